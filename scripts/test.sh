@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds, and runs the whole test suite. Each test starts its own
+# Xvfb, openbox and D-Bus session (tests/with-display.sh), so no desktop is needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/build.sh
+build_dir=${VELLISENT_BUILD_DIR:-build}
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
