@@ -1,0 +1,130 @@
+#include "App/LaunchAtLoginService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kNotInstalledMessage = QStringLiteral(
+    "Launch at login is saved, but OS registration requires running from an app bundle.");
+
+bool isRunnableProgram(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isAbsolute() && info.isFile() && info.isExecutable();
+}
+
+QByteArray entryContents(const QString& executablePath)
+{
+    QByteArray out;
+    out += "[Desktop Entry]\n";
+    out += "Type=Application\n";
+    out += "Name=Vellisent\n";
+    out += "Comment=Clipboard history in the system tray\n";
+    out += "Exec=" + LaunchAtLoginService::execValue(executablePath).toUtf8() + "\n";
+    out += "Terminal=false\n";
+    out += "X-GNOME-Autostart-enabled=true\n";
+    return out;
+}
+
+Result<QString, LaunchAtLoginError> registerEntry(const QString& executablePath)
+{
+    const QString path = LaunchAtLoginService::autostartEntryPath();
+    const QString directory = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(directory)) {
+        return Result<QString, LaunchAtLoginError>::failure(
+            { QStringLiteral("Could not create the folder %1.").arg(directory) });
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return Result<QString, LaunchAtLoginError>::failure({ file.errorString() });
+    }
+    file.write(entryContents(executablePath));
+    if (!file.commit()) {
+        return Result<QString, LaunchAtLoginError>::failure({ file.errorString() });
+    }
+    // Session managers run whatever this file says: nobody else may rewrite it.
+    QFile::setPermissions(path,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther);
+    return QStringLiteral("Launch at login enabled.");
+}
+
+Result<QString, LaunchAtLoginError> unregisterEntry()
+{
+    const QString path = LaunchAtLoginService::autostartEntryPath();
+    QFile file(path);
+    // QFileInfo::exists follows links; a dangling link is still an entry to take away.
+    if (QFileInfo(path).isSymLink() || file.exists()) {
+        if (!file.remove()) {
+            return Result<QString, LaunchAtLoginError>::failure({ file.errorString() });
+        }
+    }
+    return QStringLiteral("Launch at login disabled.");
+}
+
+} // namespace
+
+Result<QString, LaunchAtLoginError> LaunchAtLoginService::apply(bool enabled)
+{
+    return apply(enabled, QCoreApplication::applicationFilePath());
+}
+
+Result<QString, LaunchAtLoginError> LaunchAtLoginService::apply(
+    bool enabled, const QString& executablePath)
+{
+    if (!isRunnableProgram(executablePath)) {
+        return kNotInstalledMessage;
+    }
+    return enabled ? registerEntry(executablePath) : unregisterEntry();
+}
+
+QString LaunchAtLoginService::autostartEntryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/vellisent.desktop");
+}
+
+QString LaunchAtLoginService::execValue(const QString& executablePath)
+{
+    // Quoting rule first: inside double quotes, '"', '`', '$' and '\' take a backslash; '%'
+    // would start a field code and is doubled.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : executablePath) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
+            quoted += u'\\';
+            quoted += c;
+        } else if (c == u'%') {
+            quoted += QStringLiteral("%%");
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += u'"';
+
+    // Then the string-value escapes, which readers undo before they parse the quoting.
+    QString escaped;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+        case '\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case '\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case '\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}

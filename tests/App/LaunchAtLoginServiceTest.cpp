@@ -1,0 +1,196 @@
+#include "App/LaunchAtLoginService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Reads an Exec value back the way a session manager does: string escapes first, then the
+// quoting rules of the Desktop Entry format, then the "%%" field-code escape.
+QStringList parseExec(const QString& value)
+{
+    QString unescaped;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\' && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            if (next == u's')
+                unescaped += u' ';
+            else if (next == u'n')
+                unescaped += u'\n';
+            else if (next == u't')
+                unescaped += u'\t';
+            else if (next == u'r')
+                unescaped += u'\r';
+            else if (next == u'\\')
+                unescaped += u'\\';
+            else
+                unescaped += QStringLiteral("\\") + next;
+        } else {
+            unescaped += value[i];
+        }
+    }
+
+    QStringList args;
+    QString current;
+    bool inQuotes = false;
+    bool haveArg = false;
+    for (int i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped[i];
+        if (inQuotes) {
+            if (c == u'\\' && i + 1 < unescaped.size()) {
+                current += unescaped[++i];
+            } else if (c == u'"') {
+                inQuotes = false;
+            } else {
+                current += c;
+            }
+        } else if (c == u'"') {
+            inQuotes = true;
+            haveArg = true;
+        } else if (c == u' ') {
+            if (haveArg)
+                args << current;
+            current.clear();
+            haveArg = false;
+        } else {
+            current += c;
+            haveArg = true;
+        }
+    }
+    if (haveArg)
+        args << current;
+    for (QString& arg : args)
+        arg.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return args;
+}
+
+QMap<QString, QString> readEntry(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QMap<QString, QString> keys;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_EQ(lines.value(0), "[Desktop Entry]");
+    for (const QByteArray& line : lines) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            keys.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return keys;
+}
+
+QString makeExecutable(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+class LaunchAtLoginServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+            << "runs under with-display.sh, which gives it a private config folder";
+        QFile::remove(LaunchAtLoginService::autostartEntryPath());
+        QDir(QFileInfo(LaunchAtLoginService::autostartEntryPath()).absolutePath())
+            .removeRecursively();
+    }
+    void TearDown() override { SetUp(); }
+
+    QTemporaryDir programs;
+};
+
+TEST_F(LaunchAtLoginServiceTest, EntryStartsExactlyTheProgramWhateverItsPathHoldsAndGoesAway)
+{
+    const QStringList names = {
+        QStringLiteral("/opt/My Apps/bin/vellisent"),
+        QStringLiteral("/q\"uote/v"),
+        QStringLiteral("/$HOME/`id`/v"),
+        QStringLiteral("/back\\slash/v"),
+        QStringLiteral("/percent %f %%u/v"),
+        QStringLiteral("/tab\tand\nnewline/v"),
+        QStringLiteral("/späce ünïcode;&|<>*?#()~'/v"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString program = makeExecutable(programs.path() + name);
+
+        const auto on = LaunchAtLoginService::apply(true, program);
+        ASSERT_TRUE(on.ok()) << qPrintable(on.error().message());
+        EXPECT_EQ(on.value(), "Launch at login enabled.");
+
+        const QString entry = LaunchAtLoginService::autostartEntryPath();
+        EXPECT_EQ(entry, qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/vellisent.desktop");
+        const auto keys = readEntry(entry);
+        EXPECT_EQ(keys.value("Type"), "Application");
+        EXPECT_EQ(keys.value("Name"), "Vellisent");
+        EXPECT_EQ(keys.value("Terminal"), "false");
+        EXPECT_EQ(parseExec(keys.value("Exec")), QStringList { program });
+        EXPECT_FALSE(QFileInfo(entry).permissions() & QFileDevice::WriteOther);
+        EXPECT_FALSE(QFileInfo(entry).permissions() & QFileDevice::WriteGroup);
+
+        const auto off = LaunchAtLoginService::apply(false, program);
+        ASSERT_TRUE(off.ok());
+        EXPECT_EQ(off.value(), "Launch at login disabled.");
+        EXPECT_FALSE(QFileInfo::exists(entry));
+
+        const auto offAgain = LaunchAtLoginService::apply(false, program);
+        ASSERT_TRUE(offAgain.ok()) << "unregistering what is not registered is not an error";
+        EXPECT_EQ(offAgain.value(), "Launch at login disabled.");
+    }
+}
+
+TEST_F(LaunchAtLoginServiceTest, ProgramThatIsNotAnInstalledExecutableOnlySavesTheChoice)
+{
+    QFile plain(programs.path() + "/not-executable");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    const QStringList candidates = { QString(), QStringLiteral("build/src/vellisent"),
+        programs.path() + "/missing", plain.fileName(), programs.path() };
+    for (const QString& candidate : candidates) {
+        SCOPED_TRACE(candidate.toStdString());
+        for (const bool enabled : { true, false }) {
+            const auto result = LaunchAtLoginService::apply(enabled, candidate);
+            ASSERT_TRUE(result.ok());
+            EXPECT_EQ(result.value(),
+                "Launch at login is saved, but OS registration requires running from an app "
+                "bundle.");
+        }
+        EXPECT_FALSE(
+            QFileInfo::exists(QFileInfo(LaunchAtLoginService::autostartEntryPath()).path()));
+    }
+}
+
+TEST_F(LaunchAtLoginServiceTest, UnwritableLocationIsReportedAsAFailure)
+{
+    const QString program = makeExecutable(programs.path() + "/bin/vellisent");
+    const QString autostart = QFileInfo(LaunchAtLoginService::autostartEntryPath()).path();
+
+    // A plain file where the folder should be: nothing can be registered.
+    QFile blocker(autostart);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto on = LaunchAtLoginService::apply(true, program);
+    ASSERT_FALSE(on.ok());
+    EXPECT_FALSE(on.error().message().isEmpty());
+    QFile::remove(autostart);
+
+    // A folder where the entry should be: it cannot be removed, so disabling must not claim it.
+    ASSERT_TRUE(QDir().mkpath(LaunchAtLoginService::autostartEntryPath() + "/child"));
+    const auto off = LaunchAtLoginService::apply(false, program);
+    ASSERT_FALSE(off.ok());
+    EXPECT_FALSE(off.error().message().isEmpty());
+}
+
+} // namespace
