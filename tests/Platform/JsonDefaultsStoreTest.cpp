@@ -1,0 +1,233 @@
+#include "Platform/JsonDefaultsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class JsonDefaultsStoreTest : public ::testing::Test
+{
+protected:
+    QString folder() const { return m_dir.path() + QStringLiteral("/Vellisent"); }
+    QString path() const { return folder() + QStringLiteral("/defaults.json"); }
+
+    void writeFile(const QByteArray& bytes) const
+    {
+        QDir().mkpath(folder());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray readFile(const QString& p) const
+    {
+        QFile file(p);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QJsonObject fileObject() const { return QJsonDocument::fromJson(readFile(path())).object(); }
+
+    QStringList asideFiles() const
+    {
+        return QDir(folder()).entryList({ QStringLiteral("defaults.json.corrupt-*") }, QDir::Files);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(JsonDefaultsStoreTest, EveryKindSurvivesAReopenAsItsOwnKind)
+{
+    {
+        JsonDefaultsStore store(path());
+        store.setBool(QStringLiteral("b"), false);
+        store.setInteger(QStringLiteral("i"), 9007199254740993LL); // not exact as a double
+        store.setDouble(QStringLiteral("d"), 420.0);
+        store.setString(QStringLiteral("s"), QStringLiteral("true"));
+        store.setStringArray(QStringLiteral("a"), { QStringLiteral("x"), QString() });
+        store.setBytes(QStringLiteral("y"), QByteArray("\x00\xff[]", 4));
+    }
+    JsonDefaultsStore reopened(path());
+    EXPECT_EQ(reopened.boolValue(QStringLiteral("b")), false);
+    EXPECT_EQ(reopened.integerValue(QStringLiteral("i")), 9007199254740993LL);
+    EXPECT_TRUE(std::holds_alternative<double>(*reopened.value(QStringLiteral("d"))));
+    EXPECT_EQ(reopened.doubleValue(QStringLiteral("d")), 420.0);
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("s")), QStringLiteral("true"));
+    EXPECT_EQ(reopened.boolValue(QStringLiteral("s")), std::nullopt);
+    EXPECT_EQ(reopened.stringArrayValue(QStringLiteral("a")),
+        QStringList({ QStringLiteral("x"), QString() }));
+    EXPECT_EQ(reopened.bytesValue(QStringLiteral("y")), QByteArray("\x00\xff[]", 4));
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("y")), std::nullopt);
+}
+
+TEST_F(JsonDefaultsStoreTest, NumbersConvertBetweenIntegerAndDoubleButNothingElseDoes)
+{
+    JsonDefaultsStore store(path());
+    store.setDouble(QStringLiteral("fraction"), -10.7);
+    store.setDouble(QStringLiteral("huge"), 1e300);
+    store.setInteger(QStringLiteral("integer"), 7);
+    store.setBool(QStringLiteral("flag"), true);
+    store.setString(QStringLiteral("text"), QStringLiteral("12"));
+
+    EXPECT_EQ(store.integerValue(QStringLiteral("fraction")), -10);
+    EXPECT_EQ(store.integerValue(QStringLiteral("huge")), std::nullopt);
+    EXPECT_EQ(store.doubleValue(QStringLiteral("integer")), 7.0);
+    EXPECT_EQ(store.integerValue(QStringLiteral("flag")), std::nullopt);
+    EXPECT_EQ(store.integerValue(QStringLiteral("text")), std::nullopt);
+    EXPECT_EQ(store.doubleValue(QStringLiteral("text")), std::nullopt);
+    EXPECT_EQ(store.integerValue(QStringLiteral("missing")), std::nullopt);
+}
+
+TEST_F(JsonDefaultsStoreTest, FileIsOwnerOnlyAndRewrittenOnEverySetAndRemove)
+{
+    JsonDefaultsStore store(path());
+    ASSERT_TRUE(store.setString(QStringLiteral("visual_theme"), QStringLiteral("glassNight")));
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(fileObject().value(QStringLiteral("visual_theme")).toObject(),
+        QJsonObject({ { QStringLiteral("type"), QStringLiteral("string") },
+            { QStringLiteral("value"), QStringLiteral("glassNight") } }));
+
+    // An existing file with looser permissions is tightened by the next write.
+    QFile::setPermissions(path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther);
+    ASSERT_TRUE(store.setBool(QStringLiteral("preview_enabled"), false));
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    ASSERT_TRUE(store.remove(QStringLiteral("visual_theme")));
+    EXPECT_EQ(fileObject().keys(), QStringList { QStringLiteral("preview_enabled") });
+    EXPECT_FALSE(store.contains(QStringLiteral("visual_theme")));
+}
+
+// Hand-edited entries that do not have the typed form: present, readable as nothing, and kept
+// byte for byte when other keys are written.
+TEST_F(JsonDefaultsStoreTest, MalformedEntriesReadAsNothingAndAreKept)
+{
+    const QByteArray file = R"({
+        "bare_number": 300,
+        "bare_string": "glassDay",
+        "unknown_type": { "type": "colour", "value": "red" },
+        "no_type": { "value": true },
+        "bool_as_string": { "type": "bool", "value": "false" },
+        "fractional_integer": { "type": "integer", "value": 10.5 },
+        "integer_as_string": { "type": "integer", "value": "10" },
+        "double_as_bool": { "type": "double", "value": true },
+        "array_with_number": { "type": "stringArray", "value": ["a", 1] },
+        "bytes_not_base64": { "type": "bytes", "value": "%%%" },
+        "string_as_array": { "type": "string", "value": ["x"] }
+    })";
+    writeFile(file);
+    const QJsonObject original = QJsonDocument::fromJson(file).object();
+
+    JsonDefaultsStore store(path());
+    EXPECT_FALSE(store.hasUnreadableFile());
+    for (const QString& key : original.keys()) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_TRUE(store.contains(key));
+        EXPECT_EQ(store.value(key), std::nullopt);
+    }
+
+    ASSERT_TRUE(store.setInteger(QStringLiteral("history_max_count"), 10));
+    QJsonObject after = fileObject();
+    after.remove(QStringLiteral("history_max_count"));
+    EXPECT_EQ(after, original);
+    EXPECT_TRUE(asideFiles().isEmpty());
+}
+
+TEST_F(JsonDefaultsStoreTest, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "truncated", R"({"visual_theme": {"type": "string", "value": "glassD)" },
+        { "array at the top", R"([{"type": "bool", "value": true}])" },
+        { "empty file", QByteArray() },
+        { "not text", QByteArray("\x89PNG\r\n\x1a\n", 8) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        writeFile(c.bytes);
+
+        JsonDefaultsStore store(path());
+        EXPECT_TRUE(store.hasUnreadableFile());
+        EXPECT_FALSE(store.contains(QStringLiteral("visual_theme")));
+        EXPECT_EQ(readFile(path()), c.bytes) << "reading must not touch the file";
+        EXPECT_TRUE(asideFiles().isEmpty());
+
+        ASSERT_TRUE(store.setString(QStringLiteral("visual_theme"), QStringLiteral("glassNight")));
+        const QStringList aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^defaults\.json\.corrupt-\d{8}T\d{6}Z$)"))
+                        .match(aside.first())
+                        .hasMatch())
+            << aside.first().toStdString();
+        EXPECT_EQ(readFile(folder() + QLatin1Char('/') + aside.first()), c.bytes);
+        EXPECT_EQ(fileObject().keys(), QStringList { QStringLiteral("visual_theme") });
+        EXPECT_FALSE(store.hasUnreadableFile());
+
+        // Later writes leave the saved copy alone.
+        ASSERT_TRUE(store.setBool(QStringLiteral("monitoring_paused"), true));
+        EXPECT_EQ(asideFiles(), aside);
+    }
+}
+
+TEST_F(JsonDefaultsStoreTest, SecondUnreadableFileInTheSameSecondDoesNotReplaceTheFirst)
+{
+    writeFile("{broken");
+    JsonDefaultsStore(path()).setBool(QStringLiteral("a"), true);
+    writeFile("{broken again");
+    JsonDefaultsStore(path()).setBool(QStringLiteral("a"), true);
+
+    QByteArrayList saved;
+    for (const QString& name : asideFiles()) {
+        saved.append(readFile(folder() + QLatin1Char('/') + name));
+    }
+    std::sort(saved.begin(), saved.end());
+    // Usually both land in the same second; either way neither copy may be lost.
+    EXPECT_EQ(saved, QByteArrayList({ "{broken", "{broken again" }));
+}
+
+TEST_F(JsonDefaultsStoreTest, MissingFileIsAFirstStartNotAnUnreadableOne)
+{
+    JsonDefaultsStore store(path());
+    EXPECT_FALSE(store.hasUnreadableFile());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_TRUE(store.remove(QStringLiteral("nothing")));
+    EXPECT_FALSE(QFileInfo::exists(path())) << "removing an absent key writes nothing";
+}
+
+TEST_F(JsonDefaultsStoreTest, StandardFileFollowsXdgConfigHome)
+{
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/tmp/vellisent-config-test");
+    EXPECT_EQ(JsonDefaultsStore::standardFilePath(),
+        QStringLiteral("/tmp/vellisent-config-test/Vellisent/defaults.json"));
+    for (const QByteArray& ignored : { QByteArray(), QByteArray("relative/config") }) {
+        qputenv("XDG_CONFIG_HOME", ignored);
+        EXPECT_EQ(JsonDefaultsStore::standardFilePath(),
+            QDir::homePath() + QStringLiteral("/.config/Vellisent/defaults.json"));
+    }
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+} // namespace

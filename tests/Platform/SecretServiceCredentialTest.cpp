@@ -1,0 +1,111 @@
+#include "Platform/SecretServiceCredentialStore.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+// These tests talk to a real Secret Service. They only ever run inside the test harness, which
+// gives each run its own D-Bus session with its own unlocked gnome-keyring; on any other bus
+// they would overwrite or delete the developer's own secrets, so they refuse to.
+#define REQUIRE_PRIVATE_KEYRING()                                                                  \
+    do {                                                                                           \
+        if (!qEnvironmentVariable("HOME").contains(QLatin1String("/vellisent-test."))) {           \
+            GTEST_SKIP() << "needs the private session bus of tests/with-display.sh --keyring";    \
+        }                                                                                          \
+    } while (false)
+
+namespace {
+
+// What an independent client of the same keyring sees under the attribute, or nothing.
+std::optional<QString> lookUpWithSecretTool(const QString& account)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("secret-tool")).isEmpty()) {
+        return std::nullopt;
+    }
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+        { QStringLiteral("lookup"), QStringLiteral("account"), account });
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+TEST(SecretServiceCredentialTest, StoresReplacesAndDeletesTheItem)
+{
+    REQUIRE_PRIVATE_KEYRING();
+    SecretServiceCredentialStore store(QStringLiteral("test-account"), QStringLiteral("Test item"));
+
+    const auto empty = store.read();
+    ASSERT_TRUE(empty.ok()) << empty.error().message().toStdString();
+    EXPECT_EQ(empty.value(), std::nullopt);
+
+    ASSERT_TRUE(store.write(QStringLiteral("sk-first")).ok());
+    const QString second = QStringLiteral("sk-ünïcode-\u4e2d\u6587-second");
+    const auto written = store.write(second);
+    ASSERT_TRUE(written.ok()) << written.error().message().toStdString();
+
+    const auto read = store.read();
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value(), second);
+    if (const auto seen = lookUpWithSecretTool(QStringLiteral("test-account"))) {
+        EXPECT_EQ(*seen, second) << "one item, replaced, in the shared keyring";
+    }
+
+    ASSERT_TRUE(store.remove().ok());
+    const auto gone = store.read();
+    ASSERT_TRUE(gone.ok());
+    EXPECT_EQ(gone.value(), std::nullopt);
+    EXPECT_TRUE(store.remove().ok()) << "deleting an absent item is not an error";
+}
+
+TEST(SecretServiceCredentialTest, AccountsAreSeparateItems)
+{
+    REQUIRE_PRIVATE_KEYRING();
+    SecretServiceCredentialStore a(QStringLiteral("account-a"), QStringLiteral("A"));
+    SecretServiceCredentialStore b(QStringLiteral("account-b"), QStringLiteral("B"));
+    ASSERT_TRUE(a.write(QStringLiteral("secret-a")).ok());
+    ASSERT_TRUE(b.write(QStringLiteral("secret-b")).ok());
+    ASSERT_TRUE(b.remove().ok());
+
+    const auto readA = a.read();
+    ASSERT_TRUE(readA.ok());
+    EXPECT_EQ(readA.value(), QStringLiteral("secret-a"));
+    ASSERT_TRUE(a.remove().ok());
+}
+
+// libsecret keeps one connection per process, so the unreachable service is shown in a child
+// copy of this program whose session bus address leads nowhere.
+TEST(SecretServiceCredentialTest, UnreachableServiceIsAnErrorNotAnEmptyKeyring)
+{
+    if (qEnvironmentVariableIsSet("VELLISENT_UNREACHABLE_BUS_CHILD")) {
+        SecretServiceCredentialStore store(QStringLiteral("test-account"), QStringLiteral("Test"));
+        const auto read = store.read();
+        ASSERT_FALSE(read.ok()) << "a read that reached no service must not claim there is no item";
+        EXPECT_FALSE(read.error().message().isEmpty());
+        EXPECT_FALSE(store.write(QStringLiteral("sk-x")).ok());
+        EXPECT_FALSE(store.remove().ok());
+        return;
+    }
+    REQUIRE_PRIVATE_KEYRING();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLISENT_UNREACHABLE_BUS_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=") + env.value(QStringLiteral("XDG_RUNTIME_DIR"))
+            + QStringLiteral("/no-such-bus"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=SecretServiceCredentialTest."
+                         "UnreachableServiceIsAnErrorNotAnEmptyKeyring") });
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace

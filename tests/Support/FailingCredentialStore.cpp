@@ -1,0 +1,27 @@
+#include "Support/FailingCredentialStore.h"
+
+namespace {
+const CredentialError kUnavailable { QStringLiteral("The Secret Service is not available.") };
+}
+
+Result<std::optional<QString>, CredentialError> FailingCredentialStore::read()
+{
+    m_operations.append(QStringLiteral("read"));
+    using R = Result<std::optional<QString>, CredentialError>;
+    if (m_reads == Reads::answerNoItem) {
+        return R(std::optional<QString>());
+    }
+    return R::failure(kUnavailable);
+}
+
+Result<void, CredentialError> FailingCredentialStore::write(const QString&)
+{
+    m_operations.append(QStringLiteral("write"));
+    return Result<void, CredentialError>::failure(kUnavailable);
+}
+
+Result<void, CredentialError> FailingCredentialStore::remove()
+{
+    m_operations.append(QStringLiteral("remove"));
+    return Result<void, CredentialError>::failure(kUnavailable);
+}
