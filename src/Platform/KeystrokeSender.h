@@ -1,0 +1,11 @@
+#pragma once
+
+// Synthetic keystrokes delivered to whichever window has the keyboard focus.
+class KeystrokeSender {
+public:
+    virtual ~KeystrokeSender() = default;
+
+    // One press and release of the desktop's paste shortcut (Ctrl+V), sent at once; the sender
+    // does not learn whether any window received it.
+    virtual void sendPaste() = 0;
+};
