@@ -1,0 +1,95 @@
+#include "Platform/X11PointerMonitor.h"
+
+#include "Platform/X11Display.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xtest.h>
+
+namespace {
+
+// Moves the pointer and presses and releases a button, as a mouse would.
+void click(int button, QPoint at)
+{
+    xcb_connection_t* connection = X11Display::qtConnection();
+    xcb_screen_t* screen = X11Display::screen(connection, X11Display::defaultScreenNumber());
+    xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root,
+        int16_t(at.x()), int16_t(at.y()), 0);
+    xcb_test_fake_input(
+        connection, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME,
+        XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(connection);
+}
+
+class X11PointerMonitorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_helper.start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"),
+            { QStringLiteral("--geometry"), QStringLiteral("200,200,400,200") });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_helper.canReadLine(); }, 10000));
+        ASSERT_TRUE(m_helper.readLine().startsWith("ready "));
+    }
+    void TearDown() override
+    {
+        m_helper.kill();
+        m_helper.waitForFinished(3000);
+    }
+
+    QProcess m_helper;
+};
+
+} // namespace
+
+TEST_F(X11PointerMonitorTest, ReportsButtonPressesInOtherApplicationsButNotTheWheel)
+{
+    X11PointerMonitor monitor;
+    ASSERT_TRUE(monitor.start());
+    EXPECT_TRUE(monitor.isRunning());
+    QSignalSpy presses(&monitor, &PointerMonitor::buttonPressed);
+
+    const QPoint inHelper(300, 260);
+    const QPoint onDesktop(1500, 900);
+    click(4, inHelper);
+    click(5, inHelper);
+    click(6, onDesktop);
+    click(7, onDesktop);
+    click(1, inHelper);
+    ASSERT_TRUE(presses.wait(5000));
+    click(3, onDesktop);
+    click(2, onDesktop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.count() >= 3; }, 5000));
+    QTest::qWait(200);
+
+    ASSERT_EQ(presses.count(), 3);
+    EXPECT_EQ(presses.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(presses.at(0).at(1).toPoint(), inHelper);
+    EXPECT_EQ(presses.at(1).at(0).toInt(), 3);
+    EXPECT_EQ(presses.at(1).at(1).toPoint(), onDesktop);
+    EXPECT_EQ(presses.at(2).at(0).toInt(), 2);
+}
+
+TEST_F(X11PointerMonitorTest, ReportsNothingOnceStoppedAndAgainAfterRestart)
+{
+    X11PointerMonitor monitor;
+    QSignalSpy presses(&monitor, &PointerMonitor::buttonPressed);
+    ASSERT_TRUE(monitor.start());
+    ASSERT_TRUE(monitor.start());
+    monitor.stop();
+    EXPECT_FALSE(monitor.isRunning());
+    click(1, QPoint(300, 260));
+    QTest::qWait(300);
+    EXPECT_EQ(presses.count(), 0);
+
+    ASSERT_TRUE(monitor.start());
+    click(1, QPoint(320, 270));
+    ASSERT_TRUE(presses.wait(5000));
+    QTest::qWait(200);
+    EXPECT_EQ(presses.count(), 1);
+}
