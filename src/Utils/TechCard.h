@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QPainter;
+
+// The card decoration of rows, panels and fields: a frosted fill, the surface (or, selected,
+// the elevated colour), an outline and a soft black shadow. Colours come from the active theme
+// at every paint. As a widget it paints itself as a card behind its children.
+class TechCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TechCard(bool selected = false, qreal cornerRadius = 10, QWidget* parent = nullptr);
+
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    qreal cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(qreal radius);
+
+    // Paints the card decoration for rect. The shadow reaches outside rect (up to 26 pixels
+    // below it when selected), so callers leave room for it.
+    static void paint(QPainter& painter, const QRectF& rect, bool selected, qreal cornerRadius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_selected;
+    qreal m_cornerRadius;
+};

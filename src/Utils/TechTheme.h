@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Models/AppVisualTheme.h"
+#include "Utils/ThemePalette.h"
+
+#include <QEasingCurve>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class DefaultsStore;
+class QIcon;
+class QPainter;
+class QPainterPath;
+class QPointF;
+class QRectF;
+
+// The shared look of every window: fonts, the active theme, palette look-up, the standard
+// controls' colours and the interface symbols. No instances; nothing here caches the theme.
+class TechTheme
+{
+public:
+    TechTheme() = delete;
+
+    // Window and section headers.
+    static const QFont& displayFont();
+    // Labels of the preview pane and the settings view.
+    static const QFont& labelFont();
+    // Captions, badges, the shortcut recorder's prompt.
+    static const QFont& monoFont();
+
+    // The interface's system font at a pixel size (never a point size).
+    static QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+    static QFont monospacedFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+    // The system font's rounded design; the Linux families have none, so it is the system font.
+    static QFont roundedFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+    // The theme stored under "visual_theme", read at every call: exactly "glassDay" gives the
+    // day theme, anything else (other letter cases included) or nothing the night theme.
+    static AppVisualTheme activeTheme();
+    static ThemePalette palette(AppVisualTheme theme);
+    static ThemePalette activePalette() { return palette(activeTheme()); }
+
+    // The store activeTheme() reads; null (the default) means the program's standard store.
+    static void setDefaultsStore(DefaultsStore* store);
+
+    // Colours for the toolkit's own controls (line edits, scroll bars, message boxes, menus).
+    static QPalette widgetPalette(AppVisualTheme theme);
+    // Puts the active theme's widget palette on the application and repaints every top-level
+    // window, so a theme change reaches windows that are already open.
+    static void applyToApplication();
+
+    // True while a compositing manager owns _NET_WM_CM_S<screen>; only then can a top-level
+    // window show what lies behind it. Without one, translucent areas are painted as a
+    // semi-opaque tint of the palette instead (never left to the X server, which shows black).
+    static bool hasCompositor();
+    // The fill that stands in for the platform's ultra-thin translucent material.
+    static QColor materialTint(AppVisualTheme theme);
+
+    // Draws a named interface symbol ("gearshape", "photo", ...) centred in box at a glyph size
+    // in pixels, in colour. Unknown names draw nothing. weight thickens the strokes.
+    static void paintSymbol(QPainter& painter, const QString& name, const QRectF& box,
+        qreal pixelSize, const QColor& colour, QFont::Weight weight = QFont::Medium);
+    static bool hasSymbol(const QString& name);
+    static QIcon symbolIcon(const QString& name, int pixelSize, const QColor& colour,
+        QFont::Weight weight = QFont::Medium);
+
+    // One line of text, optionally led by a symbol, centred in box: when it does not fit, the
+    // font shrinks down to minimumScale of its size and then the text is cut off with an
+    // ellipsis; it never wraps. Returns the scale used.
+    static qreal paintFittedLabel(QPainter& painter, const QRectF& box, const QString& text,
+        const QString& symbolName, const QFont& font, const QColor& colour, qreal minimumScale,
+        Qt::Alignment alignment = Qt::AlignCenter);
+    // The width such a label needs at full size.
+    static qreal labelWidth(const QString& text, const QString& symbolName, const QFont& font);
+
+    // The spring used for small interface motions (response 0.18 s, damping 0.85), as an
+    // easing curve over springDurationMs.
+    static QEasingCurve springEasing();
+    static constexpr int springDurationMs = 260;
+
+    // A soft shadow of shape (blurred over about radius pixels) moved by offset, in colour.
+    static void paintSoftShadow(QPainter& painter, const QPainterPath& shape, const QColor& colour,
+        qreal radius, const QPointF& offset);
+};
