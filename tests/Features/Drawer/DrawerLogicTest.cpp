@@ -1,0 +1,175 @@
+#include "Features/Drawer/DrawerGeometry.h"
+#include "Features/Drawer/DrawerKeyRouter.h"
+#include "Features/Drawer/DrawerSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct FrameCase
+{
+    const char* label;
+    QRect available;
+    DrawerEdge edge;
+    double width;
+    bool hidden;
+    QRect expected;
+};
+
+TEST(DrawerGeometryTest, FramePerEdgeWidthAndVisibility)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect workArea(100, 30, 1600, 900); // panels on the left and at the top
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const FrameCase cases[] = {
+        { "right shown", screen, DrawerEdge::right, 420, false, QRect(1500, 0, 420, 1080) },
+        { "right hidden lies just beyond", screen, DrawerEdge::right, 420, true,
+            QRect(1920, 0, 420, 1080) },
+        { "left shown", screen, DrawerEdge::left, 420, false, QRect(0, 0, 420, 1080) },
+        { "left hidden lies wholly left", screen, DrawerEdge::left, 420, true,
+            QRect(-420, 0, 420, 1080) },
+        { "too narrow gives 320", screen, DrawerEdge::right, 200, false,
+            QRect(1600, 0, 320, 1080) },
+        { "too wide gives 520", screen, DrawerEdge::right, 900, false, QRect(1400, 0, 520, 1080) },
+        { "negative gives 320", screen, DrawerEdge::left, -50, true, QRect(-320, 0, 320, 1080) },
+        { "not a number gives 420", screen, DrawerEdge::right, nan, false,
+            QRect(1500, 0, 420, 1080) },
+        { "work area right", workArea, DrawerEdge::right, 340, false, QRect(1360, 30, 340, 900) },
+        { "work area right hidden", workArea, DrawerEdge::right, 340, true,
+            QRect(1700, 30, 340, 900) },
+        { "work area left", workArea, DrawerEdge::left, 520, false, QRect(100, 30, 520, 900) },
+        { "work area left hidden", workArea, DrawerEdge::left, 520, true,
+            QRect(-420, 30, 520, 900) },
+        { "no screen", DrawerGeometry::fallbackArea(), DrawerEdge::right, 420, false,
+            QRect(780, 0, 420, 800) },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DrawerGeometry::frame(c.available, c.edge, c.width, c.hidden), c.expected)
+            << c.label;
+    }
+}
+
+TEST(DrawerGeometryTest, SlideDurationPerSpeed)
+{
+    EXPECT_EQ(DrawerGeometry::slideDurationMs(DrawerAnimationSpeed::fast), 120);
+    EXPECT_EQ(DrawerGeometry::slideDurationMs(DrawerAnimationSpeed::normal), 220);
+    EXPECT_EQ(DrawerGeometry::slideDurationMs(DrawerAnimationSpeed::slow), 360);
+}
+
+using Action = DrawerKeyDecision::Action;
+
+struct KeyCase
+{
+    const char* label;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool hasSelection;
+    int clipCount;
+    DrawerKeyDecision expected;
+};
+
+TEST(DrawerKeyRouterTest, KeyModifiersAndStateGiveOneAction)
+{
+    const auto none = Qt::KeyboardModifiers(Qt::NoModifier);
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const auto shift = Qt::KeyboardModifiers(Qt::ShiftModifier);
+    const auto keypad = Qt::KeyboardModifiers(Qt::KeypadModifier);
+    const KeyCase cases[] = {
+        { "Return pastes the selection", Qt::Key_Return, none, true, 3, { Action::pasteSelected } },
+        { "Return without selection passes on", Qt::Key_Return, none, false, 3, {} },
+        { "Return with an empty list passes on", Qt::Key_Return, none, false, 0, {} },
+        { "keypad Enter pastes like Return", Qt::Key_Enter, keypad, true, 3,
+            { Action::pasteSelected } },
+        { "Shift+Return is left to the editor", Qt::Key_Return, shift, true, 3, {} },
+        { "Ctrl+Return is not a paste", Qt::Key_Return, ctrl, true, 3, {} },
+        { "Up", Qt::Key_Up, none, true, 3, { Action::previousClip } },
+        { "Down", Qt::Key_Down, none, false, 3, { Action::nextClip } },
+        { "Ctrl+Up moves like Up", Qt::Key_Up, ctrl, true, 3, { Action::previousClip } },
+        { "Ctrl+Down moves like Down", Qt::Key_Down, ctrl, true, 3, { Action::nextClip } },
+        { "Shift+Down selects text in the field", Qt::Key_Down, shift, true, 3, {} },
+        { "Ctrl+Shift+Down is not a move", Qt::Key_Down, ctrl | shift, true, 3, {} },
+        { "Left", Qt::Key_Left, none, true, 3, { Action::previousFilter } },
+        { "Right", Qt::Key_Right, none, false, 0, { Action::nextFilter } },
+        { "Ctrl+Left is the field's word jump", Qt::Key_Left, ctrl, true, 3, {} },
+        { "Ctrl+1 pastes the first", Qt::Key_1, ctrl, false, 3, { Action::pasteAt, 0 } },
+        { "Ctrl+4 of 4", Qt::Key_4, ctrl, true, 4, { Action::pasteAt, 3 } },
+        { "Ctrl+5 of 4 passes on", Qt::Key_5, ctrl, true, 4, {} },
+        { "Ctrl+9 of 12", Qt::Key_9, ctrl, true, 12, { Action::pasteAt, 8 } },
+        { "Ctrl+0 passes on", Qt::Key_0, ctrl, true, 12, {} },
+        { "Ctrl+Shift+2 still pastes", Qt::Key_2, ctrl | shift, true, 3, { Action::pasteAt, 1 } },
+        { "Ctrl+keypad 3", Qt::Key_3, ctrl | keypad, true, 3, { Action::pasteAt, 2 } },
+        { "a bare digit is typed", Qt::Key_1, none, true, 3, {} },
+        { "Ctrl+F is a label only", Qt::Key_F, ctrl, true, 3, {} },
+        { "Ctrl+V is a label only", Qt::Key_V, ctrl, true, 3, {} },
+        { "a letter is typed", Qt::Key_A, none, true, 3, {} },
+        { "Escape belongs to the panel", Qt::Key_Escape, none, true, 3, {} },
+    };
+    for (const auto& c : cases) {
+        const DrawerKeyDecision decision
+            = DrawerKeyRouter::route(c.key, c.modifiers, c.hasSelection, c.clipCount);
+        EXPECT_EQ(decision, c.expected) << c.label;
+        EXPECT_EQ(decision.consumed(), c.expected.action != Action::passOn) << c.label;
+    }
+}
+
+using Id = DrawerSelection::Id;
+
+const QStringList abc { "a", "b", "c" };
+
+struct MoveCase
+{
+    const char* label;
+    Id current;
+    QStringList ids;
+    int delta;
+    Id expected;
+};
+
+TEST(DrawerSelectionTest, MovesAreClampedAndStartAtTheEndsWithoutASelection)
+{
+    const MoveCase cases[] = {
+        { "down", Id("a"), abc, 1, Id("b") },
+        { "up", Id("b"), abc, -1, Id("a") },
+        { "up on the first stays", Id("a"), abc, -1, Id("a") },
+        { "down on the last stays", Id("c"), abc, 1, Id("c") },
+        { "up with nothing selected goes to the last", std::nullopt, abc, -1, Id("c") },
+        { "down with nothing selected goes to the first", std::nullopt, abc, 1, Id("a") },
+        { "a selection no longer listed counts as none", Id("gone"), abc, 1, Id("a") },
+        { "empty list clears", Id("a"), {}, 1, std::nullopt },
+        { "empty list clears going up", std::nullopt, {}, -1, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DrawerSelection::moved(c.current, c.ids, c.delta), c.expected) << c.label;
+    }
+}
+
+TEST(DrawerSelectionTest, ListChangesKeepAListedSelectionAndResultsSelectOnlyListedClips)
+{
+    // A new capture on top keeps the selection further down.
+    EXPECT_EQ(DrawerSelection::afterListChange(Id("b"), { "new", "a", "b", "c" }), Id("b"));
+    // A search that drops the selection selects the first match.
+    EXPECT_EQ(DrawerSelection::afterListChange(Id("b"), { "c", "a" }), Id("c"));
+    EXPECT_EQ(DrawerSelection::afterListChange(std::nullopt, abc), Id("a"));
+    EXPECT_EQ(DrawerSelection::afterListChange(Id("a"), {}), std::nullopt);
+
+    EXPECT_EQ(DrawerSelection::afterResult(Id("a"), Id("c"), abc), Id("c"));
+    EXPECT_EQ(DrawerSelection::afterResult(Id("a"), Id("elsewhere"), abc), Id("a"));
+    EXPECT_EQ(DrawerSelection::afterResult(Id("a"), std::nullopt, abc), Id("a"));
+    EXPECT_EQ(DrawerSelection::afterResult(std::nullopt, Id("b"), abc), Id("b"));
+
+    EXPECT_EQ(DrawerSelection::first(abc), Id("a"));
+    EXPECT_EQ(DrawerSelection::first({}), std::nullopt);
+}
+
+TEST(DrawerSelectionTest, FilterTabsWrapAround)
+{
+    EXPECT_EQ(DrawerSelection::movedFilter(0, -1), 3); // all -> document
+    EXPECT_EQ(DrawerSelection::movedFilter(3, 1), 0); // document -> all
+    EXPECT_EQ(DrawerSelection::movedFilter(1, 1), 2);
+    EXPECT_EQ(DrawerSelection::movedFilter(2, -1), 1);
+}
+
+} // namespace
