@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+// One global key combination as it is stored: the virtual key code of a physical key and a
+// modifier mask. On Linux Command is the Super key, Option is Alt.
+struct AppShortcut
+{
+    static constexpr quint32 commandModifier = 0x100;
+    static constexpr quint32 shiftModifier = 0x200;
+    static constexpr quint32 optionModifier = 0x800;
+    static constexpr quint32 controlModifier = 0x1000;
+
+    quint32 keyCode = 0;
+    // Bits other than the four modifiers are carried and compared but neither shown nor grabbed.
+    quint32 modifierFlags = 0;
+
+    // The text users see, e.g. "⌘⇧V": the modifier glyphs in the order ⌘ ⌥ ⌃ ⇧, then the key.
+    QString displayString() const;
+
+    // The name of one key: a letter, "Space", "Esc", an arrow, or "Key <code>" for the rest.
+    static QString keyName(quint32 keyCode);
+
+    // {"keyCode": n, "modifierFlags": n}.
+    QJsonObject toJson() const;
+    // Both fields must be present and be whole numbers that fit 32 unsigned bits.
+    static std::optional<AppShortcut> fromJson(const QJsonObject& object);
+
+    bool operator==(const AppShortcut&) const = default;
+};
+
+inline size_t qHash(const AppShortcut& shortcut, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, shortcut.keyCode, shortcut.modifierFlags);
+}
+
+template<> struct std::hash<AppShortcut>
+{
+    std::size_t operator()(const AppShortcut& shortcut) const noexcept { return qHash(shortcut); }
+};
