@@ -1,0 +1,254 @@
+#include "Platform/X11GlobalHotkeys.h"
+
+#include "Platform/X11Display.h"
+#include "Platform/X11Keyboard.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xtest.h>
+
+namespace {
+
+constexpr quint32 KeyV = 9;
+constexpr quint32 KeyR = 15;
+constexpr quint32 Command = 0x100;
+constexpr quint32 Shift = 0x200;
+constexpr quint32 Option = 0x800;
+constexpr quint32 Control = 0x1000;
+
+constexpr xcb_keysym_t SuperL = 0xffeb;
+constexpr xcb_keysym_t ShiftL = 0xffe1;
+constexpr xcb_keysym_t AltL = 0xffe9;
+constexpr xcb_keysym_t ControlL = 0xffe3;
+constexpr xcb_keysym_t CapsLock = 0xffe5;
+constexpr xcb_keysym_t NumLock = 0xff7f;
+
+// Key presses as the keyboard would make them, through XTest.
+class TestKeyboard
+{
+public:
+    TestKeyboard()
+        : m_connection(X11Display::qtConnection())
+        , m_keyboard(m_connection)
+    { }
+
+    void press(xcb_keycode_t key) { fake(XCB_KEY_PRESS, key); }
+    void release(xcb_keycode_t key) { fake(XCB_KEY_RELEASE, key); }
+    xcb_keycode_t key(xcb_keysym_t keysym) const
+    {
+        return m_keyboard.keycodeForKeysym(keysym).value_or(0);
+    }
+    xcb_keycode_t keyNamed(const char* name) const
+    {
+        return m_keyboard.keycodeForXkbName(name).value_or(0);
+    }
+
+    void tap(xcb_keycode_t key)
+    {
+        press(key);
+        release(key);
+    }
+
+    // Holds the modifiers, taps the key (named by XKB), lets go of the modifiers.
+    void chord(std::initializer_list<xcb_keysym_t> modifiers, const char* keyName,
+        int holdMilliseconds = 0)
+    {
+        for (xcb_keysym_t modifier : modifiers)
+            press(key(modifier));
+        press(keyNamed(keyName));
+        if (holdMilliseconds)
+            QTest::qWait(holdMilliseconds);
+        release(keyNamed(keyName));
+        for (xcb_keysym_t modifier : modifiers)
+            release(key(modifier));
+        xcb_flush(m_connection);
+    }
+
+private:
+    void fake(uint8_t type, xcb_keycode_t key)
+    {
+        xcb_test_fake_input(m_connection, type, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+
+    xcb_connection_t* m_connection;
+    X11Keyboard m_keyboard;
+};
+
+// Another X client holding a grab, see tests/Tools/grab-key.cpp.
+class OtherClientGrab
+{
+public:
+    OtherClientGrab(const QString& key, const QString& modifiers)
+    {
+        m_process.start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/grab-key"), { key, modifiers });
+        if (QTest::qWaitFor([&] { return m_process.canReadLine(); }, 10000))
+            m_answer = m_process.readLine().trimmed();
+    }
+    ~OtherClientGrab()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool held() const { return m_answer == "ready"; }
+    QByteArray answer() const { return m_answer; }
+
+private:
+    QProcess m_process;
+    QByteArray m_answer;
+};
+
+// Presses reported within a short while after the input was sent.
+int pressesWithin(QSignalSpy& spy, int milliseconds = 400)
+{
+    QTest::qWait(milliseconds);
+    const int count = int(spy.count());
+    spy.clear();
+    return count;
+}
+
+} // namespace
+
+TEST(X11GlobalHotkeys, ReportsThePressOfARegisteredCombinationWhateverTheLockKeys)
+{
+    X11GlobalHotkeys hotkeys;
+    QSignalSpy presses(&hotkeys, &GlobalHotkeys::pressed);
+    QThread* pressThread = nullptr;
+    QObject::connect(
+        &hotkeys, &GlobalHotkeys::pressed, [&] { pressThread = QThread::currentThread(); });
+    ASSERT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift).ok());
+    ASSERT_TRUE(hotkeys.registerHotkey(2, KeyR, Option | Shift).ok());
+    TestKeyboard keyboard;
+
+    struct LockState
+    {
+        const char* name;
+        std::vector<xcb_keysym_t> toggles;
+    };
+    const std::vector<LockState> states { { "no lock", {} }, { "Caps Lock", { CapsLock } },
+        { "Caps Lock and Num Lock", { NumLock } }, { "Num Lock", { CapsLock } },
+        { "no lock again", { NumLock } } };
+    for (const LockState& state : states) {
+        SCOPED_TRACE(state.name);
+        for (xcb_keysym_t toggle : state.toggles)
+            keyboard.tap(keyboard.key(toggle));
+        keyboard.chord({ SuperL, ShiftL }, "AB04");
+        ASSERT_TRUE(presses.wait(3000));
+        QTest::qWait(100);
+        ASSERT_EQ(presses.count(), 1);
+        EXPECT_EQ(presses.takeFirst().at(0).toUInt(), 1u);
+        keyboard.chord({ AltL, ShiftL }, "AD04");
+        ASSERT_TRUE(presses.wait(3000));
+        EXPECT_EQ(presses.takeFirst().at(0).toUInt(), 2u);
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(pressThread, QThread::currentThread());
+
+    // Other modifiers on the same key are someone else's keys.
+    keyboard.chord({ SuperL }, "AB04");
+    keyboard.chord({ ShiftL }, "AB04");
+    keyboard.chord({ ControlL, SuperL, ShiftL }, "AB04");
+    EXPECT_EQ(pressesWithin(presses), 0);
+}
+
+TEST(X11GlobalHotkeys, HoldingTheCombinationIsOnePress)
+{
+    X11GlobalHotkeys hotkeys;
+    QSignalSpy presses(&hotkeys, &GlobalHotkeys::pressed);
+    ASSERT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift).ok());
+    TestKeyboard keyboard;
+
+    keyboard.chord({ SuperL, ShiftL }, "AB04", 1500);
+    EXPECT_EQ(pressesWithin(presses), 1);
+    QTest::qWait(50);
+    keyboard.chord({ SuperL, ShiftL }, "AB04");
+    EXPECT_EQ(pressesWithin(presses), 1);
+}
+
+TEST(X11GlobalHotkeys, ACombinationAnotherClientHoldsIsRefusedAndLeavesNothingGrabbed)
+{
+    X11GlobalHotkeys hotkeys;
+    // Only the Caps Lock variant is taken, so the plain one is granted first and must be given
+    // back when the Caps Lock one is refused.
+    OtherClientGrab other(QStringLiteral("AB04"), QStringLiteral("super+shift+lock"));
+    ASSERT_TRUE(other.held()) << other.answer().constData();
+
+    const Result<void, int> result = hotkeys.registerHotkey(1, KeyV, Command | Shift);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), 10); // BadAccess
+
+    OtherClientGrab third(QStringLiteral("AB04"), QStringLiteral("super+shift"));
+    EXPECT_TRUE(third.held()) << third.answer().constData();
+}
+
+TEST(X11GlobalHotkeys, UnregisteringAndReplacingReleaseTheGrab)
+{
+    X11GlobalHotkeys hotkeys;
+    QSignalSpy presses(&hotkeys, &GlobalHotkeys::pressed);
+    ASSERT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift).ok());
+    EXPECT_EQ(OtherClientGrab(QStringLiteral("AB04"), QStringLiteral("super+shift")).answer(),
+        "failed 10");
+
+    ASSERT_TRUE(hotkeys.registerHotkey(1, KeyR, Control | Option).ok());
+    EXPECT_TRUE(OtherClientGrab(QStringLiteral("AB04"), QStringLiteral("super+shift")).held());
+    EXPECT_EQ(OtherClientGrab(QStringLiteral("AD04"), QStringLiteral("control+alt")).answer(),
+        "failed 10");
+
+    hotkeys.unregisterHotkey(1);
+    hotkeys.unregisterHotkey(1);
+    EXPECT_TRUE(OtherClientGrab(QStringLiteral("AD04"), QStringLiteral("control+alt")).held());
+    TestKeyboard().chord({ ControlL, AltL }, "AD04");
+    EXPECT_EQ(pressesWithin(presses), 0);
+}
+
+TEST(X11GlobalHotkeys, RefusesKeysItCannotPlaceAndTheSameGrabForTwoIds)
+{
+    X11GlobalHotkeys hotkeys;
+    EXPECT_EQ(
+        hotkeys.registerHotkey(1, 0xFFFFFFFF, Command).error(), GlobalHotkeys::StatusUnknownKey);
+    EXPECT_EQ(hotkeys.registerHotkey(1, 0xFFFF, Command).error(), GlobalHotkeys::StatusUnknownKey);
+
+    ASSERT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift).ok());
+    // 0x400 has no key of its own, so this is the same grab.
+    EXPECT_EQ(hotkeys.registerHotkey(2, KeyV, Command | Shift | 0x400).error(),
+        GlobalHotkeys::StatusAlreadyTaken);
+    EXPECT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift | 0x400).ok());
+}
+
+// Shortcuts name physical keys: on Dvorak the V position types k, and a lookup by keysym would
+// have grabbed the key that types v instead.
+TEST(X11GlobalHotkeys, FollowsThePhysicalKeyWhateverTheLayout)
+{
+    X11GlobalHotkeys hotkeys;
+    QSignalSpy presses(&hotkeys, &GlobalHotkeys::pressed);
+    ASSERT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift).ok());
+
+    QProcess setxkbmap;
+    setxkbmap.start(QStringLiteral("setxkbmap"),
+        { QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
+            QStringLiteral("dvorak") });
+    ASSERT_TRUE(setxkbmap.waitForFinished(10000));
+    ASSERT_EQ(setxkbmap.exitCode(), 0);
+    QTest::qWait(300);
+
+    TestKeyboard keyboard;
+    const xcb_keycode_t typesV = keyboard.key(0x76);
+    ASSERT_NE(typesV, keyboard.keyNamed("AB04"));
+    keyboard.chord({ SuperL, ShiftL }, "AB04");
+    EXPECT_EQ(pressesWithin(presses), 1);
+    for (xcb_keysym_t modifier : { SuperL, ShiftL })
+        keyboard.press(keyboard.key(modifier));
+    keyboard.tap(typesV);
+    for (xcb_keysym_t modifier : { SuperL, ShiftL })
+        keyboard.release(keyboard.key(modifier));
+    EXPECT_EQ(pressesWithin(presses), 0);
+
+    setxkbmap.start(
+        QStringLiteral("setxkbmap"), { QStringLiteral("-layout"), QStringLiteral("us") });
+    EXPECT_TRUE(setxkbmap.waitForFinished(10000));
+}
