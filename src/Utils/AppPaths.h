@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps its files. Every call recomputes the location and creates the folder
+// (owner-only, 0700) when it is missing; a folder that cannot be created is not reported here,
+// the file operation inside it fails later on its own terms. Paths are absolute and have no
+// trailing slash.
+namespace AppPaths {
+
+// VELLISENT_DATA_DIR when set and not empty (a relative value is resolved against the working
+// directory the first time it is seen, so the location does not move if the working directory
+// changes later); otherwise $XDG_DATA_HOME/Vellisent, or ~/.local/share/Vellisent.
+QString appSupportDirectory();
+
+// appSupportDirectory() + "/payloads".
+QString payloadsDirectory();
+
+// appSupportDirectory() + "/Plugins".
+QString pluginsDirectory();
+
+// Creates `path` and any missing parents with mode 0700; existing folders keep their mode.
+// True when the folder exists afterwards.
+bool ensureDirectory(const QString& path);
+
+} // namespace AppPaths

@@ -1,0 +1,178 @@
+#include "Utils/AppPaths.h"
+
+#include "Utils/AppLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return 0;
+    }
+    return info.st_mode & 07777;
+}
+
+// Each test gets its own scratch folder and leaves the variables as it found them.
+class AppPathsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_scratch.isValid());
+        m_savedData = qgetenv("VELLISENT_DATA_DIR");
+        m_savedXdg = qgetenv("XDG_DATA_HOME");
+        m_savedHome = qgetenv("HOME");
+        m_savedCwd = QDir::currentPath();
+        qunsetenv("VELLISENT_DATA_DIR");
+    }
+
+    void TearDown() override
+    {
+        QDir::setCurrent(m_savedCwd);
+        restore("VELLISENT_DATA_DIR", m_savedData);
+        restore("XDG_DATA_HOME", m_savedXdg);
+        restore("HOME", m_savedHome);
+    }
+
+    static void restore(const char* name, const QByteArray& value)
+    {
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
+
+    QString scratch(const QString& name) const
+    {
+        return m_scratch.path() + QLatin1Char('/') + name;
+    }
+
+    QTemporaryDir m_scratch;
+    QByteArray m_savedData;
+    QByteArray m_savedXdg;
+    QByteArray m_savedHome;
+    QString m_savedCwd;
+};
+
+TEST_F(AppPathsTest, OverrideIsUsedDirectlyAndMissingFoldersAreCreatedOwnerOnly)
+{
+    const QString target = scratch(QStringLiteral("a/b/c"));
+    qputenv("VELLISENT_DATA_DIR", target.toUtf8());
+
+    EXPECT_EQ(AppPaths::appSupportDirectory(), target);
+    EXPECT_EQ(AppPaths::payloadsDirectory(), target + QStringLiteral("/payloads"));
+    EXPECT_EQ(AppPaths::pluginsDirectory(), target + QStringLiteral("/Plugins"));
+
+    for (const QString& folder : { scratch(QStringLiteral("a")), scratch(QStringLiteral("a/b")),
+             target, target + QStringLiteral("/payloads"), target + QStringLiteral("/Plugins") }) {
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << qPrintable(folder);
+        EXPECT_EQ(modeOf(folder), 0700u) << qPrintable(folder);
+    }
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/Vellisent")));
+}
+
+TEST_F(AppPathsTest, RelativeOverrideStaysWhereItFirstResolvedWhenTheWorkingDirectoryMoves)
+{
+    ASSERT_TRUE(QDir().mkpath(scratch(QStringLiteral("first"))));
+    ASSERT_TRUE(QDir().mkpath(scratch(QStringLiteral("second"))));
+    ASSERT_TRUE(QDir::setCurrent(scratch(QStringLiteral("first"))));
+    qputenv("VELLISENT_DATA_DIR", "rel/../data");
+
+    const QString expected
+        = QDir(scratch(QStringLiteral("first"))).canonicalPath() + QStringLiteral("/data");
+    EXPECT_EQ(AppPaths::appSupportDirectory(), expected);
+
+    ASSERT_TRUE(QDir::setCurrent(scratch(QStringLiteral("second"))));
+    EXPECT_EQ(AppPaths::appSupportDirectory(), expected);
+    EXPECT_EQ(AppPaths::payloadsDirectory(), expected + QStringLiteral("/payloads"));
+    EXPECT_TRUE(QDir::isAbsolutePath(AppPaths::payloadsDirectory()));
+    EXPECT_FALSE(QFileInfo::exists(scratch(QStringLiteral("second/data"))));
+}
+
+TEST_F(AppPathsTest, WithoutOverrideTheUserDataFolderIsUsed)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray dataOverride; // null = unset
+        QByteArray xdgDataHome; // null = unset
+        QString expected;
+    };
+    const QString home = scratch(QStringLiteral("home"));
+    const QString xdg = scratch(QStringLiteral("xdg"));
+    qputenv("HOME", home.toUtf8());
+    const Case cases[] = {
+        { "xdg set", QByteArray(), xdg.toUtf8(), xdg + QStringLiteral("/Vellisent") },
+        { "empty override", QByteArray(""), xdg.toUtf8(), xdg + QStringLiteral("/Vellisent") },
+        { "xdg unset", QByteArray(), QByteArray(),
+            home + QStringLiteral("/.local/share/Vellisent") },
+        { "relative xdg ignored", QByteArray(), QByteArray("relative/data"),
+            home + QStringLiteral("/.local/share/Vellisent") },
+    };
+    for (const Case& c : cases) {
+        restore("VELLISENT_DATA_DIR", c.dataOverride);
+        restore("XDG_DATA_HOME", c.xdgDataHome);
+        EXPECT_EQ(AppPaths::appSupportDirectory(), c.expected) << c.name;
+        EXPECT_TRUE(QFileInfo(c.expected).isDir()) << c.name;
+    }
+}
+
+TEST_F(AppPathsTest, ExistingFolderKeepsItsModeAndDeletedPayloadsFolderIsRecreated)
+{
+    const QString target = scratch(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+    qputenv("VELLISENT_DATA_DIR", target.toUtf8());
+
+    const QString payloads = AppPaths::payloadsDirectory();
+    EXPECT_EQ(modeOf(target), 0755u);
+    ASSERT_TRUE(QDir(payloads).removeRecursively());
+
+    EXPECT_EQ(AppPaths::payloadsDirectory(), payloads);
+    EXPECT_TRUE(QFileInfo(payloads).isDir());
+}
+
+TEST_F(AppPathsTest, FolderBlockedByAFileIsNotReportedButNotCreatedEither)
+{
+    const QString blocker = scratch(QStringLiteral("file"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("VELLISENT_DATA_DIR", (blocker + QStringLiteral("/data")).toUtf8());
+
+    EXPECT_EQ(AppPaths::payloadsDirectory(), blocker + QStringLiteral("/data/payloads"));
+    EXPECT_TRUE(QFileInfo(blocker).isFile());
+    EXPECT_FALSE(AppPaths::ensureDirectory(blocker + QStringLiteral("/data")));
+}
+
+TEST(AppLogTest, CategoriesAreNamedAndKeepDebugOffByDefault)
+{
+    const struct
+    {
+        const QLoggingCategory& category;
+        const char* name;
+    } cases[] = {
+        { AppLog::clipboard(), "Vellisent.clipboard" },
+        { AppLog::hotkey(), "Vellisent.hotkey" },
+        { AppLog::database(), "Vellisent.database" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(c.category.categoryName(), c.name);
+        EXPECT_FALSE(c.category.isDebugEnabled()) << c.name;
+        EXPECT_TRUE(c.category.isCriticalEnabled()) << c.name;
+    }
+}
+
+} // namespace
