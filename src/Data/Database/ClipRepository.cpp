@@ -1,0 +1,371 @@
+#include "Data/Database/ClipRepository.h"
+
+#include "Utils/AppLog.h"
+
+#include <QFile>
+
+#include <climits>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+// Schema statements, run in order on every open. Each one's failure is ignored: the two column
+// additions fail on any database that already has the columns (every new one included), and
+// the two updates bring rows of older versions up to date and change nothing once done.
+constexpr const char* schemaStatements[] = {
+    "CREATE TABLE IF NOT EXISTS clips (\n"
+    "    id TEXT PRIMARY KEY,\n"
+    "    created_at REAL NOT NULL,\n"
+    "    type TEXT NOT NULL,\n"
+    "    plain_text TEXT,\n"
+    "    payload_path TEXT,\n"
+    "    source_app TEXT,\n"
+    "    is_pinned INTEGER DEFAULT 0,\n"
+    "    content_hash TEXT,\n"
+    "    origin TEXT NOT NULL DEFAULT 'original',\n"
+    "    derived_from_clip_id TEXT\n"
+    ")",
+    "CREATE INDEX IF NOT EXISTS idx_clips_created_at ON clips(created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_clips_type ON clips(type)",
+    "CREATE INDEX IF NOT EXISTS idx_clips_plain_text ON clips(plain_text)",
+    "ALTER TABLE clips ADD COLUMN origin TEXT NOT NULL DEFAULT 'original'",
+    "ALTER TABLE clips ADD COLUMN derived_from_clip_id TEXT",
+    "UPDATE clips SET type = 'media' WHERE type = 'image'",
+    "UPDATE clips\n"
+    "SET type = 'media'\n"
+    "WHERE type = 'document' AND plain_text IS NOT NULL AND (\n"
+    "    lower(plain_text) GLOB '*.jpg' OR\n"
+    "    lower(plain_text) GLOB '*.jpeg' OR\n"
+    "    lower(plain_text) GLOB '*.png' OR\n"
+    "    lower(plain_text) GLOB '*.gif' OR\n"
+    "    lower(plain_text) GLOB '*.heic' OR\n"
+    "    lower(plain_text) GLOB '*.webp' OR\n"
+    "    lower(plain_text) GLOB '*.tiff' OR\n"
+    "    lower(plain_text) GLOB '*.mp4' OR\n"
+    "    lower(plain_text) GLOB '*.mov' OR\n"
+    "    lower(plain_text) GLOB '*.m4v' OR\n"
+    "    lower(plain_text) GLOB '*.webm' OR\n"
+    "    lower(plain_text) GLOB '*.avi' OR\n"
+    "    lower(plain_text) GLOB '*.mkv'\n"
+    ")",
+};
+
+constexpr const char* insertStatement
+    = "INSERT INTO clips (id, created_at, type, plain_text, payload_path, source_app, is_pinned, "
+      "content_hash, origin, derived_from_clip_id)\n"
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr const char* updateTextStatement = "UPDATE clips\n"
+                                            "SET plain_text = ?, content_hash = ?\n"
+                                            "WHERE id = ? AND type = 'text'";
+
+constexpr const char* pathsBeyondLimitStatement = "SELECT payload_path FROM clips\n"
+                                                  "WHERE payload_path IS NOT NULL AND id IN (\n"
+                                                  "    SELECT id FROM clips\n"
+                                                  "    WHERE is_pinned = 0\n"
+                                                  "    ORDER BY created_at DESC\n"
+                                                  "    LIMIT -1 OFFSET ?\n"
+                                                  ")";
+
+constexpr const char* pruneStatement = "DELETE FROM clips\n"
+                                       "WHERE id IN (\n"
+                                       "    SELECT id FROM clips\n"
+                                       "    WHERE is_pinned = 0\n"
+                                       "    ORDER BY created_at DESC\n"
+                                       "    LIMIT -1 OFFSET ?\n"
+                                       ")";
+
+// The user's search text goes into a bound LIKE pattern; these keep "%", "_" and the escape
+// character itself literal, so searching "50%" finds "50%" and not "500".
+constexpr const char* searchCondition = "plain_text LIKE ? ESCAPE '\\'";
+
+QString likePattern(const QString& search)
+{
+    QString escaped;
+    escaped.reserve(search.size() + 8);
+    for (const QChar c : search) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) {
+            escaped += QLatin1Char('\\');
+        }
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+const char* filterCondition(ClipFilter filter)
+{
+    switch (filter) {
+    case ClipFilter::all:
+        return nullptr;
+    case ClipFilter::text:
+        return "type IN ('text', 'rtf', 'html')";
+    case ClipFilter::media:
+        return "type = 'media'";
+    case ClipFilter::document:
+        return "type = 'document'";
+    }
+    return nullptr;
+}
+
+// Owns one prepared statement; a connection that never opened fails to prepare like any
+// other error instead of handing SQLite a null handle.
+class Statement
+{
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (db) {
+            m_result = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool prepared() const { return m_result == SQLITE_OK && m_statement; }
+    sqlite3_stmt* get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    int m_result = SQLITE_MISUSE;
+};
+
+// Bound with the explicit byte length, so text holding U+0000 is stored whole.
+void bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text64(statement, index, utf8.constData(),
+        static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void bindOptionalText(sqlite3_stmt* statement, int index, const std::optional<QString>& text)
+{
+    if (text) {
+        bindText(statement, index, *text);
+    } else {
+        sqlite3_bind_null(statement, index);
+    }
+}
+
+std::optional<QString> columnText(sqlite3_stmt* statement, int column)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const int length = sqlite3_column_bytes(statement, column);
+    return bytes ? QString::fromUtf8(bytes, length) : QString();
+}
+
+} // namespace
+
+ClipRepository::ClipRepository(const QString& databasePath)
+    : m_databasePath(databasePath)
+{
+    open();
+    migrate();
+}
+
+ClipRepository::~ClipRepository()
+{
+    sqlite3_close(m_db);
+}
+
+void ClipRepository::open()
+{
+    // The history can hold passwords: a new database file is created owner-only before SQLite
+    // opens it (SQLite gives its journal the same mode). An existing file is left as it is.
+    const QByteArray localPath = QFile::encodeName(m_databasePath);
+    const int fd = ::open(localPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+
+    const int result = sqlite3_open_v2(m_databasePath.toUtf8().constData(), &m_db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (result != SQLITE_OK) {
+        qCCritical(
+            AppLog::database(), "Unable to open database: %s", qUtf8Printable(m_databasePath));
+    }
+}
+
+void ClipRepository::migrate()
+{
+    for (const char* sql : schemaStatements) {
+        Statement statement(m_db, sql);
+        if (statement.prepared()) {
+            sqlite3_step(statement.get());
+        }
+    }
+}
+
+QString ClipRepository::lastMessage() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+}
+
+Result<void, RepositoryError> ClipRepository::execute(
+    const char* sql, const std::function<void(sqlite3_stmt*)>& binder) const
+{
+    Statement statement(m_db, sql);
+    if (!statement.prepared()) {
+        return Result<void, RepositoryError>::failure(
+            RepositoryError::prepareFailed(lastMessage()));
+    }
+    if (binder) {
+        binder(statement.get());
+    }
+    if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+        return Result<void, RepositoryError>::failure(
+            RepositoryError::executeFailed(lastMessage()));
+    }
+    return Result<void, RepositoryError>::success();
+}
+
+QStringList ClipRepository::collectPaths(
+    const char* sql, const std::function<void(sqlite3_stmt*)>& binder) const
+{
+    QStringList paths;
+    Statement statement(m_db, sql);
+    if (!statement.prepared()) {
+        return paths;
+    }
+    if (binder) {
+        binder(statement.get());
+    }
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        if (auto path = columnText(statement.get(), 0)) {
+            paths.append(*path);
+        }
+    }
+    return paths;
+}
+
+Result<void, RepositoryError> ClipRepository::insert(const ClipItem& item)
+{
+    return execute(insertStatement, [&item](sqlite3_stmt* statement) {
+        bindText(statement, 1, item.id);
+        sqlite3_bind_double(statement, 2, item.createdAt);
+        bindText(statement, 3, rawValue(item.type));
+        bindOptionalText(statement, 4, item.plainText);
+        bindOptionalText(statement, 5, item.payloadPath);
+        bindOptionalText(statement, 6, item.sourceApp);
+        sqlite3_bind_int(statement, 7, item.isPinned ? 1 : 0);
+        bindText(statement, 8, item.contentHash);
+        bindText(statement, 9, rawValue(item.origin));
+        bindOptionalText(statement, 10, item.derivedFromClipID);
+    });
+}
+
+QList<ClipItem> ClipRepository::fetch(const QString& search, ClipFilter filter, int limit) const
+{
+    QList<QByteArray> conditions;
+    QStringList boundTexts;
+    if (!search.trimmed().isEmpty()) {
+        conditions.append(searchCondition);
+        boundTexts.append(likePattern(search));
+    }
+    if (const char* condition = filterCondition(filter)) {
+        conditions.append(condition);
+    }
+    QByteArray where;
+    if (!conditions.isEmpty()) {
+        where = "WHERE " + conditions.join(" AND ");
+    }
+    const QByteArray sql = "SELECT id, created_at, type, plain_text, payload_path, source_app, "
+                           "is_pinned, content_hash, origin, derived_from_clip_id\n"
+                           "FROM clips\n"
+        + where + "\nORDER BY is_pinned DESC, created_at DESC\nLIMIT ?";
+
+    QList<ClipItem> items;
+    Statement statement(m_db, sql.constData());
+    if (!statement.prepared()) {
+        qCCritical(AppLog::database(), "Fetch prepare failed: %s", qUtf8Printable(lastMessage()));
+        return items;
+    }
+    sqlite3_stmt* s = statement.get();
+    int index = 1;
+    for (const QString& text : boundTexts) {
+        bindText(s, index++, text);
+    }
+    sqlite3_bind_int(s, index, limit);
+
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const auto id = columnText(s, 0);
+        const auto typeText = columnText(s, 2);
+        const auto hash = columnText(s, 7);
+        const auto type = typeText ? clipTypeFromRawValue(*typeText) : std::nullopt;
+        if (!id || !type || !hash) {
+            continue;
+        }
+        ClipItem item;
+        item.id = *id;
+        item.createdAt = sqlite3_column_double(s, 1);
+        item.type = *type;
+        item.plainText = columnText(s, 3);
+        item.payloadPath = columnText(s, 4);
+        item.sourceApp = columnText(s, 5);
+        item.isPinned
+            = sqlite3_column_type(s, 6) == SQLITE_INTEGER && sqlite3_column_int64(s, 6) == 1;
+        item.contentHash = *hash;
+        item.origin = clipOriginFromRawValue(columnText(s, 8).value_or(QString()));
+        item.derivedFromClipID = columnText(s, 9);
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+Result<void, RepositoryError> ClipRepository::updatePlainText(
+    const QString& id, const QString& text, const QString& contentHash)
+{
+    return execute(updateTextStatement, [&](sqlite3_stmt* statement) {
+        bindText(statement, 1, text);
+        bindText(statement, 2, contentHash);
+        bindText(statement, 3, id);
+    });
+}
+
+bool ClipRepository::clear()
+{
+    return execute("DELETE FROM clips").ok();
+}
+
+QStringList ClipRepository::payloadPaths(ClipFilter filter) const
+{
+    const char* condition = filterCondition(filter);
+    const QByteArray sql = condition
+        ? QByteArray("SELECT payload_path FROM clips WHERE ") + condition
+            + " AND payload_path IS NOT NULL"
+        : QByteArray("SELECT payload_path FROM clips WHERE payload_path IS NOT NULL");
+    return collectPaths(sql.constData());
+}
+
+bool ClipRepository::deleteMatching(ClipFilter filter)
+{
+    const char* condition = filterCondition(filter);
+    const QByteArray sql = condition ? QByteArray("DELETE FROM clips WHERE ") + condition
+                                     : QByteArray("DELETE FROM clips ");
+    return execute(sql.constData()).ok();
+}
+
+QStringList ClipRepository::payloadPathsBeyondLimit(int maxCount) const
+{
+    if (maxCount < 1) {
+        return {};
+    }
+    return collectPaths(pathsBeyondLimitStatement,
+        [maxCount](sqlite3_stmt* statement) { sqlite3_bind_int(statement, 1, maxCount); });
+}
+
+bool ClipRepository::prune(int maxCount)
+{
+    // OFFSET 0 (or negative, which SQLite reads as 0) would select every unpinned row.
+    if (maxCount < 1) {
+        return false;
+    }
+    return execute(pruneStatement, [maxCount](sqlite3_stmt* statement) {
+        sqlite3_bind_int(statement, 1, maxCount);
+    }).ok();
+}

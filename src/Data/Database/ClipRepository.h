@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Data/Database/RepositoryError.h"
+#include "Models/ClipItem.h"
+#include "Utils/Result.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The clip history in one SQLite file ("clips.sqlite" in the data directory), table `clips`.
+// One connection, used from the main thread only; every operation prepares, binds, steps and
+// finalizes its own statement. Opening never reports failure: it is logged, and every later
+// statement fails on its own terms.
+//
+// Removing rows never touches payload files. The maintenance operations say whether their
+// DELETE went through, so that callers delete the files of rows that are really gone and
+// nothing else: ask for the paths first, delete the rows, and remove the files only when the
+// delete returned true.
+class ClipRepository
+{
+public:
+    // Opens (creating owner-only when missing) the database at `databasePath` and brings its
+    // schema up to date.
+    explicit ClipRepository(const QString& databasePath);
+    ~ClipRepository();
+
+    ClipRepository(const ClipRepository&) = delete;
+    ClipRepository& operator=(const ClipRepository&) = delete;
+
+    QString databasePath() const { return m_databasePath; }
+
+    // Adds one row; an id already stored fails with executeFailed.
+    Result<void, RepositoryError> insert(const ClipItem& item);
+
+    // Up to `limit` clips, pinned first, then newest first. A search that is blank after
+    // trimming lists everything; otherwise it matches the untrimmed text anywhere in the clip's
+    // text, ASCII letters case-insensitively, with "%" and "_" taken literally. Rows that cannot
+    // be read as clips are left out. Failures give what could be read (usually nothing).
+    QList<ClipItem> fetch(const QString& search, ClipFilter filter, int limit) const;
+
+    // Replaces the text and hash of a text clip; other kinds and unknown ids change nothing
+    // and are not an error.
+    Result<void, RepositoryError> updatePlainText(
+        const QString& id, const QString& text, const QString& contentHash);
+
+    // Deletes every row. True when the DELETE completed.
+    bool clear();
+
+    // Payload paths of the rows `deleteMatching(filter)` would delete; empty on failure.
+    QStringList payloadPaths(ClipFilter filter) const;
+    // Deletes every row the filter selects, pinned ones included. True when it completed.
+    bool deleteMatching(ClipFilter filter);
+
+    // Payload paths of the rows `prune(maxCount)` would delete; empty on failure.
+    QStringList payloadPathsBeyondLimit(int maxCount) const;
+    // Keeps the newest `maxCount` unpinned rows and every pinned row. A limit below 1 deletes
+    // nothing and returns false: it never empties the history. True when the DELETE completed.
+    bool prune(int maxCount);
+
+private:
+    void open();
+    void migrate();
+    // Prepares, binds, steps once and finalizes; anything but SQLITE_DONE is an error.
+    Result<void, RepositoryError> execute(
+        const char* sql, const std::function<void(sqlite3_stmt*)>& binder = {}) const;
+    QStringList collectPaths(
+        const char* sql, const std::function<void(sqlite3_stmt*)>& binder = {}) const;
+    QString lastMessage() const;
+
+    QString m_databasePath;
+    sqlite3* m_db = nullptr;
+};

@@ -1,0 +1,137 @@
+#include "Data/Payloads/PayloadStore.h"
+
+#include "Models/ClipItem.h"
+#include "Utils/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Clip ids and extensions come from the program itself; a name that is not one plain path
+// component would place the file outside the folder.
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QString fileName(const QString& id, const QString& extension)
+{
+    return extension.isEmpty() ? id : id + QLatin1Char('.') + extension;
+}
+
+} // namespace
+
+PayloadStore::PayloadStore(QString directory)
+    : m_directory(QDir::cleanPath(QFileInfo(directory).absoluteFilePath()))
+{ }
+
+Result<QString> PayloadStore::write(
+    const QByteArray& bytes, const QString& id, const QString& fileExtension)
+{
+    const QString name = fileName(id, fileExtension);
+    if (!isPlainFileName(name) || fileExtension.contains(QLatin1Char('/'))) {
+        return Result<QString>::failure(QStringLiteral("Invalid payload file name."));
+    }
+    AppPaths::ensureDirectory(m_directory);
+    const QString target = m_directory + QLatin1Char('/') + name;
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return Result<QString>::failure(file.errorString());
+    }
+    // The temporary file becomes the payload file on commit; make it owner-only before any
+    // byte lands in it.
+    if (::fchmod(file.handle(), 0600) != 0) {
+        file.cancelWriting();
+        return Result<QString>::failure(
+            QStringLiteral("Could not restrict the payload file's permissions."));
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return Result<QString>::failure(error);
+    }
+    if (!file.commit()) {
+        return Result<QString>::failure(file.errorString());
+    }
+    return target;
+}
+
+Result<std::optional<QString>> PayloadStore::duplicate(
+    const std::optional<QString>& path, const QString& id)
+{
+    using DuplicateResult = Result<std::optional<QString>>;
+    if (!path) {
+        return std::optional<QString>();
+    }
+    const QString name = fileName(id, ClipItem::pathExtension(*path));
+    if (!isPlainFileName(name)) {
+        return DuplicateResult::failure(QStringLiteral("Invalid payload file name."));
+    }
+    AppPaths::ensureDirectory(m_directory);
+    const QString target = m_directory + QLatin1Char('/') + name;
+
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) {
+        return DuplicateResult::failure(QStringLiteral("Destination file exists"));
+    }
+    QFile source(*path);
+    if (!source.copy(target)) {
+        return DuplicateResult::failure(source.errorString());
+    }
+    QFile::setPermissions(target, ownerOnly);
+    return std::optional<QString>(target);
+}
+
+void PayloadStore::clearAll()
+{
+    const QDir folder(m_directory);
+    if (!folder.exists()) {
+        return;
+    }
+    // System takes in broken links; Hidden takes in dot files.
+    const QFileInfoList entries = folder.entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        // Check for a link first: removing a linked folder recursively would empty its target.
+        if (entry.isSymLink() || !entry.isDir()) {
+            QFile::remove(entry.filePath());
+        } else {
+            QDir(entry.filePath()).removeRecursively();
+        }
+    }
+}
+
+bool PayloadStore::removeFile(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !isPlainFileName(info.fileName())) {
+        return false;
+    }
+    // Compare the resolved parent folders, so ".." segments and links in the parent chain
+    // cannot lead outside; the last component itself is never resolved.
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString folder = QFileInfo(m_directory).canonicalFilePath();
+    if (parent.isEmpty() || parent != folder) {
+        return false;
+    }
+    if (info.isDir() && !info.isSymLink()) {
+        return false;
+    }
+    return QFile::remove(path);
+}
+
+void PayloadStore::removeFiles(const QStringList& paths) const
+{
+    for (const QString& path : paths) {
+        removeFile(path);
+    }
+}

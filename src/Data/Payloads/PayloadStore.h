@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Utils/Result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The flat folder of payload files: the bytes of picture (PNG), rich-text (RTF) and HTML clips,
+// each in "<clip id>.<extension>". Files are owner-only (0600) and written atomically; the
+// folder is created again when it has gone missing. The clip table is the only record of which
+// file belongs to which clip.
+class PayloadStore
+{
+public:
+    explicit PayloadStore(QString directory);
+
+    QString directory() const { return m_directory; }
+
+    // Writes `bytes` to "<id>.<fileExtension>" in one step (a reader sees the old file or the
+    // whole new one, never a part) and returns the file's absolute path. Fails with the file
+    // system's error text.
+    Result<QString> write(const QByteArray& bytes, const QString& id, const QString& fileExtension);
+
+    // Copies `path` to "<id>" plus the source's extension, for a clip copy. Absent `path`
+    // gives absent at once. An existing target or a failed copy fails with the error text.
+    Result<std::optional<QString>> duplicate(const std::optional<QString>& path, const QString& id);
+
+    // Removes every entry of the folder, stray files and sub-folders included. Symbolic links
+    // are removed themselves, never followed. Errors are ignored.
+    void clearAll();
+
+    // Removes one payload file named by a clip row, but only when it lies directly in this
+    // folder: a path from the database that points anywhere else, or at a sub-folder, is left
+    // alone. A link is removed, never its target. True when the file was removed.
+    bool removeFile(const QString& path) const;
+    // removeFile for each path, ignoring failures.
+    void removeFiles(const QStringList& paths) const;
+
+private:
+    QString m_directory;
+};

@@ -1,0 +1,520 @@
+#include "Data/Database/ClipRepository.h"
+
+#include "Data/Payloads/PayloadStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A second, plain connection to the same file: sets up fixtures, reads what the repository
+// wrote, and holds locks to make the repository's statements fail.
+class RawDatabase
+{
+public:
+    explicit RawDatabase(const QString& path) { sqlite3_open(path.toUtf8().constData(), &m_db); }
+    ~RawDatabase() { sqlite3_close(m_db); }
+    RawDatabase(const RawDatabase&) = delete;
+    RawDatabase& operator=(const RawDatabase&) = delete;
+
+    bool exec(const QByteArray& sql)
+    {
+        char* error = nullptr;
+        const int result = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &error);
+        if (error) {
+            ADD_FAILURE() << error;
+            sqlite3_free(error);
+        }
+        return result == SQLITE_OK;
+    }
+
+    // Every row as its columns joined with "|", NULL shown as "<null>".
+    QStringList rows(const char* sql)
+    {
+        QStringList result;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(m_db);
+            return result;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList columns;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                columns << (sqlite3_column_type(statement, i) == SQLITE_NULL
+                        ? QStringLiteral("<null>")
+                        : QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(statement, i))));
+            }
+            result << columns.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(statement);
+        return result;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+struct CapturedLog
+{
+    static inline QStringList lines;
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        lines << QString::fromUtf8(context.category) + QStringLiteral(": ") + message;
+    }
+};
+
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        CapturedLog::lines.clear();
+        m_previous = qInstallMessageHandler(&CapturedLog::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    const QStringList& lines() const { return CapturedLog::lines; }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+ClipItem makeClip(const QString& id, double createdAt, ClipType type, std::optional<QString> text,
+    bool pinned = false)
+{
+    ClipItem item;
+    item.id = id;
+    item.createdAt = createdAt;
+    item.type = type;
+    item.plainText = std::move(text);
+    item.isPinned = pinned;
+    item.contentHash = QString(64, QLatin1Char('0'));
+    return item;
+}
+
+QStringList idsOf(const QList<ClipItem>& items)
+{
+    QStringList ids;
+    for (const ClipItem& item : items) {
+        ids << item.id;
+    }
+    return ids;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+class ClipRepositoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("clips.sqlite")); }
+
+    void insertAll(ClipRepository& repository, const QList<ClipItem>& items)
+    {
+        for (const ClipItem& item : items) {
+            ASSERT_TRUE(repository.insert(item).ok()) << qPrintable(item.id);
+        }
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ClipRepositoryTest, FreshDatabaseGetsTheTableAndIndexesInAnOwnerOnlyFile)
+{
+    const QStringList expected = {
+        QStringLiteral("table|clips|CREATE TABLE clips (\n"
+                       "    id TEXT PRIMARY KEY,\n"
+                       "    created_at REAL NOT NULL,\n"
+                       "    type TEXT NOT NULL,\n"
+                       "    plain_text TEXT,\n"
+                       "    payload_path TEXT,\n"
+                       "    source_app TEXT,\n"
+                       "    is_pinned INTEGER DEFAULT 0,\n"
+                       "    content_hash TEXT,\n"
+                       "    origin TEXT NOT NULL DEFAULT 'original',\n"
+                       "    derived_from_clip_id TEXT\n"
+                       ")"),
+        QStringLiteral("index|idx_clips_created_at|CREATE INDEX idx_clips_created_at ON "
+                       "clips(created_at)"),
+        QStringLiteral("index|idx_clips_plain_text|CREATE INDEX idx_clips_plain_text ON "
+                       "clips(plain_text)"),
+        QStringLiteral("index|idx_clips_type|CREATE INDEX idx_clips_type ON clips(type)"),
+        QStringLiteral("index|sqlite_autoindex_clips_1|<null>"),
+    };
+    const char* schemaQuery
+        = "SELECT type, name, sql FROM sqlite_master ORDER BY type = 'index', name";
+
+    {
+        ClipRepository repository(databasePath());
+    }
+    EXPECT_EQ(modeOf(databasePath()), 0600u);
+    {
+        RawDatabase raw(databasePath());
+        EXPECT_EQ(raw.rows(schemaQuery), expected);
+    }
+
+    // Opening again runs the same statements; the column additions fail quietly.
+    LogCapture log;
+    ClipRepository again(databasePath());
+    EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join(QLatin1Char('\n')));
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.rows(schemaQuery), expected);
+    EXPECT_TRUE(again.fetch(QString(), ClipFilter::all, 10).isEmpty());
+}
+
+TEST_F(ClipRepositoryTest, OlderDatabaseGainsTheNewColumnsAndMediaTypesOnOpen)
+{
+    QFile script(
+        QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/Data/fixtures/clips-before-origin.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    {
+        RawDatabase raw(databasePath());
+        ASSERT_TRUE(raw.exec(script.readAll()));
+    }
+
+    ClipRepository repository(databasePath());
+
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.rows("SELECT name FROM pragma_table_info('clips') ORDER BY cid"),
+        QStringList({ "id", "created_at", "type", "plain_text", "payload_path", "source_app",
+            "is_pinned", "content_hash", "origin", "derived_from_clip_id" }));
+    EXPECT_EQ(raw.rows("SELECT id, type, origin, derived_from_clip_id FROM clips ORDER BY id"),
+        QStringList({
+            "OLD-IMAGE|media|original|<null>",
+            "OLD-MKV-DOC|media|original|<null>",
+            "OLD-PDF-DOC|document|original|<null>",
+            "OLD-PNG-DOC|media|original|<null>",
+            "OLD-PNG-NAME|document|original|<null>",
+            "OLD-TEXT|text|original|<null>",
+        }));
+
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 100);
+    ASSERT_EQ(idsOf(items),
+        QStringList({ "OLD-PNG-DOC", "OLD-PNG-NAME", "OLD-PDF-DOC", "OLD-MKV-DOC", "OLD-IMAGE",
+            "OLD-TEXT" }));
+    ClipItem expectedText = makeClip(
+        QStringLiteral("OLD-TEXT"), 1600000001.25, ClipType::text, QStringLiteral("hello"));
+    expectedText.sourceApp = QStringLiteral("Terminal");
+    expectedText.contentHash = QStringLiteral("h1");
+    EXPECT_EQ(items.last(), expectedText);
+    EXPECT_TRUE(items.first().isPinned);
+    EXPECT_EQ(items[4].payloadPath, QStringLiteral("/old/payloads/OLD-IMAGE.png"));
+}
+
+TEST_F(ClipRepositoryTest, ClipsReadBackEqualToWhatWasStored)
+{
+    ClipItem full = makeClip(ClipItem::newId(), 1700000000.123456, ClipType::html,
+        QStringLiteral("zero\u0000byte, \u00E9t\u00E9 \U0001F600 and 'quotes'"), true);
+    full.payloadPath = QStringLiteral("/data/payloads/x.html");
+    full.sourceApp = QStringLiteral("Navigateur Web");
+    full.origin = ClipOrigin::proDerived;
+    full.derivedFromClipID = ClipItem::newId();
+    full.contentHash
+        = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    ClipItem bare = makeClip(ClipItem::newId(), ClipItem::now(), ClipType::media, std::nullopt);
+    ClipItem empty = makeClip(ClipItem::newId(), 1.0e-6, ClipType::text, QString());
+    empty.sourceApp = QString();
+
+    ClipRepository repository(databasePath());
+    insertAll(repository, { full, bare, empty });
+
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0], full);
+    EXPECT_EQ(items[1], bare);
+    EXPECT_EQ(items[2], empty);
+    EXPECT_EQ(items[0].plainText->size(), full.plainText->size());
+
+    const auto clash = repository.insert(full);
+    ASSERT_FALSE(clash.ok());
+    EXPECT_EQ(clash.error(),
+        RepositoryError::executeFailed(QStringLiteral("UNIQUE constraint failed: clips.id")));
+}
+
+TEST_F(ClipRepositoryTest, SearchAndFilterSelectTheExpectedClips)
+{
+    ClipRepository repository(databasePath());
+    double t = 1700000000.0;
+    const auto clip = [&t](const char* id, ClipType type, std::optional<QString> text) {
+        t += 1.0;
+        return makeClip(QString::fromLatin1(id), t, type, std::move(text));
+    };
+    insertAll(repository,
+        {
+            clip("T500", ClipType::text, QStringLiteral("500")),
+            clip("T50P", ClipType::text, QStringLiteral("50%")),
+            clip("TABC", ClipType::text, QStringLiteral("abc")),
+            clip("TAUC", ClipType::text, QStringLiteral("a_c")),
+            clip("TUPPER", ClipType::text, QStringLiteral("ABC")),
+            clip("TACUTE", ClipType::text, QStringLiteral("\u00E9")),
+            clip("TSPACED", ClipType::text, QStringLiteral("x a y")),
+            clip("TTIGHT", ClipType::text, QStringLiteral("xay")),
+            clip("TBACKSLASH", ClipType::text, QStringLiteral("C:\\dir")),
+            clip("RFOO", ClipType::rtf, QStringLiteral("foo rich")),
+            clip("HFOO", ClipType::html, QStringLiteral("<p>foo</p>")),
+            clip("DFOO", ClipType::document, QStringLiteral("/home/u/foo.pdf")),
+            clip("MFOO", ClipType::media, QStringLiteral("/home/u/foo.mp4")),
+            clip("MPICTURE", ClipType::media, std::nullopt),
+        });
+    const QStringList everything = { "MPICTURE", "MFOO", "DFOO", "HFOO", "RFOO", "TBACKSLASH",
+        "TTIGHT", "TSPACED", "TACUTE", "TUPPER", "TAUC", "TABC", "T50P", "T500" };
+
+    struct Case
+    {
+        QString search;
+        ClipFilter filter;
+        QStringList expected; // newest first
+    };
+    const Case cases[] = {
+        { QString(), ClipFilter::all, everything },
+        { QStringLiteral(" \n\t "), ClipFilter::all, everything },
+        // Wildcards typed by the user are taken literally.
+        { QStringLiteral("50%"), ClipFilter::all, { "T50P" } },
+        { QStringLiteral("%"), ClipFilter::all, { "T50P" } },
+        { QStringLiteral("a_c"), ClipFilter::all, { "TAUC" } },
+        { QStringLiteral("_"), ClipFilter::all, { "TAUC" } },
+        { QStringLiteral("\\"), ClipFilter::all, { "TBACKSLASH" } },
+        { QStringLiteral("\\d"), ClipFilter::all, { "TBACKSLASH" } },
+        // ASCII letters match either case, other letters only themselves.
+        { QStringLiteral("aBc"), ClipFilter::all, { "TUPPER", "TABC" } },
+        { QStringLiteral("\u00C9"), ClipFilter::all, {} },
+        { QStringLiteral("\u00E9"), ClipFilter::all, { "TACUTE" } },
+        // The untrimmed text is matched, spaces included.
+        { QStringLiteral(" a "), ClipFilter::all, { "TSPACED" } },
+        { QStringLiteral("' OR 1=1 --"), ClipFilter::all, {} },
+        { QStringLiteral("foo"), ClipFilter::all, { "MFOO", "DFOO", "HFOO", "RFOO" } },
+        { QStringLiteral("foo"), ClipFilter::text, { "HFOO", "RFOO" } },
+        { QStringLiteral("foo"), ClipFilter::media, { "MFOO" } },
+        { QStringLiteral("foo"), ClipFilter::document, { "DFOO" } },
+        { QString(), ClipFilter::media, { "MPICTURE", "MFOO" } },
+        { QString(), ClipFilter::document, { "DFOO" } },
+        { QStringLiteral("50"), ClipFilter::media, {} },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(idsOf(repository.fetch(c.search, c.filter, 100)), c.expected)
+            << "search \"" << qPrintable(c.search) << "\" filter "
+            << qPrintable(rawValue(c.filter));
+    }
+}
+
+TEST_F(ClipRepositoryTest, PinnedClipsComeFirstThenNewestAndTheLimitCuts)
+{
+    ClipRepository repository(databasePath());
+    insertAll(repository,
+        {
+            makeClip(QStringLiteral("OLD-PINNED"), 10.0, ClipType::text, QStringLiteral("a"), true),
+            makeClip(QStringLiteral("OLDEST"), 5.0, ClipType::text, QStringLiteral("b")),
+            makeClip(QStringLiteral("NEWEST"), 30.0, ClipType::text, QStringLiteral("c")),
+            makeClip(QStringLiteral("NEW-PINNED"), 20.0, ClipType::text, QStringLiteral("d"), true),
+            makeClip(QStringLiteral("MIDDLE"), 15.000001, ClipType::text, QStringLiteral("e")),
+            makeClip(QStringLiteral("MIDDLE-EARLIER"), 15.0, ClipType::text, QStringLiteral("f")),
+        });
+    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 100)),
+        QStringList(
+            { "NEW-PINNED", "OLD-PINNED", "NEWEST", "MIDDLE", "MIDDLE-EARLIER", "OLDEST" }));
+    EXPECT_EQ(
+        idsOf(repository.fetch(QString(), ClipFilter::all, 1)), QStringList({ "NEW-PINNED" }));
+    EXPECT_EQ(idsOf(repository.fetch(QStringLiteral("c"), ClipFilter::all, 1)),
+        QStringList({ "NEWEST" }));
+    EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 0).isEmpty());
+}
+
+TEST_F(ClipRepositoryTest, PruneKeepsTheNewestUnpinnedAndReportsThePayloadsItDrops)
+{
+    PayloadStore payloads(m_dir.filePath(QStringLiteral("payloads")));
+    ClipRepository repository(databasePath());
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        const QString id = QStringLiteral("CLIP-%1").arg(i);
+        const auto path = payloads.write(QByteArray("png bytes"), id, QStringLiteral("png"));
+        ASSERT_TRUE(path.ok()) << qPrintable(path.error());
+        paths << path.value();
+        ClipItem item = makeClip(id, 100.0 + i, ClipType::media, std::nullopt);
+        item.payloadPath = path.value();
+        insertAll(repository, { item });
+    }
+    // Pinned and oldest of all: never pruned, never counted.
+    ClipItem pinned = makeClip(QStringLiteral("PINNED"), 1.0, ClipType::media, std::nullopt, true);
+    pinned.payloadPath = payloads.write("pinned", pinned.id, QStringLiteral("png")).value();
+    // Unreadable rows are never listed but still count and go.
+    {
+        RawDatabase raw(databasePath());
+        ASSERT_TRUE(raw.exec("INSERT INTO clips (id, created_at, type, content_hash) VALUES "
+                             "('ODD-TYPE', 50.0, 'video', 'h'), ('NO-HASH', 99.5, 'text', NULL)"));
+    }
+    insertAll(repository, { pinned });
+    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).size(), 6);
+
+    for (const int limit : { 0, -1, -500 }) {
+        EXPECT_TRUE(repository.payloadPathsBeyondLimit(limit).isEmpty()) << limit;
+        EXPECT_FALSE(repository.prune(limit)) << limit;
+    }
+    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).size(), 6);
+
+    const QStringList doomed = repository.payloadPathsBeyondLimit(3);
+    EXPECT_EQ(doomed, QStringList({ paths[0], paths[1] }));
+    ASSERT_TRUE(repository.prune(3));
+    payloads.removeFiles(doomed);
+
+    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 100)),
+        QStringList({ "PINNED", "CLIP-4", "CLIP-3", "CLIP-2" }));
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.rows("SELECT count(*) FROM clips WHERE id IN ('ODD-TYPE', 'NO-HASH')"),
+        QStringList({ "0" }));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(QFileInfo::exists(paths[i]), i >= 2) << i;
+    }
+    EXPECT_TRUE(QFileInfo::exists(*pinned.payloadPath));
+    EXPECT_TRUE(repository.payloadPathsBeyondLimit(3).isEmpty());
+}
+
+TEST_F(ClipRepositoryTest, TextEditsChangeOnlyPlainTextClips)
+{
+    ClipRepository repository(databasePath());
+    insertAll(repository,
+        {
+            makeClip(QStringLiteral("TEXT"), 2.0, ClipType::text, QStringLiteral("before")),
+            makeClip(QStringLiteral("RICH"), 1.0, ClipType::rtf, QStringLiteral("before")),
+        });
+    const QString hash(64, QLatin1Char('e'));
+    EXPECT_TRUE(
+        repository.updatePlainText(QStringLiteral("TEXT"), QStringLiteral("after\u0000x"), hash)
+            .ok());
+    EXPECT_TRUE(
+        repository.updatePlainText(QStringLiteral("RICH"), QStringLiteral("after"), hash).ok());
+    EXPECT_TRUE(
+        repository.updatePlainText(QStringLiteral("GONE"), QStringLiteral("after"), hash).ok());
+
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].plainText, QStringLiteral("after\u0000x"));
+    EXPECT_EQ(items[0].contentHash, hash);
+    EXPECT_EQ(items[1].plainText, QStringLiteral("before"));
+    EXPECT_EQ(items[1].contentHash, QString(64, QLatin1Char('0')));
+}
+
+TEST_F(ClipRepositoryTest, ClearingByFilterTakesPinnedClipsAndNamesTheirPayloads)
+{
+    ClipRepository repository(databasePath());
+    const auto withPayload = [](ClipItem item, const char* path) {
+        item.payloadPath = QString::fromLatin1(path);
+        return item;
+    };
+    insertAll(repository,
+        {
+            withPayload(
+                makeClip(QStringLiteral("RTF"), 1.0, ClipType::rtf, QStringLiteral("r"), true),
+                "/p/RTF.rtf"),
+            makeClip(QStringLiteral("TEXT"), 2.0, ClipType::text, QStringLiteral("t")),
+            withPayload(makeClip(QStringLiteral("HTML"), 3.0, ClipType::html, QStringLiteral("h")),
+                "/p/HTML.html"),
+            withPayload(
+                makeClip(QStringLiteral("PIC"), 4.0, ClipType::media, std::nullopt), "/p/PIC.png"),
+            makeClip(QStringLiteral("DOC"), 5.0, ClipType::document, QStringLiteral("/d.pdf")),
+        });
+
+    QStringList textPaths = repository.payloadPaths(ClipFilter::text);
+    std::sort(textPaths.begin(), textPaths.end());
+    EXPECT_EQ(textPaths, QStringList({ "/p/HTML.html", "/p/RTF.rtf" }));
+    EXPECT_EQ(repository.payloadPaths(ClipFilter::all).size(), 3);
+    EXPECT_TRUE(repository.payloadPaths(ClipFilter::document).isEmpty());
+
+    EXPECT_TRUE(repository.deleteMatching(ClipFilter::text));
+    EXPECT_EQ(
+        idsOf(repository.fetch(QString(), ClipFilter::all, 10)), QStringList({ "DOC", "PIC" }));
+    EXPECT_TRUE(repository.deleteMatching(ClipFilter::media));
+    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 10)), QStringList({ "DOC" }));
+    EXPECT_TRUE(repository.clear());
+    EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 10).isEmpty());
+}
+
+TEST_F(ClipRepositoryTest, LockedDatabaseFailsWritesAndDeletesWithoutLosingRows)
+{
+    ClipRepository repository(databasePath());
+    insertAll(repository,
+        {
+            makeClip(QStringLiteral("A"), 1.0, ClipType::text, QStringLiteral("a")),
+            makeClip(QStringLiteral("B"), 2.0, ClipType::text, QStringLiteral("b")),
+        });
+    {
+        RawDatabase other(databasePath());
+        ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+
+        const auto insert = repository.insert(
+            makeClip(QStringLiteral("C"), 3.0, ClipType::text, QStringLiteral("c")));
+        ASSERT_FALSE(insert.ok());
+        EXPECT_EQ(insert.error().kind(), RepositoryError::Kind::executeFailed);
+        EXPECT_EQ(insert.error().sqliteMessage(), QStringLiteral("database is locked"));
+        const auto update = repository.updatePlainText(
+            QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("h"));
+        EXPECT_FALSE(update.ok());
+
+        EXPECT_FALSE(repository.clear());
+        EXPECT_FALSE(repository.deleteMatching(ClipFilter::text));
+        EXPECT_FALSE(repository.prune(1));
+        EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 10).isEmpty());
+        EXPECT_TRUE(repository.payloadPaths(ClipFilter::all).isEmpty());
+        ASSERT_TRUE(other.exec("ROLLBACK"));
+    }
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10);
+    EXPECT_EQ(idsOf(items), QStringList({ "B", "A" }));
+    EXPECT_EQ(items.last().plainText, QStringLiteral("a"));
+}
+
+TEST_F(ClipRepositoryTest, UnusableFilesAreLoggedAndLeftAlone)
+{
+    // A file that is not a database opens, but no statement can be prepared on it.
+    const QByteArray garbage(4096, 'x');
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    {
+        LogCapture log;
+        ClipRepository repository(databasePath());
+        const auto insert = repository.insert(
+            makeClip(QStringLiteral("A"), 1.0, ClipType::text, QStringLiteral("a")));
+        ASSERT_FALSE(insert.ok());
+        EXPECT_EQ(insert.error(),
+            RepositoryError::prepareFailed(QStringLiteral("file is not a database")));
+        EXPECT_TRUE(repository.fetch(QStringLiteral("a"), ClipFilter::text, 10).isEmpty());
+        EXPECT_FALSE(repository.clear());
+        EXPECT_FALSE(repository.prune(1));
+        EXPECT_EQ(log.lines(),
+            QStringList({ "Vellisent.database: Fetch prepare failed: file is not a database" }));
+    }
+    QFile file(databasePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), garbage);
+
+    // A database in a folder that does not exist cannot even be opened.
+    const QString unreachable = m_dir.filePath(QStringLiteral("missing/clips.sqlite"));
+    LogCapture log;
+    ClipRepository repository(unreachable);
+    EXPECT_FALSE(
+        repository.insert(makeClip(QStringLiteral("A"), 1.0, ClipType::text, QStringLiteral("a")))
+            .ok());
+    EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 10).isEmpty());
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_EQ(log.lines().first(),
+        QStringLiteral("Vellisent.database: Unable to open database: ") + unreachable);
+    EXPECT_FALSE(QFileInfo::exists(unreachable));
+}
+
+} // namespace
