@@ -31,6 +31,8 @@ protected:
                 process->waitForFinished(2000);
             }
         }
+        // Let the server's notice of the owner's exit arrive now rather than in the next test.
+        QTest::qWait(200);
     }
 
     // Starts clipboard-owner with the given arguments and returns once it owns CLIPBOARD and

@@ -1,0 +1,146 @@
+#include "Services/Clipboard/ClipboardParser.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+// Cost of classifying one clipboard change, as the capture step pays it on the GUI thread:
+// the parser's reads, conversions and the content hash, over an in-memory clipboard.
+
+namespace {
+
+class MemorySource : public ClipboardSource
+{
+public:
+    MemorySource(QString format, QByteArray bytes)
+        : m_format(std::move(format))
+        , m_bytes(std::move(bytes))
+    { }
+
+    QStringList formats() const override { return { m_format }; }
+    QByteArray data(const QString& mimeType) const override
+    {
+        return mimeType == m_format ? m_bytes : QByteArray();
+    }
+
+private:
+    QString m_format;
+    QByteArray m_bytes;
+};
+
+QByteArray sampleText(qsizetype size)
+{
+    const QByteArray line
+        = "The quick brown fox jumps over the lazy dog; Grüße, 你好. 0123456789\n";
+    QByteArray text;
+    text.reserve(size + line.size());
+    while (text.size() < size)
+        text += line;
+    text.truncate(size);
+    return text;
+}
+
+// A 4K picture with a photo's lack of large flat areas: gradients with noise.
+QByteArray samplePng4K()
+{
+    QImage image(3840, 2160, QImage::Format_RGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int noise = int(random.bounded(24));
+            line[x] = qRgb((x / 15 + noise) & 0xFF, (y / 9 + noise) & 0xFF, ((x + y) / 24) & 0xFF);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// About 200 KB of RTF as a word processor writes it: header tables, then formatted
+// paragraphs with escapes, Unicode characters and an embedded picture now and then.
+QByteArray sampleRtf()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}"
+                     "{\\f1\\froman Times New Roman;}}{\\colortbl;\\red0\\green0\\blue0;"
+                     "\\red200\\green30\\blue30;}{\\*\\generator Writer 7.4;}"
+                     "{\\info{\\title Report}{\\author Ann}}\n";
+    int paragraph = 0;
+    while (rtf.size() < 200 * 1024) {
+        rtf += "\\pard\\plain\\s0\\f0\\fs24 Paragraph " + QByteArray::number(++paragraph)
+            + ": {\\b Caf\\'e9} r\\u233\\'e9sum\\u233\\'e9 with {\\i italic} and "
+              "{\\cf2\\ul coloured} words\\tab and a tab, \\u8364? prices\\line and lines.\\par\n";
+        if (paragraph % 25 == 0)
+            rtf += "{\\*\\shppict{\\pict\\pngblip\\picw16\\pich16 " + QByteArray(512, 'a') + "}}\n";
+    }
+    rtf += "}";
+    return rtf;
+}
+
+void parseText(benchmark::State& state)
+{
+    const MemorySource source(QStringLiteral("text/plain"), sampleText(state.range(0)));
+    const ClipboardParser parser;
+    for (auto _ : state) {
+        auto clip = parser.parse(source, {});
+        benchmark::DoNotOptimize(clip);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(parseText)->Arg(1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
+
+void hashOnly(benchmark::State& state)
+{
+    const QByteArray bytes = sampleText(state.range(0));
+    for (auto _ : state) {
+        auto hash = ClipboardParser::hash(bytes);
+        benchmark::DoNotOptimize(hash);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(hashOnly)->Arg(1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
+
+void parsePicture4K(benchmark::State& state)
+{
+    const MemorySource source(QStringLiteral("image/png"), samplePng4K());
+    const ClipboardParser parser;
+    for (auto _ : state) {
+        auto clip = parser.parse(source, {});
+        benchmark::DoNotOptimize(clip);
+    }
+}
+BENCHMARK(parsePicture4K)->Unit(benchmark::kMillisecond);
+
+void parseRtf200K(benchmark::State& state)
+{
+    const QByteArray rtf = sampleRtf();
+    const MemorySource source(QStringLiteral("text/rtf"), rtf);
+    const ClipboardParser parser;
+    for (auto _ : state) {
+        auto clip = parser.parse(source, {});
+        benchmark::DoNotOptimize(clip);
+    }
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+}
+BENCHMARK(parseRtf200K)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The HTML reader needs a GUI application; no display is needed for any of this.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,291 @@
+#include "Services/Clipboard/ClipboardParser.h"
+
+#include "Utils/RtfTextConverter.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
+
+#include <charconv>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace {
+
+const QString kUriListType = QStringLiteral("text/uri-list");
+// GNOME's file managers put "copy" or "cut" on the first line, then one URI a line.
+const QString kGnomeCopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
+const QString kPngType = QStringLiteral("image/png");
+const QString kTiffType = QStringLiteral("image/tiff");
+
+// The clipboard's string, most specific first. Qt presents X11's UTF8_STRING, STRING and
+// TEXT targets as "text/plain" and hands their text over as UTF-8.
+const QStringList kTextTypes { QStringLiteral("text/plain;charset=utf-8"),
+    QStringLiteral("text/plain"), QStringLiteral("UTF8_STRING") };
+
+// The formats offered, read once, so that every later question goes only to formats the
+// owner named: each read from another client is a blocking round trip.
+class OfferedFormats
+{
+public:
+    explicit OfferedFormats(const ClipboardSource& source)
+        : m_source(source)
+        , m_formats(source.formats())
+    { }
+
+    // The bytes of a format compared without regard to case (MIME types are
+    // case-insensitive); empty when not offered.
+    QByteArray data(const QString& mimeType) const
+    {
+        for (const QString& format : m_formats) {
+            if (format.compare(mimeType, Qt::CaseInsensitive) == 0)
+                return m_source.data(format);
+        }
+        return {};
+    }
+
+    const QStringList& formats() const { return m_formats; }
+
+private:
+    const ClipboardSource& m_source;
+    QStringList m_formats;
+};
+
+// An HTML document that never loads what it refers to. QTextDocument would otherwise read
+// linked style sheets (and, when laid out, images) from local files while parsing: a
+// clipboard's HTML comes from any program, and a link to /dev/zero or a FIFO would hang the
+// program or exhaust its memory.
+class OfflineTextDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+QList<QUrl> fileUrls(const QByteArray& list, bool skipFirstLine)
+{
+    QList<QUrl> urls;
+    const QList<QByteArray> lines = list.split('\n');
+    for (qsizetype i = skipFirstLine ? 1 : 0; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue; // comments are allowed in a URI list
+        const QUrl url(QString::fromUtf8(line), QUrl::TolerantMode);
+        if (url.isValid() && url.isLocalFile())
+            urls << url;
+    }
+    return urls;
+}
+
+std::optional<ParsedClip> parseDocument(const OfferedFormats& offered,
+    const QSet<QString>& ignoredFileExtensions, const QSet<QString>& mediaExtensions)
+{
+    QList<QUrl> urls = fileUrls(offered.data(kUriListType), false);
+    if (urls.isEmpty())
+        urls = fileUrls(offered.data(kGnomeCopiedFilesType), true);
+    if (urls.isEmpty())
+        return std::nullopt;
+
+    // Only the first file is a candidate; the others are never tried.
+    const QString path = urls.first().toLocalFile();
+    const QString extension = ClipItem::pathExtension(path).toLower();
+    if (!ClipboardParser::acceptedFileExtensions().contains(extension)
+        || ignoredFileExtensions.contains(extension))
+        return std::nullopt;
+
+    ParsedClip clip;
+    clip.type = mediaExtensions.contains(extension) ? ClipType::media : ClipType::document;
+    clip.plainText = path;
+    clip.contentHash = ClipboardParser::hash(ClipboardParser::fileHashInput(path).toUtf8());
+    return clip;
+}
+
+std::optional<ParsedClip> pictureClip(const QImage& image)
+{
+    const std::optional<QByteArray> png = ClipboardParser::pngData(image);
+    if (!png)
+        return std::nullopt;
+    ParsedClip clip;
+    clip.type = ClipType::media;
+    clip.payloadData = *png;
+    clip.payloadExtension = QStringLiteral("png");
+    clip.contentHash = ClipboardParser::hash(*png);
+    return clip;
+}
+
+std::optional<ParsedClip> parseImage(const OfferedFormats& offered)
+{
+    QByteArray bytes = offered.data(kPngType);
+    if (bytes.isEmpty())
+        bytes = offered.data(kTiffType);
+    if (!bytes.isEmpty()) {
+        // An undecodable PNG or TIFF ends the picture test: other image formats are
+        // usually the same picture and are not tried.
+        return pictureClip(QImage::fromData(bytes));
+    }
+
+    // Any other picture format Qt can decode, in the owner's order.
+    for (const QString& format : offered.formats()) {
+        if (!format.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
+            continue;
+        const QByteArray data = offered.data(format);
+        if (data.isEmpty())
+            continue;
+        const QImage image = QImage::fromData(data);
+        if (!image.isNull())
+            return pictureClip(image);
+    }
+    return std::nullopt;
+}
+
+ParsedClip payloadClip(ClipType type, const QByteArray& bytes, std::optional<QString> plainText,
+    const QString& extension)
+{
+    ParsedClip clip;
+    clip.type = type;
+    clip.plainText = std::move(plainText);
+    clip.payloadData = bytes;
+    clip.payloadExtension = extension;
+    clip.contentHash = ClipboardParser::hash(bytes);
+    return clip;
+}
+
+QString decodeHtml(const QByteArray& html)
+{
+    // Some browsers hand HTML over as UTF-16 without a byte-order mark; a NUL byte never
+    // occurs in HTML otherwise.
+    if (html.size() >= 2 && html.at(0) != '\0' && html.at(1) == '\0' && !html.startsWith("\xFF\xFE")
+        && !html.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringDecoder::Utf16LE);
+        return utf16.decode(html);
+    }
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(html);
+}
+
+} // namespace
+
+ClipboardParser::ClipboardParser()
+    : m_rtfTypes { QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
+        QStringLiteral("text/richtext") }
+    , m_htmlType(QStringLiteral("text/html"))
+    , m_mediaExtensions(ClipItem::mediaExtensions())
+{ }
+
+std::optional<ParsedClip> ClipboardParser::parse(
+    const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const
+{
+    const OfferedFormats offered(source);
+    if (offered.formats().isEmpty())
+        return std::nullopt;
+
+    if (auto document = parseDocument(offered, ignoredFileExtensions, m_mediaExtensions))
+        return document;
+
+    if (auto picture = parseImage(offered))
+        return picture;
+
+    for (const QString& type : m_rtfTypes) {
+        const QByteArray rtf = offered.data(type);
+        if (!rtf.isEmpty())
+            return payloadClip(
+                ClipType::rtf, rtf, RtfTextConverter::plainText(rtf), QStringLiteral("rtf"));
+    }
+
+    if (const QByteArray html = offered.data(m_htmlType); !html.isEmpty())
+        return payloadClip(ClipType::html, html, htmlPlainText(html), QStringLiteral("html"));
+
+    for (const QString& type : kTextTypes) {
+        const QString text = QString::fromUtf8(offered.data(type));
+        if (text.isEmpty())
+            continue; // white space alone is a text clip; nothing at all is not
+        ParsedClip clip;
+        clip.type = ClipType::text;
+        clip.plainText = text;
+        clip.contentHash = hash(text.toUtf8());
+        return clip;
+    }
+    return std::nullopt;
+}
+
+QString ClipboardParser::hash(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+QString ClipboardParser::fileHashInput(const QString& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return path;
+    const double seconds = double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9;
+    char buffer[64];
+    const auto [end, error]
+        = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    if (error != std::errc())
+        return path;
+    QString time = QString::fromLatin1(buffer, end - buffer);
+    if (!time.contains(QLatin1Char('.')))
+        time += QLatin1String(".0");
+    return path + QLatin1Char('|') + time;
+}
+
+std::optional<QByteArray> ClipboardParser::pngData(const QImage& image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return bytes;
+}
+
+QString ClipboardParser::htmlPlainText(const QByteArray& html)
+{
+    OfflineTextDocument document;
+    document.setHtml(decodeHtml(html));
+    return document.toPlainText();
+}
+
+const QSet<QString>& ClipboardParser::acceptedFileExtensions()
+{
+    static const QSet<QString> extensions {
+        QStringLiteral("pdf"),
+        QStringLiteral("doc"),
+        QStringLiteral("docx"),
+        QStringLiteral("pages"),
+        QStringLiteral("rtf"),
+        QStringLiteral("rtfd"),
+        QStringLiteral("txt"),
+        QStringLiteral("md"),
+        QStringLiteral("xls"),
+        QStringLiteral("xlsx"),
+        QStringLiteral("numbers"),
+        QStringLiteral("csv"),
+        QStringLiteral("ppt"),
+        QStringLiteral("pptx"),
+        QStringLiteral("key"),
+        QStringLiteral("jpg"),
+        QStringLiteral("jpeg"),
+        QStringLiteral("png"),
+        QStringLiteral("gif"),
+        QStringLiteral("heic"),
+        QStringLiteral("webp"),
+        QStringLiteral("tiff"),
+        QStringLiteral("mp4"),
+        QStringLiteral("mov"),
+        QStringLiteral("m4v"),
+        QStringLiteral("webm"),
+        QStringLiteral("avi"),
+        QStringLiteral("mkv"),
+    };
+    return extensions;
+}

@@ -1,0 +1,620 @@
+#include "Services/Clipboard/ClipboardParser.h"
+
+#include "Platform/X11Clipboard.h"
+#include "Support/FakeClipboard.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+using Entry = FakeClipboard::Entry;
+using Entries = QList<Entry>;
+
+const QString kOwnerTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/clipboard-owner");
+const QString kFixtures = QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/Services/Clipboard/fixtures");
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage samplePicture()
+{
+    QImage image(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 30, y * 50, 90));
+    }
+    return image;
+}
+
+QByteArray fixture(const QString& name)
+{
+    QFile file(kFixtures + QLatin1Char('/') + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+void setModificationTime(const QString& path, time_t seconds, long nanoseconds)
+{
+    const timespec times[2] = { { seconds, nanoseconds }, { seconds, nanoseconds } };
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+QString createFile(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("content");
+    return path;
+}
+
+std::optional<ParsedClip> parse(const Entries& entries, const QSet<QString>& ignored = {})
+{
+    FakeClipboard clipboard;
+    clipboard.setEntries(entries);
+    return ClipboardParser().parse(clipboard, ignored);
+}
+
+} // namespace
+
+TEST(ClipboardParserHash, IsLowerCaseHexOfSha256)
+{
+    EXPECT_EQ(ClipboardParser::hash(QByteArray()),
+        QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    EXPECT_EQ(ClipboardParser::hash("abc"),
+        QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_EQ(ClipboardParser::hash("/tmp/a.pdf|1700000000.0"),
+        QStringLiteral("a80ef233b1e109e993dcaaa2d23a040865dfadac4db7c91747de9bbfe90315fc"));
+}
+
+TEST(ClipboardParserHash, FileInputCarriesTheModificationTime)
+{
+    QTemporaryDir dir;
+    const QString path = createFile(dir, QStringLiteral("a.pdf"));
+
+    const QList<std::tuple<time_t, long, QString>> cases {
+        { 1700000000, 0, QStringLiteral("1700000000.0") },
+        { 1700000000, 500000000, QStringLiteral("1700000000.5") },
+        { 1700000000, 123456000, QStringLiteral("1700000000.123456") },
+        { 0, 0, QStringLiteral("0.0") },
+    };
+    for (const auto& [seconds, nanoseconds, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        setModificationTime(path, seconds, nanoseconds);
+        EXPECT_EQ(ClipboardParser::fileHashInput(path), path + QLatin1Char('|') + text);
+    }
+    EXPECT_EQ(
+        ClipboardParser::fileHashInput(dir.filePath("missing.pdf")), dir.filePath("missing.pdf"));
+}
+
+TEST(ClipboardParser, PrecedenceFileThenPictureThenRichTextThenHtmlThenText)
+{
+    QTemporaryDir dir;
+    const QString pdf = createFile(dir, QStringLiteral("notes.pdf"));
+    const Entry uri { "text/uri-list", QUrl::fromLocalFile(pdf).toEncoded() + "\r\n" };
+    const Entry png { "image/png", encoded(samplePicture(), "PNG") };
+    const Entry rtf { "text/rtf", "{\\rtf1\\ansi Hello {\\b World}}" };
+    const Entry html { "text/html", "<p>Hello <i>web</i></p>" };
+    const Entry text { "text/plain", "plain words" };
+
+    struct Case
+    {
+        const char* name;
+        Entries entries;
+        ClipType type;
+        std::optional<QString> plainText;
+    };
+    const QList<Case> cases {
+        { "file beats everything", { text, html, rtf, png, uri }, ClipType::document, pdf },
+        { "picture beats rich text", { text, html, rtf, png }, ClipType::media, std::nullopt },
+        { "rich text beats HTML", { text, html, rtf }, ClipType::rtf,
+            QStringLiteral("Hello World") },
+        { "HTML beats text", { text, html }, ClipType::html, QStringLiteral("Hello web") },
+        { "text", { text }, ClipType::text, QStringLiteral("plain words") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clip = parse(c.entries);
+        ASSERT_TRUE(clip.has_value());
+        EXPECT_EQ(clip->type, c.type);
+        EXPECT_EQ(clip->plainText, c.plainText);
+        EXPECT_EQ(clip->contentHash.size(), 64);
+    }
+}
+
+TEST(ClipboardParser, CandidatesCarryTheirPayloadAndHash)
+{
+    const QByteArray rtf = fixture("wordprocessor.rtf");
+    const auto rich = parse({ { "text/rtf", rtf }, { "text/plain", "ignored" } });
+    ASSERT_TRUE(rich.has_value());
+    EXPECT_EQ(rich->payloadData, rtf);
+    EXPECT_EQ(rich->payloadExtension, QStringLiteral("rtf"));
+    EXPECT_EQ(rich->contentHash, ClipboardParser::hash(rtf));
+    EXPECT_EQ(
+        rich->plainText, QStringLiteral("Café résumé – price € 5\nSecond line\twith link\n\n"));
+
+    const QByteArray html = fixture("browser-copy.html");
+    const auto web = parse({ { "text/html", html } });
+    ASSERT_TRUE(web.has_value());
+    EXPECT_EQ(web->type, ClipType::html);
+    EXPECT_EQ(web->payloadData, html);
+    EXPECT_EQ(web->payloadExtension, QStringLiteral("html"));
+    EXPECT_EQ(web->contentHash, ClipboardParser::hash(html));
+    EXPECT_EQ(web->plainText, QStringLiteral("Kaffee & Kuchen — café\nfirst\nsecond"));
+
+    const QString untrimmed = QStringLiteral("  zwei Wörter \n");
+    const auto text = parse({ { "text/plain", untrimmed.toUtf8() } });
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->plainText, untrimmed);
+    EXPECT_EQ(text->contentHash, ClipboardParser::hash(untrimmed.toUtf8()));
+    EXPECT_FALSE(text->payloadData.has_value());
+    EXPECT_FALSE(text->payloadExtension.has_value());
+}
+
+TEST(ClipboardParser, PicturesAreReencodedAsPng)
+{
+    const QImage picture = samplePicture();
+    const QList<QPair<const char*, Entries>> cases {
+        { "PNG", { { "image/png", encoded(picture, "PNG") } } },
+        { "TIFF", { { "image/tiff", encoded(picture, "TIFF") } } },
+        { "BMP only", { { "image/bmp", encoded(picture, "BMP") } } },
+        { "advertised but empty PNG, then BMP",
+            { { "image/png", QByteArray() }, { "image/bmp", encoded(picture, "BMP") } } },
+        { "undecodable other format, then BMP",
+            { { "image/x-unknown", "garbage" }, { "image/bmp", encoded(picture, "BMP") } } },
+    };
+    for (const auto& [name, entries] : cases) {
+        SCOPED_TRACE(name);
+        const auto clip = parse(entries);
+        ASSERT_TRUE(clip.has_value());
+        EXPECT_EQ(clip->type, ClipType::media);
+        EXPECT_FALSE(clip->plainText.has_value());
+        EXPECT_EQ(clip->payloadExtension, QStringLiteral("png"));
+        ASSERT_TRUE(clip->payloadData.has_value());
+        EXPECT_TRUE(clip->payloadData->startsWith("\x89PNG\r\n\x1a\n"));
+        EXPECT_EQ(clip->contentHash, ClipboardParser::hash(*clip->payloadData));
+        const QImage decoded
+            = QImage::fromData(*clip->payloadData).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(decoded, picture);
+    }
+}
+
+TEST(ClipboardParser, FallsThroughWhatYieldsNothing)
+{
+    QTemporaryDir dir;
+    const QString exe = createFile(dir, QStringLiteral("setup.exe"));
+    const QString pdf = createFile(dir, QStringLiteral("Report.PDF"));
+    const QByteArray exeUri = QUrl::fromLocalFile(exe).toEncoded();
+    const QByteArray pdfUri = QUrl::fromLocalFile(pdf).toEncoded();
+
+    struct Case
+    {
+        const char* name;
+        Entries entries;
+        QSet<QString> ignored;
+        std::optional<ClipType> type;
+        std::optional<QString> plainText;
+    };
+    const QList<Case> cases {
+        { "undecodable PNG ends the picture test, text follows",
+            { { "image/png", "not a png" }, { "image/bmp", encoded(samplePicture(), "BMP") },
+                { "text/plain", "hi" } },
+            {}, ClipType::text, QStringLiteral("hi") },
+        { "undecodable TIFF, rich text follows",
+            { { "image/tiff", "not a tiff" }, { "text/rtf", "{\\rtf1 r}" } }, {}, ClipType::rtf,
+            QStringLiteral("r") },
+        { "only the first URI counts", { { "text/uri-list", exeUri + "\r\n" + pdfUri + "\r\n" } },
+            {}, std::nullopt, std::nullopt },
+        { "unaccepted file, picture follows",
+            { { "text/uri-list", exeUri }, { "image/png", encoded(samplePicture(), "PNG") } }, {},
+            ClipType::media, std::nullopt },
+        { "extension is compared in lower case", { { "text/uri-list", pdfUri } }, {},
+            ClipType::document, pdf },
+        { "ignored extension, the path text follows",
+            { { "text/uri-list", pdfUri }, { "text/plain", pdf.toUtf8() } },
+            { QStringLiteral("pdf") }, ClipType::text, pdf },
+        { "web address is no file", { { "text/uri-list", "https://example.org/a.pdf\r\n" } }, {},
+            std::nullopt, std::nullopt },
+        { "advertised but empty rich text, HTML follows",
+            { { "text/rtf", QByteArray() }, { "text/html", "<b>x</b>" } }, {}, ClipType::html,
+            QStringLiteral("x") },
+        { "advertised but empty HTML, text follows",
+            { { "text/html", QByteArray() }, { "text/plain", "y" } }, {}, ClipType::text,
+            QStringLiteral("y") },
+        { "advertised but empty UTF-8 text, plain text follows",
+            { { "text/plain;charset=utf-8", QByteArray() }, { "text/plain", "z" } }, {},
+            ClipType::text, QStringLiteral("z") },
+        { "unreadable RTF is still rich text", { { "text/rtf", "plain, not RTF" } }, {},
+            ClipType::rtf, std::nullopt },
+        { "white space is text", { { "text/plain", "   " } }, {}, ClipType::text,
+            QStringLiteral("   ") },
+        { "empty clipboard", {}, {}, std::nullopt, std::nullopt },
+        { "only unknown formats", { { "application/x-private", "data" } }, {}, std::nullopt,
+            std::nullopt },
+        { "empty string", { { "text/plain", QByteArray() } }, {}, std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clip = parse(c.entries, c.ignored);
+        ASSERT_EQ(clip.has_value(), c.type.has_value());
+        if (!clip)
+            continue;
+        EXPECT_EQ(clip->type, *c.type);
+        EXPECT_EQ(clip->plainText, c.plainText);
+    }
+}
+
+TEST(ClipboardParser, CopiedFiles)
+{
+    QTemporaryDir dir;
+    const QString movie = createFile(dir, QStringLiteral("clip.mkv"));
+    const QString spaced = createFile(dir, QStringLiteral("My Notes.md"));
+    const QString picture = createFile(dir, QStringLiteral("photo.PNG"));
+    setModificationTime(movie, 1700000000, 0);
+
+    const auto media = parse({ { "text/uri-list", QUrl::fromLocalFile(movie).toEncoded() } });
+    ASSERT_TRUE(media.has_value());
+    EXPECT_EQ(media->type, ClipType::media);
+    EXPECT_EQ(media->plainText, movie);
+    EXPECT_FALSE(media->payloadData.has_value());
+    EXPECT_FALSE(media->payloadExtension.has_value());
+    EXPECT_EQ(media->contentHash, ClipboardParser::hash((movie + "|1700000000.0").toUtf8()));
+
+    // A copied image file points at the file; it is not read as a picture.
+    const auto image = parse({ { "text/uri-list", QUrl::fromLocalFile(picture).toEncoded() },
+        { "image/png", encoded(samplePicture(), "PNG") } });
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->type, ClipType::media);
+    EXPECT_EQ(image->plainText, picture);
+    EXPECT_FALSE(image->payloadData.has_value());
+
+    // Percent-encoding, comment lines and the GNOME file managers' own list.
+    const auto commented = parse({ { "text/uri-list",
+        "# copied by a file manager\r\n" + QUrl::fromLocalFile(spaced).toEncoded() + "\r\n" } });
+    ASSERT_TRUE(commented.has_value());
+    EXPECT_EQ(commented->type, ClipType::document);
+    EXPECT_EQ(commented->plainText, spaced);
+    const auto gnome = parse(
+        { { "x-special/gnome-copied-files", "copy\n" + QUrl::fromLocalFile(spaced).toEncoded() } });
+    ASSERT_TRUE(gnome.has_value());
+    EXPECT_EQ(gnome->plainText, spaced);
+
+    // A file that cannot be examined hashes its path alone.
+    const QString missing = dir.filePath("gone.pdf");
+    const auto gone = parse({ { "text/uri-list", QUrl::fromLocalFile(missing).toEncoded() } });
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_EQ(gone->type, ClipType::document);
+    EXPECT_EQ(gone->contentHash, ClipboardParser::hash(missing.toUtf8()));
+}
+
+TEST(ClipboardParser, RichTextAliasesAndHtmlEncodings)
+{
+    for (const char* type : { "application/rtf", "text/richtext" }) {
+        SCOPED_TRACE(type);
+        const auto clip = parse({ { type, "{\\rtf1 alias}" } });
+        ASSERT_TRUE(clip.has_value());
+        EXPECT_EQ(clip->type, ClipType::rtf);
+        EXPECT_EQ(clip->plainText, QStringLiteral("alias"));
+    }
+
+    const QString text = QStringLiteral("Grüße — 你好");
+    const QString html = QStringLiteral("<p>") + text + QStringLiteral("</p>");
+    QByteArray utf16WithBom("\xFF\xFE");
+    utf16WithBom.append(reinterpret_cast<const char*>(html.utf16()), html.size() * 2);
+    const QByteArray utf16WithoutBom = utf16WithBom.mid(2);
+    const QByteArray latin1Declared = "<meta charset=\"iso-8859-1\"><p>Gr\xFC\xDF"
+                                      "e</p>";
+    const QList<QPair<const char*, QByteArray>> encodings {
+        { "UTF-8", html.toUtf8() },
+        { "UTF-16 with byte-order mark", utf16WithBom },
+        { "UTF-16 without byte-order mark", utf16WithoutBom },
+    };
+    for (const auto& [name, bytes] : encodings) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ClipboardParser::htmlPlainText(bytes), text);
+    }
+    EXPECT_EQ(ClipboardParser::htmlPlainText(latin1Declared), QStringLiteral("Grüße"));
+}
+
+TEST(ClipboardParser, HtmlNeverLoadsWhatItRefersTo)
+{
+    // A file's access time moves when it is read; compare against a document that loads.
+    QTemporaryDir dir;
+    const QString sheet = createFile(dir, QStringLiteral("style.css"));
+    const QString picture = dir.filePath(QStringLiteral("pixel.png"));
+    samplePicture().save(picture);
+    const QByteArray html = "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\""
+        + QUrl::fromLocalFile(sheet).toEncoded() + "\"></head><body><p>body</p><img src=\""
+        + QUrl::fromLocalFile(picture).toEncoded() + "\"></body></html>";
+
+    auto accessTime = [](const QString& path) {
+        struct stat status
+        {
+        };
+        ::stat(QFile::encodeName(path).constData(), &status);
+        return status.st_atim.tv_sec;
+    };
+    auto makeUnread = [&](const QString& path) {
+        const timespec times[2] = { { 1000, 0 }, { 0, UTIME_OMIT } };
+        utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    };
+
+    makeUnread(sheet);
+    {
+        QTextDocument loading;
+        loading.setHtml(QString::fromUtf8(html));
+    }
+    if (accessTime(sheet) == 1000)
+        GTEST_SKIP() << "this file system does not record reads";
+
+    makeUnread(sheet);
+    makeUnread(picture);
+    const auto clip = parse({ { "text/html", html } });
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_TRUE(clip->plainText->startsWith(QStringLiteral("body")));
+    EXPECT_EQ(accessTime(sheet), 1000);
+    EXPECT_EQ(accessTime(picture), 1000);
+}
+
+TEST(ClipboardParser, AsksOnlyForOfferedFormatsAndReadsTheListOnce)
+{
+    class RecordingSource : public ClipboardSource
+    {
+    public:
+        QStringList formats() const override
+        {
+            ++formatsCalls;
+            return { "TEXT/PLAIN" };
+        }
+        QByteArray data(const QString& mimeType) const override
+        {
+            requested << mimeType;
+            return "shouted";
+        }
+        mutable int formatsCalls = 0;
+        mutable QStringList requested;
+    } source;
+
+    const auto clip = ClipboardParser().parse(source, {});
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->plainText, QStringLiteral("shouted"));
+    EXPECT_EQ(source.formatsCalls, 1);
+    EXPECT_EQ(source.requested, QStringList { "TEXT/PLAIN" });
+}
+
+// The same rules against the real X server: a separate process owns the clipboard with
+// several representations at once (clipboard-owner) or one (xclip).
+class ClipboardParserX11Test : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto& process : m_processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(2000);
+            }
+        }
+        // Let the server's notice of the owner's exit arrive now rather than in the next test.
+        QTest::qWait(200);
+    }
+
+    // Hands the clipboard to a new clipboard-owner offering the given files and waits until
+    // this program has noticed the change.
+    void own(const QList<QPair<QString, QString>>& formatsAndFiles)
+    {
+        QStringList arguments;
+        for (const auto& [mime, file] : formatsAndFiles)
+            arguments << QStringLiteral("--format") << mime + QLatin1Char('=') + file;
+        const quint64 before = m_clipboard.changeCount();
+        auto process = std::make_unique<QProcess>();
+        process->start(kOwnerTool, arguments);
+        ASSERT_TRUE(process->waitForStarted(5000));
+        while (!process->canReadLine() && process->waitForReadyRead(5000)) { }
+        ASSERT_EQ(process->readLine().trimmed(), QByteArray("ready"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_clipboard.changeCount() > before; }, 5000));
+        m_processes.push_back(std::move(process));
+    }
+
+    void ownWithXclip(const QString& mime, const QByteArray& bytes)
+    {
+        const quint64 before = m_clipboard.changeCount();
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), { "-selection", "clipboard", "-t", mime, "-i" });
+        ASSERT_TRUE(xclip.waitForStarted(5000));
+        xclip.write(bytes);
+        xclip.closeWriteChannel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_clipboard.changeCount() > before; }, 5000));
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    std::optional<ParsedClip> parse(const QSet<QString>& ignored = {})
+    {
+        return ClipboardParser().parse(m_clipboard, ignored);
+    }
+
+    QTemporaryDir m_dir;
+    X11Clipboard m_clipboard;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+TEST_F(ClipboardParserX11Test, EachPrecedenceStepFromARealOwner)
+{
+    const QString pdf = write("notes.pdf", "%PDF-1.4");
+    const QString uri = write("uri", QUrl::fromLocalFile(pdf).toEncoded() + "\r\n");
+    const QString png = write("png", encoded(samplePicture(), "PNG"));
+    const QString rtf = write("rtf", fixture("wordprocessor.rtf"));
+    const QString html = write("html", fixture("browser-copy.html"));
+    const QString text = write("text", "plain words");
+
+    struct Case
+    {
+        const char* name;
+        QList<QPair<QString, QString>> offered;
+        ClipType type;
+    };
+    const QList<Case> cases {
+        { "file",
+            { { "text/plain", text }, { "text/html", html }, { "text/rtf", rtf },
+                { "image/png", png }, { "text/uri-list", uri } },
+            ClipType::document },
+        { "picture",
+            { { "text/plain", text }, { "text/html", html }, { "text/rtf", rtf },
+                { "image/png", png } },
+            ClipType::media },
+        { "rich text", { { "text/plain", text }, { "text/html", html }, { "text/rtf", rtf } },
+            ClipType::rtf },
+        { "HTML", { { "text/plain", text }, { "text/html", html } }, ClipType::html },
+        { "text", { { "text/plain", text } }, ClipType::text },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        own(c.offered);
+        const auto clip = parse();
+        ASSERT_TRUE(clip.has_value());
+        EXPECT_EQ(clip->type, c.type);
+        switch (c.type) {
+        case ClipType::document:
+            EXPECT_EQ(clip->plainText, pdf);
+            break;
+        case ClipType::media:
+            EXPECT_EQ(QImage::fromData(*clip->payloadData).convertToFormat(QImage::Format_RGB32),
+                samplePicture());
+            break;
+        case ClipType::rtf:
+            EXPECT_EQ(clip->payloadData, fixture("wordprocessor.rtf"));
+            EXPECT_TRUE(clip->plainText->startsWith(QStringLiteral("Café résumé")));
+            break;
+        case ClipType::html:
+            EXPECT_EQ(clip->payloadData, fixture("browser-copy.html"));
+            break;
+        case ClipType::text:
+            EXPECT_EQ(clip->plainText, QStringLiteral("plain words"));
+            break;
+        }
+    }
+}
+
+TEST_F(ClipboardParserX11Test, FileRulesFromARealOwner)
+{
+    const QString first = write("a.txt", "a");
+    const QString second = write("b.pdf", "b");
+    const QString report = write("Report.PDF", "r");
+    const QString movie = write("clip.mkv", "m");
+
+    // Two files: only the first counts.
+    own({ { "text/uri-list",
+        write("two",
+            QUrl::fromLocalFile(first).toEncoded() + "\r\n"
+                + QUrl::fromLocalFile(second).toEncoded() + "\r\n") } });
+    auto clip = parse();
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->type, ClipType::document);
+    EXPECT_EQ(clip->plainText, first);
+
+    // Report.PDF is a document, and with "pdf" ignored the path text the file manager also
+    // offered is taken instead.
+    own({ { "text/uri-list", write("report", QUrl::fromLocalFile(report).toEncoded()) },
+        { "text/plain", write("report-path", report.toUtf8()) } });
+    clip = parse();
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->type, ClipType::document);
+    clip = parse({ QStringLiteral("pdf") });
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->type, ClipType::text);
+    EXPECT_EQ(clip->plainText, report);
+
+    // A media file's hash follows its modification time.
+    const QString movieUri = write("movie", QUrl::fromLocalFile(movie).toEncoded());
+    setModificationTime(movie, 1700000000, 0);
+    own({ { "text/uri-list", movieUri } });
+    const auto before = parse();
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->type, ClipType::media);
+    EXPECT_EQ(before->plainText, movie);
+    setModificationTime(movie, 1700000001, 0);
+    own({ { "text/uri-list", movieUri } });
+    const auto after = parse();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_NE(after->contentHash, before->contentHash);
+    EXPECT_EQ(after->contentHash, ClipboardParser::hash((movie + "|1700000001.0").toUtf8()));
+}
+
+TEST_F(ClipboardParserX11Test, FallThroughsFromARealOwner)
+{
+    // An undecodable PNG beside a string gives the string.
+    own({ { "image/png", write("bad.png", "definitely not a PNG") },
+        { "text/plain", write("hi", "hi") } });
+    auto clip = parse();
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->type, ClipType::text);
+    EXPECT_EQ(clip->plainText, QStringLiteral("hi"));
+
+    // A representation whose conversion yields nothing counts as absent.
+    own({ { "text/rtf", write("empty", QByteArray()) },
+        { "text/plain", write("fallback", "fallback") } });
+    clip = parse();
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->type, ClipType::text);
+    EXPECT_EQ(clip->plainText, QStringLiteral("fallback"));
+}
+
+TEST_F(ClipboardParserX11Test, SingleFormatsFromXclip)
+{
+    ownWithXclip(QStringLiteral("UTF8_STRING"), "   ");
+    auto clip = parse();
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->type, ClipType::text);
+    EXPECT_EQ(clip->plainText, QStringLiteral("   "));
+
+    ownWithXclip(QStringLiteral("image/jpeg"), encoded(samplePicture(), "JPEG"));
+    clip = parse();
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->type, ClipType::media);
+    EXPECT_TRUE(clip->payloadData->startsWith("\x89PNG"));
+
+    ownWithXclip(QStringLiteral("text/html"), "<p>only <b>html</b></p>");
+    clip = parse();
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->type, ClipType::html);
+    EXPECT_EQ(clip->plainText, QStringLiteral("only html"));
+}
+
+TEST_F(ClipboardParserX11Test, EmptyClipboardGivesNothing)
+{
+    // An owner that exits leaves the clipboard empty.
+    own({ { "text/plain", write("text", "short-lived") } });
+    const quint64 before = m_clipboard.changeCount();
+    m_processes.back()->kill();
+    m_processes.back()->waitForFinished(5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clipboard.changeCount() > before; }, 5000));
+    EXPECT_FALSE(parse().has_value());
+}
