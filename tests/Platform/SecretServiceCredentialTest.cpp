@@ -1,9 +1,13 @@
+#include "App/SettingsStore.h"
+#include "Platform/JsonDefaultsStore.h"
 #include "Platform/SecretServiceCredentialStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,57 @@ TEST(SecretServiceCredentialTest, UnreachableServiceIsAnErrorNotAnEmptyKeyring)
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// The program's own item, through the settings store, on the real keyring.
+TEST(SecretServiceCredentialTest, LegacyKeyMovesIntoTheKeyringAndStaysThere)
+{
+    REQUIRE_PRIVATE_KEYRING();
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.json");
+    SecretServiceCredentialStore& keyring = SecretServiceCredentialStore::apiKeyStore();
+    ASSERT_TRUE(keyring.remove().ok());
+    {
+        JsonDefaultsStore defaults(path);
+        defaults.setString(QStringLiteral("pro_ai_api_key"), QStringLiteral("sk-test"));
+    }
+
+    {
+        JsonDefaultsStore defaults(path);
+        SettingsStore store(defaults, keyring, {});
+        EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-test"));
+        EXPECT_EQ(store.apiKeyStorageWarning(), std::nullopt);
+    }
+    if (const auto seen = lookUpWithSecretTool(QStringLiteral("pro_ai_api_key"))) {
+        EXPECT_EQ(*seen, QStringLiteral("sk-test"));
+    }
+    JsonDefaultsStore reopened(path);
+    EXPECT_FALSE(reopened.contains(QStringLiteral("pro_ai_api_key")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("sk-test")) << "no plain-text copy is left on disk";
+
+    // Later starts read the item and never delete it; a new key replaces it, an empty one
+    // deletes it.
+    {
+        SettingsStore again(reopened, keyring, {});
+        EXPECT_EQ(again.proAIAPIKey(), QStringLiteral("sk-test"));
+    }
+    {
+        SettingsStore third(reopened, keyring, {});
+        EXPECT_EQ(third.proAIAPIKey(), QStringLiteral("sk-test"));
+        third.setProAIAPIKey(QStringLiteral("sk-replaced"));
+        const auto replaced = keyring.read();
+        ASSERT_TRUE(replaced.ok());
+        EXPECT_EQ(replaced.value(), QStringLiteral("sk-replaced"));
+        third.setProAIAPIKey(QString());
+        EXPECT_EQ(third.apiKeyStorageWarning(), std::nullopt);
+    }
+    const auto gone = keyring.read();
+    ASSERT_TRUE(gone.ok());
+    EXPECT_EQ(gone.value(), std::nullopt);
+    SettingsStore last(reopened, keyring, {});
+    EXPECT_EQ(last.proAIAPIKey(), QString());
 }
 
 } // namespace
