@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,21 @@ TEST_F(X11ClipboardTest, PrimarySelectionIsNotTheClipboard)
     QTest::qWait(kSettleMs);
     EXPECT_EQ(clipboard.changeCount(), before);
     EXPECT_EQ(clipboard.data("text/plain"), QByteArray("clipboard text"));
+}
+
+TEST_F(X11ClipboardTest, OwnContentIsServedToOtherClientsInEveryFormat)
+{
+    X11Clipboard clipboard;
+    auto content = std::make_unique<QMimeData>();
+    content->setText(QStringLiteral("Grüße"));
+    content->setData(QStringLiteral("text/rtf"), "{\\rtf1 Gr\\'fc\\'dfe}");
+    content->setUrls({ QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf")) });
+    clipboard.setContent(std::move(content));
+
+    EXPECT_EQ(
+        runXclip({ "-selection", "clipboard", "-o" }).output, QStringLiteral("Grüße").toUtf8());
+    EXPECT_EQ(runXclip({ "-selection", "clipboard", "-o", "-t", "text/rtf" }).output,
+        QByteArray("{\\rtf1 Gr\\'fc\\'dfe}"));
+    EXPECT_EQ(runXclip({ "-selection", "clipboard", "-o", "-t", "text/uri-list" }).output.trimmed(),
+        QByteArray("file:///tmp/report.pdf"));
 }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImageWriter>
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QUrl>
@@ -21,6 +22,8 @@ const QString kUriListType = QStringLiteral("text/uri-list");
 const QString kGnomeCopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
 const QString kPngType = QStringLiteral("image/png");
 const QString kTiffType = QStringLiteral("image/tiff");
+// Qt maps a PNG quality of 80 to zlib compression level 1 (100 would store uncompressed).
+constexpr int kPngQuality = 80;
 
 // The clipboard's string, most specific first. Qt presents X11's UTF8_STRING, STRING and
 // TEXT targets as "text/plain" and hands their text over as UTF-8.
@@ -243,7 +246,13 @@ std::optional<QByteArray> ClipboardParser::pngData(const QImage& image)
         return std::nullopt;
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    QImageWriter writer(&buffer, "PNG");
+    // zlib's fastest level: several times faster than its default on a photo-sized picture,
+    // for files about a tenth larger. The capture runs on the GUI thread.
+    writer.setQuality(kPngQuality);
+    if (!writer.write(image))
         return std::nullopt;
     return bytes;
 }
