@@ -103,10 +103,13 @@ private:
     QByteArray m_answer;
 };
 
-// Presses reported within a short while after the input was sent.
-int pressesWithin(QSignalSpy& spy, int milliseconds = 400)
+// Presses reported after the input was sent: the first may take a while on a busy machine,
+// any further one (a repeat) would follow it closely.
+int pressesWithin(QSignalSpy& spy)
 {
-    QTest::qWait(milliseconds);
+    if (spy.isEmpty())
+        static_cast<void>(spy.wait(1500));
+    QTest::qWait(300);
     const int count = int(spy.count());
     spy.clear();
     return count;

@@ -32,11 +32,13 @@ public:
         return line.startsWith("ready ") ? line.mid(6).toUInt() : 0;
     }
 
-    // The texts reported within the time, in order.
-    QStringList textsWithin(int milliseconds)
+    // The texts reported after the first change, which may take a while, and a short time
+    // beyond it, in order.
+    QStringList textsReported()
     {
+        static_cast<void>(QTest::qWaitFor([&] { return m_process.canReadLine(); }, 5000));
+        QTest::qWait(700);
         QStringList texts;
-        QTest::qWait(milliseconds);
         while (m_process.canReadLine()) {
             const QByteArray line = m_process.readLine();
             if (line.startsWith("text "))
@@ -76,7 +78,7 @@ void pasteIntoFocusedHelper(const QString& clipText, const QStringList& expected
 
     X11KeystrokeSender sender;
     sender.sendPaste();
-    EXPECT_EQ(helper.textsWithin(1500), expectedTexts);
+    EXPECT_EQ(helper.textsReported(), expectedTexts);
 }
 
 } // namespace
