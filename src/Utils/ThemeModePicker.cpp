@@ -1,5 +1,6 @@
 #include "Utils/ThemeModePicker.h"
 
+#include "App/SettingsStore.h"
 #include "Utils/TechTheme.h"
 
 #include <QPainter>
@@ -73,6 +74,14 @@ ThemeModePicker::ThemeModePicker(Getter selection, Setter setSelection, QWidget*
     m_highlight.setEndValue(qreal(indexOf(m_get())));
     connect(&m_highlight, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setFixedSize(sizeHint());
+}
+
+ThemeModePicker::ThemeModePicker(SettingsStore& settings, QWidget* parent)
+    : ThemeModePicker([&settings] { return settings.visualTheme(); },
+                      [&settings](AppVisualTheme theme) { settings.setVisualTheme(theme); },
+                      parent)
+{
+    connect(&settings, &SettingsStore::visualThemeChanged, this, &ThemeModePicker::refresh);
 }
 
 QAbstractButton* ThemeModePicker::button(AppVisualTheme theme) const

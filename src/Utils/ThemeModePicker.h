@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class SettingsStore;
+
 // The day/night switch: one button per theme (day first), the selected one filled with the
 // accent colour. Bound two ways to a theme value: a click assigns it (also when it is already
 // selected), and refresh() shows a value changed elsewhere.
@@ -21,6 +23,8 @@ public:
     using Setter = std::function<void(AppVisualTheme)>;
 
     ThemeModePicker(Getter selection, Setter setSelection, QWidget* parent = nullptr);
+    // Bound to settings.visualTheme; follows its changes by itself.
+    explicit ThemeModePicker(SettingsStore& settings, QWidget* parent = nullptr);
 
     AppVisualTheme selection() const { return m_get(); }
     QAbstractButton* button(AppVisualTheme theme) const;

@@ -26,6 +26,19 @@ QRect DrawerGeometry::frame(
     return QRect(x, available.y(), w, available.height());
 }
 
+DrawerGeometry::Reveal DrawerGeometry::reveal(
+    const QRect& available, DrawerEdge edge, double drawerWidth, int revealed)
+{
+    const int w = width(drawerWidth);
+    const int shown = std::clamp(revealed, 1, w);
+    if (edge == DrawerEdge::right) {
+        return Reveal { QRect(available.x() + available.width() - shown, available.y(), shown,
+                            available.height()),
+            0 };
+    }
+    return Reveal { QRect(available.x(), available.y(), shown, available.height()), shown - w };
+}
+
 int DrawerGeometry::slideDurationMs(DrawerAnimationSpeed speed)
 {
     switch (speed) {

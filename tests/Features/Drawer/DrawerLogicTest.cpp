@@ -52,6 +52,43 @@ TEST(DrawerGeometryTest, FramePerEdgeWidthAndVisibility)
     }
 }
 
+TEST(DrawerGeometryTest, SlidingPanelGrowsFromTheEdgeWithItsInnerEdgeFirst)
+{
+    using Reveal = DrawerGeometry::Reveal;
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect workArea(100, 30, 1600, 900);
+    struct Case
+    {
+        const char* label;
+        QRect available;
+        DrawerEdge edge;
+        int revealed;
+        Reveal expected;
+    };
+    const Case cases[] = {
+        { "right, fully shown", screen, DrawerEdge::right, 420, { QRect(1500, 0, 420, 1080), 0 } },
+        { "right, halfway", screen, DrawerEdge::right, 210, { QRect(1710, 0, 210, 1080), 0 } },
+        { "right, hidden keeps a pixel", screen, DrawerEdge::right, 0,
+            { QRect(1919, 0, 1, 1080), 0 } },
+        { "left, fully shown", screen, DrawerEdge::left, 420, { QRect(0, 0, 420, 1080), 0 } },
+        { "left, halfway shows the right half", screen, DrawerEdge::left, 210,
+            { QRect(0, 0, 210, 1080), -210 } },
+        { "left, hidden", screen, DrawerEdge::left, -5, { QRect(0, 0, 1, 1080), -419 } },
+        { "beyond the width is the full panel", workArea, DrawerEdge::right, 999,
+            { QRect(1280, 30, 420, 900), 0 } },
+        { "work area left", workArea, DrawerEdge::left, 100, { QRect(100, 30, 100, 900), -320 } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DrawerGeometry::reveal(c.available, c.edge, 420, c.revealed), c.expected)
+            << c.label;
+    }
+    // Fully revealed, the window is exactly the shown frame.
+    for (const DrawerEdge edge : allDrawerEdges) {
+        EXPECT_EQ(DrawerGeometry::reveal(workArea, edge, 340, 340).window,
+            DrawerGeometry::frame(workArea, edge, 340, false));
+    }
+}
+
 TEST(DrawerGeometryTest, SlideDurationPerSpeed)
 {
     EXPECT_EQ(DrawerGeometry::slideDurationMs(DrawerAnimationSpeed::fast), 120);

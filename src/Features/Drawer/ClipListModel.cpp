@@ -1,0 +1,119 @@
+#include "Features/Drawer/ClipListModel.h"
+
+ClipListModel::ClipListModel(QObject* parent)
+    : QAbstractListModel(parent)
+    , m_thumbnails(QSize(ClipRow::thumbnailWidth * 2, ClipRow::thumbnailHeight * 2))
+{
+    connect(&m_thumbnails, &ClipThumbnailCache::thumbnailReady, this, [this](const QString& id) {
+        const int row = rowOf(id);
+        if (row >= 0) {
+            Q_EMIT dataChanged(index(row), index(row));
+        }
+    });
+}
+
+int ClipListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_clips.size());
+}
+
+QVariant ClipListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_clips.size()) {
+        return {};
+    }
+    const int row = index.row();
+    switch (role) {
+    case ClipIdRole:
+        return m_clips.at(row).id;
+    case Qt::DisplayRole:
+    case TitleRole:
+        return texts(row).title;
+    case SubtitleRole:
+        return texts(row).subtitle;
+    case TimeRole:
+        return texts(row).time;
+    case SystemImageRole:
+        return texts(row).systemImage;
+    case SelectedRole:
+        return isSelected(row);
+    default:
+        return {};
+    }
+}
+
+void ClipListModel::setClips(const QList<ClipItem>& clips)
+{
+    bool sameRows = clips.size() == m_clips.size();
+    for (qsizetype i = 0; sameRows && i < clips.size(); ++i) {
+        sameRows = clips.at(i).id == m_clips.at(i).id;
+    }
+    if (sameRows) {
+        // The same clips in the same order: only rows whose content changed repaint.
+        for (qsizetype i = 0; i < clips.size(); ++i) {
+            if (!(clips.at(i) == m_clips.at(i))) {
+                m_clips[i] = clips.at(i);
+                const int row = static_cast<int>(i);
+                Q_EMIT dataChanged(index(row), index(row));
+            }
+        }
+        return;
+    }
+    beginResetModel();
+    m_clips = clips;
+    m_rows.clear();
+    m_rows.reserve(m_clips.size());
+    for (qsizetype i = 0; i < m_clips.size(); ++i) {
+        m_rows.insert(m_clips.at(i).id, static_cast<int>(i));
+    }
+    // Texts of clips that left the list are dropped once they outnumber the list a lot, so
+    // the cache stays about as large as the longest list seen recently.
+    if (m_texts.size() > 4 * std::max<qsizetype>(m_clips.size(), 256)) {
+        m_texts.clear();
+    }
+    endResetModel();
+}
+
+QStringList ClipListModel::ids() const
+{
+    QStringList result;
+    result.reserve(m_clips.size());
+    for (const ClipItem& clip : m_clips) {
+        result << clip.id;
+    }
+    return result;
+}
+
+int ClipListModel::rowOf(const QString& id) const
+{
+    return m_rows.value(id, -1);
+}
+
+void ClipListModel::setSelectedId(const std::optional<QString>& id)
+{
+    const std::optional<QString> previous = m_selectedId;
+    m_selectedId = id;
+    for (const auto& changed : { previous, id }) {
+        if (changed) {
+            const int row = rowOf(*changed);
+            if (row >= 0) {
+                Q_EMIT dataChanged(index(row), index(row), { SelectedRole });
+            }
+        }
+    }
+}
+
+bool ClipListModel::isSelected(int row) const
+{
+    return m_selectedId && row >= 0 && row < m_clips.size() && m_clips.at(row).id == *m_selectedId;
+}
+
+const ClipRow::Texts& ClipListModel::texts(int row) const
+{
+    const ClipItem& clip = m_clips.at(row);
+    auto found = m_texts.find(clip.id);
+    if (found == m_texts.end() || !(found->first == clip)) {
+        found = m_texts.insert(clip.id, { clip, ClipRow::texts(clip) });
+    }
+    return found->second;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Features/Drawer/ClipRow.h"
+#include "Features/Drawer/ClipThumbnailCache.h"
+#include "Models/ClipItem.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+// The drawer's list as a model over the monitor's published clips, with the selection kept by
+// clip id. Row texts are worked out when a row is first shown and kept while the clip stays
+// the same, so a search over thousands of clips costs only the visible rows.
+class ClipListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        ClipIdRole = Qt::UserRole + 1,
+        TitleRole,
+        SubtitleRole,
+        TimeRole,
+        SystemImageRole,
+        SelectedRole,
+    };
+
+    explicit ClipListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void setClips(const QList<ClipItem>& clips);
+    const QList<ClipItem>& clips() const { return m_clips; }
+    QStringList ids() const;
+    int rowOf(const QString& id) const;
+
+    std::optional<QString> selectedId() const { return m_selectedId; }
+    void setSelectedId(const std::optional<QString>& id);
+    bool isSelected(int row) const;
+
+    const ClipRow::Texts& texts(int row) const;
+    ClipThumbnailCache& thumbnails() { return m_thumbnails; }
+
+private:
+    QList<ClipItem> m_clips;
+    QHash<QString, int> m_rows;
+    std::optional<QString> m_selectedId;
+    // Per clip id: the clip the texts were made from, and the texts.
+    mutable QHash<QString, std::pair<ClipItem, ClipRow::Texts>> m_texts;
+    ClipThumbnailCache m_thumbnails;
+};

@@ -1,0 +1,85 @@
+#include "Features/Drawer/ClipListView.h"
+
+#include "Utils/TechTheme.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+ClipListView::ClipListView(QWidget* parent)
+    : QListView(parent)
+{
+    setObjectName(QStringLiteral("ClipList"));
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    verticalScrollBar()->setSingleStep(20);
+
+    m_scroll.setDuration(TechTheme::springDurationMs);
+    m_scroll.setEasingCurve(TechTheme::springEasing());
+    connect(&m_scroll, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+}
+
+void ClipListView::centreOnRow(int row, bool animated)
+{
+    if (!model() || row < 0 || row >= model()->rowCount()) {
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int rowHeight = sizeHintForRow(0);
+    const int target = std::clamp(
+        row * rowHeight + rowHeight / 2 - viewport()->height() / 2, bar->minimum(), bar->maximum());
+    m_scroll.stop();
+    if (!animated || !isVisible()) {
+        bar->setValue(target);
+        return;
+    }
+    if (target == bar->value()) {
+        return;
+    }
+    m_scroll.setStartValue(bar->value());
+    m_scroll.setEndValue(target);
+    m_scroll.start();
+}
+
+void ClipListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            Q_EMIT rowClicked(index.row());
+        }
+    }
+    event->accept();
+}
+
+void ClipListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            Q_EMIT rowDoubleClicked(index.row());
+        }
+    }
+    event->accept();
+}
+
+void ClipListView::mouseMoveEvent(QMouseEvent* event)
+{
+    // No drag selection or rubber band: the list only reports clicks.
+    event->accept();
+}
+
+void ClipListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QListView>
+#include <QVariantAnimation>
+
+// The drawer's scrolling clip list. It never takes the keyboard (the drawer routes every key
+// itself, so a press moves the selection once), keeps no selection of its own (the model holds
+// it by clip id), and reports clicks and double clicks by row.
+class ClipListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    explicit ClipListView(QWidget* parent = nullptr);
+
+    // Scrolls so that the row sits in the middle, with the drawer's spring when animated.
+    void centreOnRow(int row, bool animated = true);
+
+    QSize sizeHint() const override { return QSize(360, 300); }
+    QSize minimumSizeHint() const override { return QSize(160, 200); }
+
+    void keyboardSearch(const QString&) override { }
+
+Q_SIGNALS:
+    void rowClicked(int row);
+    void rowDoubleClicked(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QVariantAnimation m_scroll;
+};

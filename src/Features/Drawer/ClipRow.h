@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Models/ClipItem.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QLocale>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+// One entry of the drawer's clip list: position number, selection dot, thumbnail or kind
+// symbol, title and subtitle, capture time and an ellipsis. Stateless: the list decides
+// selection and clicks; ClipRowDelegate paints it for every visible row.
+class ClipRow
+{
+public:
+    // The texts of a row, worked out once per clip (the title of a picture reads its size).
+    struct Texts
+    {
+        QString title;
+        QString subtitle;
+        QString time;
+        QString systemImage;
+        bool operator==(const Texts&) const = default;
+    };
+
+    static constexpr int thumbnailWidth = 46;
+    static constexpr int thumbnailHeight = 34;
+    static constexpr int insetX = 12;
+    static constexpr int insetY = 10;
+    static constexpr int height = thumbnailHeight + 2 * insetY;
+
+    // "Kind • Source": the kind name capitalised word by word and the trimmed source
+    // application, empty parts left out.
+    static QString subtitle(const ClipItem& clip);
+    // The kind symbol shown when there is no picture.
+    static QString systemImage(const ClipItem& clip);
+    // The time of day in the locale's short form (hours and minutes).
+    static QString timeText(const QDateTime& createdAt, const QLocale& locale = QLocale());
+    // The file whose picture the thumbnail shows, if the clip has one to try: a captured
+    // picture's payload, else a copied image file.
+    static std::optional<QString> thumbnailPath(const ClipItem& clip);
+    static Texts texts(const ClipItem& clip, const QLocale& locale = QLocale());
+
+    // Paints the row into rect. thumbnail is the decoded picture when one is ready (a null
+    // image means none); loading true leaves the frame empty rather than flashing the symbol.
+    static void paint(QPainter& painter, const QRectF& rect, const Texts& texts, int index,
+        bool isSelected, const QImage& thumbnail, bool loading);
+};

@@ -1,0 +1,413 @@
+#include "Features/Drawer/DrawerView.h"
+
+#include "App/SettingsStore.h"
+#include "Features/Drawer/ClipListModel.h"
+#include "Features/Drawer/ClipListView.h"
+#include "Features/Drawer/ClipRowDelegate.h"
+#include "Features/Drawer/DrawerBannerButton.h"
+#include "Features/Drawer/DrawerFilterBar.h"
+#include "Features/Drawer/DrawerFooterBar.h"
+#include "Features/Drawer/DrawerHeaderBar.h"
+#include "Features/Drawer/DrawerKeyRouter.h"
+#include "Features/Drawer/DrawerSearchBar.h"
+#include "Features/Drawer/DrawerSelection.h"
+#include "Features/Drawer/DrawerSelectionResetSignal.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Utils/TechBackground.h"
+#include "Utils/TechTheme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The tabs in order; moving left from the first wraps to the last.
+constexpr ClipFilter filterOrder[]
+    = { ClipFilter::all, ClipFilter::text, ClipFilter::media, ClipFilter::document };
+constexpr int filterCount = 4;
+constexpr int mediaTab = 2;
+
+int positionOf(ClipFilter filter)
+{
+    for (int i = 0; i < filterCount; ++i) {
+        if (filterOrder[i] == filter) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+QStringList filterTitles()
+{
+    QStringList titles;
+    for (const ClipFilter filter : filterOrder) {
+        titles << title(filter);
+    }
+    return titles;
+}
+
+} // namespace
+
+DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings,
+    DrawerSelectionResetSignal& selectionResetSignal, PasteAction onPaste,
+    std::function<void()> onOpenSettings, QWidget* parent)
+    : QWidget(parent)
+    , m_monitor(monitor)
+    , m_settings(settings)
+    , m_reset(selectionResetSignal)
+    , m_onPaste(std::move(onPaste))
+    , m_onOpenSettings(std::move(onOpenSettings))
+{
+    setObjectName(QStringLiteral("DrawerView"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(16, 16, 16, 16);
+    m_layout->setSpacing(12);
+
+    m_header = new DrawerHeaderBar(this);
+    m_banner = new DrawerBannerButton(this);
+    m_search = new DrawerSearchBar([this] { return m_settings.visualTheme(); }, this);
+    m_filters = new DrawerFilterBar(filterTitles(), mediaTab, this);
+    m_model = new ClipListModel(this);
+    m_list = new ClipListView(this);
+    m_delegate = new ClipRowDelegate(*m_model, m_list);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_footer = new DrawerFooterBar(this);
+
+    m_layout->addWidget(m_header);
+    m_layout->addWidget(m_banner);
+    m_layout->addWidget(m_search);
+    m_layout->addWidget(m_filters);
+    m_layout->addWidget(m_list, 1);
+    m_layout->addWidget(m_footer);
+
+    // The state as it stands now; the change handlers below run only for later changes.
+    m_model->setClips(m_monitor.clips());
+    m_header->setClipCount(static_cast<int>(m_monitor.clips().size()));
+    m_header->setPaused(m_settings.monitoringPaused());
+    m_search->setText(m_monitor.searchText());
+    m_filters->setSelectedIndex(positionOf(m_monitor.filter()));
+    onBannerChanged();
+
+    connect(m_header, &DrawerHeaderBar::settingsRequested, this, [this] {
+        if (m_onOpenSettings) {
+            m_onOpenSettings();
+        }
+    });
+    connect(m_banner, &QAbstractButton::clicked, this, &DrawerView::showMessageDetail);
+    connect(m_search, &DrawerSearchBar::textEdited, this,
+        [this](const QString& text) { m_monitor.setSearchText(text); });
+    connect(m_search, &DrawerSearchBar::clearRequested, this, [this] {
+        m_monitor.setSearchText(QString());
+        m_monitor.refresh();
+    });
+    connect(m_filters, &DrawerFilterBar::tabClicked, this, [this](int index) {
+        m_monitor.setFilter(filterOrder[std::clamp(index, 0, filterCount - 1)]);
+        m_monitor.refresh();
+    });
+    connect(m_list, &ClipListView::rowClicked, this, [this](int row) {
+        if (row >= 0 && row < m_model->rowCount()) {
+            setSelectedClipID(m_model->clips().at(row).id, false);
+        }
+    });
+    connect(m_list, &ClipListView::rowDoubleClicked, this, [this](int row) {
+        if (row >= 0 && row < m_model->rowCount()) {
+            paste(m_model->clips().at(row));
+        }
+    });
+    connect(m_footer, &DrawerFooterBar::clearRequested, this, &DrawerView::showClearAlert);
+
+    connect(&m_monitor, &ClipboardMonitorService::clipsChanged, this, &DrawerView::onClipsChanged);
+    connect(&m_monitor, &ClipboardMonitorService::searchTextChanged, this,
+        [this](const QString& text) { m_search->setText(text); });
+    connect(&m_monitor, &ClipboardMonitorService::filterChanged, this,
+        [this](ClipFilter filter) { m_filters->setSelectedIndex(positionOf(filter)); });
+    connect(&m_monitor, &ClipboardMonitorService::bannerMessageChanged, this,
+        &DrawerView::onBannerChanged);
+    connect(&m_monitor, &ClipboardMonitorService::proResultClipIDChanged, this,
+        [this, last = m_monitor.proResultClipID()](const std::optional<QString>& id) mutable {
+            // Only a different clip moves the selection; publishing the same result again
+            // leaves the selection where the user put it.
+            if (id == last) {
+                return;
+            }
+            last = id;
+            setSelectedClipID(DrawerSelection::afterResult(m_selectedClipID, id, m_model->ids()));
+        });
+    connect(&m_reset, &DrawerSelectionResetSignal::generationChanged, this,
+        [this] { resetSelectionToFirstClip(); });
+    connect(&m_settings, &SettingsStore::monitoringPausedChanged, this,
+        [this](bool paused) { m_header->setPaused(paused); });
+    connect(&m_settings, &SettingsStore::visualThemeChanged, this, [this] {
+        update();
+        const auto children = findChildren<QWidget*>();
+        for (QWidget* child : children) {
+            child->update();
+        }
+    });
+}
+
+DrawerView::~DrawerView()
+{
+    removeKeyboardMonitor();
+}
+
+std::optional<ClipItem> DrawerView::selectedClip() const
+{
+    const auto index = selectedIndex();
+    if (!index) {
+        return std::nullopt;
+    }
+    return m_monitor.clips().at(*index);
+}
+
+std::optional<int> DrawerView::selectedIndex() const
+{
+    if (!m_selectedClipID) {
+        return std::nullopt;
+    }
+    const auto& clips = m_monitor.clips();
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        if (clips.at(i).id == *m_selectedClipID) {
+            return static_cast<int>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+void DrawerView::focusSearchField()
+{
+    m_search->field()->setFocus(Qt::OtherFocusReason);
+}
+
+QString DrawerView::clearAlertTitle(ClipFilter filter)
+{
+    return QStringLiteral("Clear ") + title(filter) + QStringLiteral(" clips?");
+}
+
+QString DrawerView::clearAlertMessage(ClipFilter filter)
+{
+    if (filter == ClipFilter::all) {
+        return QStringLiteral("This deletes every saved clipboard item and stored payload.");
+    }
+    return QStringLiteral("This deletes all saved ") + title(filter).toLower()
+        + QStringLiteral(" clips in the current category.");
+}
+
+void DrawerView::setSelectedClipID(const std::optional<QString>& id, bool scroll)
+{
+    m_selectedClipID = id;
+    m_model->setSelectedId(id);
+    if (id && scroll) {
+        m_list->centreOnRow(m_model->rowOf(*id), true);
+    }
+    Q_EMIT selectedClipIDChanged(id);
+}
+
+void DrawerView::resetSelectionToFirstClip()
+{
+    setSelectedClipID(DrawerSelection::first(m_model->ids()));
+}
+
+void DrawerView::moveSelection(int delta)
+{
+    setSelectedClipID(DrawerSelection::moved(m_selectedClipID, m_model->ids(), delta));
+}
+
+void DrawerView::moveFilter(int delta)
+{
+    const int next
+        = DrawerSelection::movedFilter(positionOf(m_monitor.filter()), delta, filterCount);
+    m_monitor.setFilter(filterOrder[next]);
+    m_monitor.refresh();
+    resetSelectionToFirstClip();
+}
+
+void DrawerView::paste(const ClipItem& clip)
+{
+    if (m_onPaste) {
+        m_onPaste(clip);
+    }
+}
+
+void DrawerView::onClipsChanged()
+{
+    m_model->setClips(m_monitor.clips());
+    m_header->setClipCount(static_cast<int>(m_monitor.clips().size()));
+    const auto next = DrawerSelection::afterListChange(m_selectedClipID, m_model->ids());
+    setSelectedClipID(next, next != m_selectedClipID);
+}
+
+void DrawerView::onBannerChanged()
+{
+    const auto& message = m_monitor.bannerMessage();
+    const bool shown = message && !message->isEmpty();
+    m_banner->setText(shown ? *message : QString());
+    m_banner->setVisible(shown);
+    m_banner->updateGeometry();
+}
+
+void DrawerView::showClearAlert()
+{
+    if (m_clearAlert) {
+        return;
+    }
+    const ClipFilter filter = m_monitor.filter();
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("ClearAlert"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(clearAlertTitle(filter));
+    box->setText(clearAlertTitle(filter));
+    box->setInformativeText(clearAlertMessage(filter));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* clear = box->addButton(QStringLiteral("Clear"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton* button) {
+        if (button == clear) {
+            m_monitor.clearCurrentFilter();
+            resetSelectionToFirstClip();
+        }
+    });
+    m_clearAlert = box;
+    box->open();
+}
+
+void DrawerView::showMessageDetail()
+{
+    if (m_detailAlert) {
+        return;
+    }
+    const QString message = m_banner->text();
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("MessageDetailAlert"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Message Detail"));
+    box->setText(QStringLiteral("Message Detail"));
+    box->setInformativeText(message);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* copy = box->addButton(QStringLiteral("Copy"), QMessageBox::AcceptRole);
+    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    connect(box, &QMessageBox::buttonClicked, this, [copy, message](QAbstractButton* button) {
+        if (button == copy) {
+            // Written like any other application's copy: the monitor's next poll may store it.
+            QGuiApplication::clipboard()->setText(message, QClipboard::Clipboard);
+        }
+    });
+    m_detailAlert = box;
+    box->open();
+}
+
+void DrawerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const qreal baseOpacity = window()->testAttribute(Qt::WA_TranslucentBackground) ? 0.94 : 1.0;
+    TechBackground::paint(painter, rect(), m_settings.visualTheme(), baseOpacity);
+
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const ThemePalette p = TechTheme::activePalette();
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(m_list->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5), 12, 12);
+    painter.setPen(QPen(ThemePalette::withOpacity(p.line, 0.5), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(frame);
+}
+
+void DrawerView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    resetSelectionToFirstClip();
+    installKeyboardMonitorIfNeeded();
+}
+
+void DrawerView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    removeKeyboardMonitor();
+}
+
+void DrawerView::installKeyboardMonitorIfNeeded()
+{
+    if (m_keyboardMonitorInstalled || !qApp) {
+        return;
+    }
+    qApp->installEventFilter(this);
+    m_keyboardMonitorInstalled = true;
+}
+
+void DrawerView::removeKeyboardMonitor()
+{
+    if (!m_keyboardMonitorInstalled) {
+        return;
+    }
+    if (qApp) {
+        qApp->removeEventFilter(this);
+    }
+    m_keyboardMonitorInstalled = false;
+}
+
+bool DrawerView::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        || !watched->isWidgetType()) {
+        // A key reaches the window first and then its focused widget; acting only on the
+        // widget delivery handles every press once.
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != window()) {
+        return false;
+    }
+    return handleKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
+}
+
+bool DrawerView::handleKey(QKeyEvent* event, bool act)
+{
+    using Action = DrawerKeyDecision::Action;
+    const DrawerKeyDecision decision = DrawerKeyRouter::route(event->key(), event->modifiers(),
+        selectedClip().has_value(), static_cast<int>(m_monitor.clips().size()));
+    if (!decision.consumed()) {
+        return false;
+    }
+    event->accept();
+    if (!act) {
+        // Claimed before any shortcut of a child can take it; the press itself follows.
+        return true;
+    }
+    switch (decision.action) {
+    case Action::pasteSelected:
+        if (const auto clip = selectedClip()) {
+            paste(*clip);
+        }
+        break;
+    case Action::pasteAt:
+        paste(m_monitor.clips().at(decision.index));
+        break;
+    case Action::previousClip:
+        moveSelection(-1);
+        break;
+    case Action::nextClip:
+        moveSelection(1);
+        break;
+    case Action::previousFilter:
+        moveFilter(-1);
+        break;
+    case Action::nextFilter:
+        moveFilter(1);
+        break;
+    case Action::passOn:
+        break;
+    }
+    return true;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Models/ClipItem.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ClipboardMonitorService;
+class ClipListModel;
+class ClipListView;
+class ClipRowDelegate;
+class DrawerBannerButton;
+class DrawerFilterBar;
+class DrawerFooterBar;
+class DrawerHeaderBar;
+class DrawerSearchBar;
+class DrawerSelectionResetSignal;
+
+class QVBoxLayout;
+class SettingsStore;
+
+// The whole content of the drawer panel: header, banner, search field, filter tabs, the clip
+// list and the footer, over the themed background. It observes the monitor, the settings and
+// the reset signal, writes only the monitor's search text and filter (and the clipboard, from
+// the banner's alert), and routes every key press of the drawer's window through one table.
+class DrawerView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using PasteAction = std::function<void(const ClipItem&)>;
+
+    DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings,
+        DrawerSelectionResetSignal& selectionResetSignal, PasteAction onPaste,
+        std::function<void()> onOpenSettings, QWidget* parent = nullptr);
+    ~DrawerView() override;
+
+    std::optional<QString> selectedClipID() const { return m_selectedClipID; }
+    std::optional<ClipItem> selectedClip() const;
+    std::optional<int> selectedIndex() const;
+
+    void focusSearchField();
+
+    // The parts, for the window controller and for tests.
+    DrawerHeaderBar* header() const { return m_header; }
+    DrawerBannerButton* banner() const { return m_banner; }
+    DrawerSearchBar* searchBar() const { return m_search; }
+    DrawerFilterBar* filterBar() const { return m_filters; }
+    ClipListView* clipList() const { return m_list; }
+    ClipListModel* clipModel() const { return m_model; }
+    DrawerFooterBar* footer() const { return m_footer; }
+    // The open alert, if any.
+    QMessageBox* clearAlert() const { return m_clearAlert; }
+    QMessageBox* messageDetailAlert() const { return m_detailAlert; }
+
+    // The clear alert's texts for a filter.
+    static QString clearAlertTitle(ClipFilter filter);
+    static QString clearAlertMessage(ClipFilter filter);
+
+Q_SIGNALS:
+    void selectedClipIDChanged(const std::optional<QString>& id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setSelectedClipID(const std::optional<QString>& id, bool scroll = true);
+    void resetSelectionToFirstClip();
+    void moveSelection(int delta);
+    void moveFilter(int delta);
+    void paste(const ClipItem& clip);
+
+    void onClipsChanged();
+    void onBannerChanged();
+    void showClearAlert();
+    void showMessageDetail();
+    void installKeyboardMonitorIfNeeded();
+    void removeKeyboardMonitor();
+    bool handleKey(QKeyEvent* event, bool act);
+
+    ClipboardMonitorService& m_monitor;
+    SettingsStore& m_settings;
+    DrawerSelectionResetSignal& m_reset;
+    PasteAction m_onPaste;
+    std::function<void()> m_onOpenSettings;
+
+    std::optional<QString> m_selectedClipID;
+    bool m_keyboardMonitorInstalled = false;
+
+    QVBoxLayout* m_layout = nullptr;
+    DrawerHeaderBar* m_header = nullptr;
+    DrawerBannerButton* m_banner = nullptr;
+    DrawerSearchBar* m_search = nullptr;
+    DrawerFilterBar* m_filters = nullptr;
+    ClipListModel* m_model = nullptr;
+    ClipRowDelegate* m_delegate = nullptr;
+    ClipListView* m_list = nullptr;
+    DrawerFooterBar* m_footer = nullptr;
+    QPointer<QMessageBox> m_clearAlert;
+    QPointer<QMessageBox> m_detailAlert;
+};

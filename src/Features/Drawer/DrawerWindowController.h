@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Models/ClipItem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ActiveWindow;
+class ClipboardMonitorService;
+class DrawerPanel;
+class DrawerSelectionResetSignal;
+class DrawerView;
+class PointerMonitor;
+class QVariantAnimation;
+class SettingsStore;
+
+// Owns the drawer panel: creates it on first open, places it at the screen edge from the
+// settings, slides it in and out, closes it on Escape, on a click outside the program's windows
+// and before an auto-closing paste, and gives the keyboard back to the window that was active
+// before the drawer opened so that the paste lands there.
+class DrawerWindowController : public QObject
+{
+    Q_OBJECT
+
+public:
+    using PasteAction = std::function<void(const ClipItem&)>;
+
+    // How long a paste waits for the window manager to confirm that the remembered window is
+    // active again before it goes ahead anyway.
+    static constexpr int activationTimeoutMs = 500;
+
+    // The production form: the desktop's active-window service and a screen-wide pointer
+    // monitor of X11.
+    DrawerWindowController(ClipboardMonitorService& monitor, SettingsStore& settings,
+        PasteAction onPaste, std::function<void()> onOpenSettings, QObject* parent = nullptr);
+    // With the desktop services given (tests inject doubles); the controller owns them.
+    DrawerWindowController(ClipboardMonitorService& monitor, SettingsStore& settings,
+        PasteAction onPaste, std::function<void()> onOpenSettings,
+        std::unique_ptr<ActiveWindow> activeWindow, std::unique_ptr<PointerMonitor> pointerMonitor,
+        QObject* parent = nullptr);
+    ~DrawerWindowController() override;
+
+    void open();
+    // Closes the drawer when it is shown (also while it slides out), else opens it.
+    void toggle();
+    void close();
+
+    // Shown: from open() until a close has slid the panel out.
+    bool isShown() const;
+    DrawerPanel* panel() const { return m_panel; }
+    DrawerView* view() const { return m_view; }
+    DrawerSelectionResetSignal& selectionResetSignal() { return *m_selectionResetSignal; }
+    std::optional<quint32> rememberedWindow() const { return m_appToRestoreAfterPaste; }
+
+    // The panel's frame for the current settings and screen.
+    QRect frame(bool hidden) const;
+    // How many pixels of the panel currently show (0 hidden, its width when fully in).
+    int revealedWidth() const { return m_revealed; }
+
+Q_SIGNALS:
+    // The panel finished sliding in, or slid out and was hidden.
+    void slideInFinished();
+    void hidden();
+
+private:
+    void close(std::function<void()> completion);
+    DrawerPanel* ensurePanel();
+    void applyFrame(bool animated);
+    void rememberAppToRestoreAfterPaste();
+    bool isOwnWindow(quint32 windowId) const;
+    void installOutsideClickMonitor();
+    void removeOutsideClickMonitor();
+    void onPointerPressed(int button, QPoint screenPosition);
+    void pasteFromDrawer(const ClipItem& clip);
+    void activateThenPaste(std::optional<quint32> window, const ClipItem& clip);
+    QRect availableArea() const;
+    void applyReveal(int revealed);
+    void slideTo(int revealed, std::function<void()> finished);
+    void repositionForSettings();
+    void runPendingCompletions();
+
+    ClipboardMonitorService& m_monitor;
+    SettingsStore& m_settings;
+    PasteAction m_onPaste;
+    std::function<void()> m_onOpenSettings;
+    std::unique_ptr<DrawerSelectionResetSignal> m_selectionResetSignal;
+    std::unique_ptr<ActiveWindow> m_activeWindow;
+    std::unique_ptr<PointerMonitor> m_pointerMonitor;
+
+    QPointer<DrawerPanel> m_panel;
+    QPointer<DrawerView> m_view;
+    QVariantAnimation* m_slide = nullptr;
+    int m_revealed = 0;
+    bool m_closing = false;
+    bool m_outsideClickMonitorInstalled = false;
+    std::optional<quint32> m_appToRestoreAfterPaste;
+    // Work waiting for the panel to be hidden; each entry runs exactly once.
+    std::vector<std::function<void()>> m_pendingCompletions;
+};

@@ -1,0 +1,251 @@
+#include "Features/Drawer/ClipRow.h"
+
+#include "Features/Drawer/ClipListModel.h"
+#include "Features/Drawer/ClipRowDelegate.h"
+#include "Features/Drawer/ClipThumbnailCache.h"
+#include "Support/InMemoryDefaultsStore.h"
+#include "Utils/TechTheme.h"
+
+#include <QImage>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ClipItem clipOf(ClipType type, std::optional<QString> plainText = std::nullopt,
+    std::optional<QString> sourceApp = std::nullopt, ClipOrigin origin = ClipOrigin::original)
+{
+    ClipItem clip;
+    clip.id = ClipItem::newId();
+    clip.createdAt = ClipItem::now();
+    clip.type = type;
+    clip.plainText = std::move(plainText);
+    clip.sourceApp = std::move(sourceApp);
+    clip.origin = origin;
+    return clip;
+}
+
+TEST(ClipRowTest, SubtitleIsTheKindCapitalisedWordByWordAndTheTrimmedSource)
+{
+    struct Case
+    {
+        ClipItem clip;
+        QString expected;
+    };
+    const Case cases[] = {
+        { clipOf(ClipType::text, QStringLiteral("hi"), QStringLiteral("Firefox")),
+            QStringLiteral("Text • Firefox") },
+        { clipOf(ClipType::html, QStringLiteral("hi")), QStringLiteral("Html") },
+        { clipOf(ClipType::html, QStringLiteral("hi"), QStringLiteral(" \n\t")),
+            QStringLiteral("Html") },
+        { clipOf(ClipType::rtf, QStringLiteral("hi"), QStringLiteral("Editor"),
+              ClipOrigin::proDerived),
+            QStringLiteral("Pro Rich Text • Editor") },
+        { clipOf(ClipType::html, QStringLiteral("hi"), std::nullopt, ClipOrigin::proDerived),
+            QStringLiteral("Pro Html") },
+        { clipOf(ClipType::text, QStringLiteral("hi"), QStringLiteral("  Terminal \n")),
+            QStringLiteral("Text • Terminal") },
+        { clipOf(ClipType::media), QStringLiteral("Media") },
+        { clipOf(ClipType::document, QStringLiteral("/tmp/a.pdf"), QStringLiteral("Files")),
+            QStringLiteral("Document • Files") },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClipRow::subtitle(c.clip), c.expected) << c.expected.toStdString();
+    }
+}
+
+TEST(ClipRowTest, SymbolAndThumbnailSourcePerKind)
+{
+    struct Case
+    {
+        const char* label;
+        ClipItem clip;
+        QString symbol;
+        std::optional<QString> thumbnail;
+    };
+    ClipItem picture = clipOf(ClipType::media);
+    picture.payloadPath = QStringLiteral("/data/payloads/ABC.png");
+    const Case cases[] = {
+        { "text", clipOf(ClipType::text, QStringLiteral("x")), QStringLiteral("text.alignleft"),
+            std::nullopt },
+        { "rich text", clipOf(ClipType::rtf, QStringLiteral("x")),
+            QStringLiteral("text.viewfinder"), std::nullopt },
+        { "html", clipOf(ClipType::html, QStringLiteral("x")), QStringLiteral("text.viewfinder"),
+            std::nullopt },
+        { "document", clipOf(ClipType::document, QStringLiteral("/tmp/report.pdf")),
+            QStringLiteral("doc.text"), std::nullopt },
+        { "video file, upper-case extension",
+            clipOf(ClipType::media, QStringLiteral("/tmp/f/clip.MP4")),
+            QStringLiteral("play.rectangle"), std::nullopt },
+        { "image file", clipOf(ClipType::media, QStringLiteral("/tmp/f/pic.PNG")),
+            QStringLiteral("photo"), QStringLiteral("/tmp/f/pic.PNG") },
+        { "pasted picture", picture, QStringLiteral("photo"),
+            QStringLiteral("/data/payloads/ABC.png") },
+        { "image file stored as a document",
+            clipOf(ClipType::document, QStringLiteral("/tmp/scan.jpeg")),
+            QStringLiteral("doc.text"), QStringLiteral("/tmp/scan.jpeg") },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClipRow::systemImage(c.clip), c.symbol) << c.label;
+        EXPECT_EQ(ClipRow::thumbnailPath(c.clip), c.thumbnail) << c.label;
+    }
+}
+
+TEST(ClipRowTest, TimeOfDayInTheLocaleAndTitleOnOneLine)
+{
+    const QDateTime afternoon(QDate(2026, 3, 4), QTime(14, 5, 33));
+    EXPECT_EQ(ClipRow::timeText(afternoon, QLocale::c()), QStringLiteral("14:05"));
+    EXPECT_EQ(ClipRow::timeText(afternoon, QLocale(QLocale::English, QLocale::UnitedStates))
+                  .remove(QChar(0x202F))
+                  .remove(QLatin1Char(' ')),
+        QStringLiteral("2:05PM"));
+
+    ClipItem clip = clipOf(ClipType::text, QStringLiteral("  first line\nsecond\tline  "));
+    clip.createdAt = ClipItem::secondsSince1970(afternoon);
+    const ClipRow::Texts texts = ClipRow::texts(clip, QLocale::c());
+    EXPECT_EQ(texts.title, QStringLiteral("first line second line"));
+    EXPECT_EQ(texts.time, QStringLiteral("14:05"));
+}
+
+QString writePng(const QTemporaryDir& dir, const QString& name, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+}
+
+TEST(ClipThumbnailCacheTest, DecodesOnceOffThePaintPathAtAboutTheShownSize)
+{
+    QTemporaryDir dir;
+    const QString big = writePng(dir, QStringLiteral("big.png"), QSize(2400, 1200), Qt::red);
+    EXPECT_EQ(ClipThumbnailCache::decode(big, QSize(92, 68)).size(), QSize(136, 68));
+    const QString small = writePng(dir, QStringLiteral("small.png"), QSize(20, 10), Qt::blue);
+    EXPECT_EQ(ClipThumbnailCache::decode(small, QSize(92, 68)).size(), QSize(20, 10));
+    EXPECT_TRUE(
+        ClipThumbnailCache::decode(dir.filePath(QStringLiteral("missing.png")), QSize(92, 68))
+            .isNull());
+
+    ClipThumbnailCache cache(QSize(92, 68));
+    QSignalSpy ready(&cache, &ClipThumbnailCache::thumbnailReady);
+    EXPECT_FALSE(cache.thumbnail(QStringLiteral("A"), big).has_value());
+    EXPECT_FALSE(cache.thumbnail(QStringLiteral("A"), big).has_value()); // still one decode
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.at(0).at(0).toString(), QStringLiteral("A"));
+    const auto image = cache.thumbnail(QStringLiteral("A"), big);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(cache.pendingCount(), 0);
+
+    // A file that does not load is remembered as no picture, not retried at every paint.
+    EXPECT_FALSE(cache.thumbnail(QStringLiteral("B"), dir.filePath(QStringLiteral("gone.png"))));
+    ASSERT_TRUE(ready.wait(5000));
+    const auto none
+        = cache.thumbnail(QStringLiteral("B"), dir.filePath(QStringLiteral("gone.png")));
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->isNull());
+}
+
+TEST(ClipListModelTest, SameClipsRefreshInPlaceAndTheSelectionFollowsTheId)
+{
+    ClipListModel model;
+    ClipItem a = clipOf(ClipType::text, QStringLiteral("alpha"));
+    ClipItem b = clipOf(ClipType::text, QStringLiteral("beta"));
+    model.setClips({ a, b });
+    model.setSelectedId(b.id);
+    EXPECT_TRUE(model.isSelected(1));
+
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    b.plainText = QStringLiteral("beta edited");
+    model.setClips({ a, b });
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(model.data(model.index(1), ClipListModel::TitleRole).toString(),
+        QStringLiteral("beta edited"));
+
+    // A new clip on top: the rows move, the selection stays on the same clip.
+    const ClipItem c = clipOf(ClipType::text, QStringLiteral("gamma"));
+    model.setClips({ c, a, b });
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_FALSE(model.isSelected(0));
+    EXPECT_TRUE(model.isSelected(2));
+    EXPECT_EQ(model.rowOf(b.id), 2);
+    EXPECT_EQ(model.ids(), (QStringList { c.id, a.id, b.id }));
+}
+
+class ClipRowPaintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
+        TechTheme::setDefaultsStore(&store);
+    }
+    void TearDown() override { TechTheme::setDefaultsStore(nullptr); }
+    InMemoryDefaultsStore store;
+};
+
+TEST_F(ClipRowPaintTest, SelectedRowShowsItsDotAndFillAndAPictureFillsTheThumbnail)
+{
+    QTemporaryDir dir;
+    ClipItem picture = clipOf(ClipType::media);
+    picture.payloadPath = writePng(dir, QStringLiteral("p.png"), QSize(300, 200), Qt::blue);
+    ClipItem missing = clipOf(ClipType::media);
+    missing.payloadPath = dir.filePath(QStringLiteral("deleted.png"));
+    const ClipItem text = clipOf(ClipType::text, QStringLiteral("hello"));
+
+    ClipListModel model;
+    model.setClips({ text, picture, missing });
+    model.setSelectedId(text.id);
+    QListView view;
+    ClipRowDelegate delegate(model);
+    view.setModel(&model);
+    view.setItemDelegate(&delegate);
+    view.setUniformItemSizes(true);
+    view.resize(420, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy ready(&model.thumbnails(), &ClipThumbnailCache::thumbnailReady);
+    view.grab();
+    while (model.thumbnails().pendingCount() > 0) {
+        ASSERT_TRUE(ready.wait(5000));
+    }
+    const QImage image = view.viewport()->grab().toImage();
+    const ThemePalette p = ThemePalette::night();
+    const int rowHeight = ClipRow::height + ClipRowDelegate::rowSpacing;
+    const auto rowTop = [&](int row) { return row * rowHeight + ClipRowDelegate::rowSpacing / 2; };
+    // Row 1: the selection dot sits 12 + 18 + 8 pixels into the row, centred vertically.
+    const int dotX = ClipRowDelegate::sideMargin + 12 + 18 + 8 + 2;
+    const int midY = rowTop(0) + ClipRow::height / 2;
+    EXPECT_EQ(image.pixelColor(dotX, midY), p.success);
+    // The selected row is filled with the surface colour; the unselected one is not.
+    const int emptyX = ClipRowDelegate::sideMargin + 4;
+    EXPECT_EQ(image.pixelColor(emptyX, midY), p.surface);
+    EXPECT_NE(image.pixelColor(emptyX, rowTop(1) + ClipRow::height / 2), p.surface);
+    EXPECT_NE(image.pixelColor(dotX, rowTop(1) + ClipRow::height / 2), p.success);
+    // Row 2's thumbnail (left edge at 12 + 18 + 8 + 5 + 10 = 53 into the row) shows the picture.
+    const int thumbX = ClipRowDelegate::sideMargin + 53 + 23;
+    EXPECT_EQ(image.pixelColor(thumbX, rowTop(1) + ClipRow::height / 2), QColor(Qt::blue));
+    // Row 3's picture was deleted: the frame shows the symbol in the success colour, no blue.
+    bool symbolDrawn = false;
+    bool blue = false;
+    for (int x = thumbX - 20; x < thumbX + 20; ++x) {
+        for (int y = rowTop(2) + 12; y < rowTop(2) + ClipRow::height - 12; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            symbolDrawn |= qAbs(c.green() - p.success.green()) < 12 && c.green() > 120;
+            blue |= c == QColor(Qt::blue);
+        }
+    }
+    EXPECT_TRUE(symbolDrawn);
+    EXPECT_FALSE(blue);
+}
+
+} // namespace

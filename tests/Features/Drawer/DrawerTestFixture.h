@@ -1,0 +1,68 @@
+#pragma once
+
+#include "App/SettingsStore.h"
+#include "Data/Database/ClipRepository.h"
+#include "Data/Payloads/PayloadStore.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11KeystrokeSender.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Clipboard/ClipboardParser.h"
+#include "Support/FakeClipboard.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/InMemoryDefaultsStore.h"
+#include "Utils/TechTheme.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+// The real monitor over a temporary SQLite file and payload folder, with a clipboard double
+// (nothing here is about the X clipboard) and the settings in memory. Clips are put straight
+// into the repository, newest last, and the monitor's list refreshed.
+struct DrawerTestFixture
+{
+    DrawerTestFixture()
+    {
+        defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
+        TechTheme::setDefaultsStore(&defaults);
+        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        monitor = std::make_unique<ClipboardMonitorService>(*settings,
+            std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
+            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+    }
+    ~DrawerTestFixture()
+    {
+        monitor.reset();
+        TechTheme::setDefaultsStore(nullptr);
+    }
+
+    ClipItem add(ClipType type, const QString& text, std::optional<QString> sourceApp = {})
+    {
+        ClipItem clip;
+        clip.id = ClipItem::newId();
+        clip.createdAt = ClipItem::now() + (++m_counter) * 0.001;
+        clip.type = type;
+        clip.plainText = text;
+        clip.sourceApp = std::move(sourceApp);
+        clip.contentHash = QString::number(m_counter).rightJustified(64, QLatin1Char('0'));
+        const auto inserted = monitor->repository().insert(clip);
+        EXPECT_TRUE(inserted.ok());
+        monitor->refresh();
+        return clip;
+    }
+
+    QTemporaryDir dir;
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
+    std::unique_ptr<SettingsStore> settings;
+    FakeClipboard clipboard;
+    X11ActiveWindow activeWindow;
+    X11KeystrokeSender keystrokes;
+    std::unique_ptr<ClipboardMonitorService> monitor;
+
+private:
+    int m_counter = 0;
+};

@@ -1,0 +1,324 @@
+#include "Features/Drawer/DrawerView.h"
+
+#include "Features/Drawer/ClipListModel.h"
+#include "Features/Drawer/ClipListView.h"
+#include "Features/Drawer/ClipRowDelegate.h"
+#include "Features/Drawer/DrawerBannerButton.h"
+#include "Features/Drawer/DrawerFilterBar.h"
+#include "Features/Drawer/DrawerFooterBar.h"
+#include "Features/Drawer/DrawerHeaderBar.h"
+#include "Features/Drawer/DrawerSearchBar.h"
+#include "Features/Drawer/DrawerSelectionResetSignal.h"
+#include "Features/Drawer/DrawerSymbolButton.h"
+#include "Features/Drawer/DrawerTestFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DrawerViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view = std::make_unique<DrawerView>(
+            *f.monitor, *f.settings, reset, [this](const ClipItem& clip) { pasted << clip.id; },
+            [this] { ++settingsOpened; });
+        view->resize(420, 900);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->focusSearchField();
+    }
+
+    QLineEdit* field() const { return view->searchBar()->field(); }
+    QStringList listedIds() const { return view->clipModel()->ids(); }
+    // A key as the window system delivers it: to the window first, then its focused widget.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(view->windowHandle(), key, modifiers);
+    }
+    void clickRow(int row, bool twice = false)
+    {
+        ClipListView* list = view->clipList();
+        const QPoint at = list->visualRect(view->clipModel()->index(row)).center();
+        if (twice) {
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        }
+    }
+
+    DrawerTestFixture f;
+    DrawerSelectionResetSignal reset;
+    QStringList pasted;
+    int settingsOpened = 0;
+    std::unique_ptr<DrawerView> view;
+};
+
+TEST_F(DrawerViewTest, SearchAndFilterTabsReachTheMonitor)
+{
+    const ClipItem apple = f.add(ClipType::text, QStringLiteral("apple pie"));
+    const ClipItem banana = f.add(ClipType::text, QStringLiteral("banana"));
+    const ClipItem doc = f.add(ClipType::document, QStringLiteral("/tmp/apple-report.pdf"));
+    EXPECT_EQ(view->header()->subtitleText(), QStringLiteral("3 clips"));
+    EXPECT_TRUE(view->searchBar()->hint()->isVisible());
+
+    QTest::keyClicks(field(), QStringLiteral("app"));
+    EXPECT_EQ(f.monitor->searchText(), QStringLiteral("app"));
+    EXPECT_EQ(listedIds(), (QStringList { doc.id, apple.id }));
+    EXPECT_EQ(view->header()->subtitleText(), QStringLiteral("2 clips"));
+    EXPECT_TRUE(view->searchBar()->clearButton()->isVisible());
+    EXPECT_FALSE(view->searchBar()->hint()->isVisible());
+
+    QTest::mouseClick(view->searchBar()->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(f.monitor->searchText(), QString());
+    EXPECT_EQ(field()->text(), QString());
+    EXPECT_EQ(listedIds().size(), 3);
+    EXPECT_TRUE(view->searchBar()->hint()->isVisible());
+
+    DrawerFilterBar* tabs = view->filterBar();
+    EXPECT_EQ(tabs->titles(), (QStringList { "All", "Text", "Media", "Document" }));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+    EXPECT_EQ(f.monitor->filter(), ClipFilter::document);
+    EXPECT_EQ(listedIds(), QStringList { doc.id });
+    EXPECT_EQ(tabs->selectedIndex(), 3);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(f.monitor->filter(), ClipFilter::text);
+    EXPECT_EQ(listedIds(), (QStringList { banana.id, apple.id }));
+}
+
+TEST_F(DrawerViewTest, ArrowsMoveOneRowPerPressAndReturnPastesOnce)
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < 4; ++i) {
+        clips.prepend(f.add(ClipType::text, QStringLiteral("clip %1").arg(i)));
+    }
+    reset.setGeneration(reset.generation() + 1);
+    EXPECT_EQ(view->selectedClipID(), clips.at(0).id);
+
+    press(Qt::Key_Down);
+    EXPECT_EQ(view->selectedIndex(), 1);
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view->selectedIndex(), 2);
+    for (int i = 0; i < 5; ++i) {
+        press(Qt::Key_Down);
+    }
+    EXPECT_EQ(view->selectedIndex(), 3);
+    for (int i = 0; i < 5; ++i) {
+        press(Qt::Key_Up);
+    }
+    EXPECT_EQ(view->selectedIndex(), 0);
+    press(Qt::Key_Down);
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(view->selectedIndex(), 0);
+
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(pasted, QStringList { clips.at(1).id });
+    // The search field never saw the drawer's keys.
+    EXPECT_EQ(field()->text(), QString());
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(pasted, (QStringList { clips.at(1).id, clips.at(1).id }));
+}
+
+TEST_F(DrawerViewTest, CtrlDigitsPasteTheNumberedRowAndOtherDigitsPassOn)
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < 4; ++i) {
+        clips.prepend(f.add(ClipType::text, QStringLiteral("clip %1").arg(i)));
+    }
+    press(Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(pasted, QStringList { clips.at(3).id });
+    press(Qt::Key_5, Qt::ControlModifier);
+    press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(pasted.size(), 1);
+    press(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pasted, (QStringList { clips.at(3).id, clips.at(0).id }));
+    // A bare digit is typed into the search field.
+    press(Qt::Key_2);
+    EXPECT_EQ(field()->text(), QStringLiteral("2"));
+}
+
+TEST_F(DrawerViewTest, LeftAndRightSwitchTabsWrappingAndSelectTheFirstClip)
+{
+    f.add(ClipType::text, QStringLiteral("text"));
+    const ClipItem doc = f.add(ClipType::document, QStringLiteral("/tmp/a.pdf"));
+    f.add(ClipType::text, QStringLiteral("newest"));
+    press(Qt::Key_Left);
+    EXPECT_EQ(f.monitor->filter(), ClipFilter::document);
+    EXPECT_EQ(view->selectedClipID(), doc.id);
+    press(Qt::Key_Right);
+    EXPECT_EQ(f.monitor->filter(), ClipFilter::all);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_EQ(f.monitor->filter(), ClipFilter::media);
+    EXPECT_EQ(view->selectedClipID(), std::nullopt);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(pasted.isEmpty());
+}
+
+TEST_F(DrawerViewTest, SelectionIsKeptByClipIdThroughCapturesSearchesAndResults)
+{
+    const ClipItem a = f.add(ClipType::text, QStringLiteral("alpha"));
+    const ClipItem b = f.add(ClipType::text, QStringLiteral("beta"));
+    const ClipItem c = f.add(ClipType::text, QStringLiteral("gamma"));
+    clickRow(2);
+    EXPECT_EQ(view->selectedClipID(), a.id);
+
+    // A new capture lands on top; the selection stays on the clip, now in row 4.
+    const ClipItem d = f.add(ClipType::text, QStringLiteral("delta"));
+    EXPECT_EQ(view->selectedClipID(), a.id);
+    EXPECT_EQ(view->selectedIndex(), 3);
+    EXPECT_FALSE(view->clipModel()->isSelected(0));
+
+    // A search that keeps it keeps it; one that drops it selects the first match.
+    QTest::keyClicks(field(), QStringLiteral("a"));
+    EXPECT_EQ(view->selectedClipID(), a.id);
+    QTest::keyClicks(field(), QStringLiteral("m"));
+    EXPECT_EQ(listedIds(), QStringList { c.id });
+    EXPECT_EQ(view->selectedClipID(), c.id);
+    QTest::mouseClick(view->searchBar()->clearButton(), Qt::LeftButton);
+
+    // A result for a listed clip selects it; one for a clip not listed changes nothing.
+    f.monitor->setProResultClipID(b.id);
+    EXPECT_EQ(view->selectedClipID(), b.id);
+    clickRow(0);
+    f.monitor->setProResultClipID(b.id); // the same result again does not pull it back
+    EXPECT_EQ(view->selectedClipID(), d.id);
+    f.monitor->setProResultClipID(QStringLiteral("not-listed"));
+    EXPECT_EQ(view->selectedClipID(), d.id);
+
+    // Opening the drawer always starts at the newest clip.
+    clickRow(2);
+    reset.setGeneration(reset.generation() + 1);
+    EXPECT_EQ(view->selectedClipID(), d.id);
+}
+
+TEST_F(DrawerViewTest, DoubleClickSelectsAndPastesOnce)
+{
+    f.add(ClipType::text, QStringLiteral("older"));
+    const ClipItem newer = f.add(ClipType::text, QStringLiteral("newer"));
+    const ClipItem older = f.monitor->clips().at(1);
+    clickRow(1, true);
+    EXPECT_EQ(view->selectedClipID(), older.id);
+    EXPECT_EQ(pasted, QStringList { older.id });
+    (void)newer;
+}
+
+TEST_F(DrawerViewTest, ClearAlertNamesTheCategoryAndClearsOnlyIt)
+{
+    f.add(ClipType::text, QStringLiteral("plain"));
+    f.add(ClipType::html, QStringLiteral("html"));
+    const ClipItem doc = f.add(ClipType::document, QStringLiteral("/tmp/keep.pdf"));
+    EXPECT_EQ(DrawerView::clearAlertTitle(ClipFilter::all), QStringLiteral("Clear All clips?"));
+    EXPECT_EQ(DrawerView::clearAlertMessage(ClipFilter::all),
+        QStringLiteral("This deletes every saved clipboard item and stored payload."));
+    EXPECT_EQ(
+        DrawerView::clearAlertTitle(ClipFilter::document), QStringLiteral("Clear Document clips?"));
+    EXPECT_EQ(DrawerView::clearAlertMessage(ClipFilter::document),
+        QStringLiteral("This deletes all saved document clips in the current category."));
+
+    f.monitor->setFilter(ClipFilter::text);
+    f.monitor->refresh();
+    QTest::mouseClick(view->footer()->clearButton(), Qt::LeftButton);
+    QMessageBox* alert = view->clearAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Clear Text clips?"));
+    EXPECT_EQ(alert->informativeText(),
+        QStringLiteral("This deletes all saved text clips in the current category."));
+
+    // Cancel deletes nothing.
+    QPushButton* cancel = nullptr;
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QStringLiteral("Cancel")) {
+            cancel = qobject_cast<QPushButton*>(button);
+        }
+    }
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY(!view->clearAlert());
+    EXPECT_EQ(listedIds().size(), 2);
+
+    QTest::mouseClick(view->footer()->clearButton(), Qt::LeftButton);
+    alert = view->clearAlert();
+    ASSERT_NE(alert, nullptr);
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QStringLiteral("Clear")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
+        }
+    }
+    EXPECT_TRUE(listedIds().isEmpty());
+    EXPECT_EQ(view->selectedClipID(), std::nullopt);
+    f.monitor->setFilter(ClipFilter::all);
+    f.monitor->refresh();
+    EXPECT_EQ(listedIds(), QStringList { doc.id });
+}
+
+TEST_F(DrawerViewTest, BannerShowsThreeLinesAndItsAlertCopiesTheWholeText)
+{
+    EXPECT_FALSE(view->banner()->isVisible());
+    f.monitor->setBannerMessage(QString());
+    EXPECT_FALSE(view->banner()->isVisible());
+
+    const QString message = QStringLiteral(
+        "Image OCR failed: first line\nsecond line\nthird line\nfourth line\nfifth line");
+    f.monitor->setBannerMessage(message);
+    ASSERT_TRUE(view->banner()->isVisible());
+    const QStringList lines = view->banner()->visibleLines(300);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(view->banner()->toolTip(), QStringLiteral("Click to view and copy full message"));
+
+    QTest::mouseClick(view->banner(), Qt::LeftButton);
+    QMessageBox* alert = view->messageDetailAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Message Detail"));
+    EXPECT_EQ(alert->informativeText(), message);
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QStringLiteral("Copy")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
+        }
+    }
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), message);
+    QTRY_VERIFY(!view->messageDetailAlert());
+
+    f.monitor->setBannerMessage(std::nullopt);
+    EXPECT_FALSE(view->banner()->isVisible());
+}
+
+TEST(DrawerBannerButtonTest, TranslateMessagesGetTheSpeechBubble)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Select a text clip to translate.", "character.bubble" },
+        { "TRANSLATE failed", "character.bubble" },
+        { "System translation failed: x", "checkmark.circle" }, // "translat-ion" only
+        { "Translating text with AI...", "checkmark.circle" },
+        { "Failed to clear clipboard history.", "checkmark.circle" },
+    };
+    for (const auto& [message, symbol] : cases) {
+        EXPECT_EQ(
+            DrawerBannerButton::symbolFor(QString::fromUtf8(message)), QString::fromUtf8(symbol))
+            << message;
+    }
+}
+
+TEST_F(DrawerViewTest, HeaderShowsPauseStateAndOpensSettings)
+{
+    EXPECT_EQ(view->header()->statusText(), QStringLiteral("LIVE"));
+    f.settings->setMonitoringPaused(true);
+    EXPECT_EQ(view->header()->statusText(), QStringLiteral("PAUSED"));
+    EXPECT_EQ(view->header()->subtitleText(), QStringLiteral("0 clips"));
+    EXPECT_EQ(view->header()->settingsButton()->toolTip(), QStringLiteral("Open Settings"));
+    QTest::mouseClick(view->header()->settingsButton(), Qt::LeftButton);
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+} // namespace
