@@ -132,8 +132,10 @@ std::optional<ParsedClip> parseImage(const OfferedFormats& offered)
 
     // Any other picture format Qt can decode, in the owner's order.
     for (const QString& format : offered.formats()) {
-        if (!format.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
-            continue;
+        if (!format.startsWith(QLatin1String("image/"), Qt::CaseInsensitive)
+            || format.compare(kPngType, Qt::CaseInsensitive) == 0
+            || format.compare(kTiffType, Qt::CaseInsensitive) == 0)
+            continue; // not a picture, or already found empty
         const QByteArray data = offered.data(format);
         if (data.isEmpty())
             continue;
@@ -158,11 +160,12 @@ ParsedClip payloadClip(ClipType type, const QByteArray& bytes, std::optional<QSt
 
 QString decodeHtml(const QByteArray& html)
 {
-    // Some browsers hand HTML over as UTF-16 without a byte-order mark; a NUL byte never
-    // occurs in HTML otherwise.
-    if (html.size() >= 2 && html.at(0) != '\0' && html.at(1) == '\0' && !html.startsWith("\xFF\xFE")
-        && !html.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(QStringDecoder::Utf16LE);
+    // UTF-16 without a byte-order mark (NUL never occurs in HTML as such): every second byte
+    // of the ASCII markup is NUL.
+    const bool hasByteOrderMark = html.startsWith("\xFF\xFE") || html.startsWith("\xFE\xFF");
+    if (html.size() >= 2 && !hasByteOrderMark && (html.at(0) == '\0') != (html.at(1) == '\0')) {
+        QStringDecoder utf16(
+            html.at(0) == '\0' ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE);
         return utf16.decode(html);
     }
     QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
@@ -223,9 +226,7 @@ QString ClipboardParser::hash(const QByteArray& data)
 
 QString ClipboardParser::fileHashInput(const QString& path)
 {
-    struct stat status
-    {
-    };
+    struct stat status;
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return path;
     const double seconds = double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9;

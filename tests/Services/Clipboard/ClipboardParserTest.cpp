@@ -321,12 +321,16 @@ TEST(ClipboardParser, RichTextAliasesAndHtmlEncodings)
     QByteArray utf16WithBom("\xFF\xFE");
     utf16WithBom.append(reinterpret_cast<const char*>(html.utf16()), html.size() * 2);
     const QByteArray utf16WithoutBom = utf16WithBom.mid(2);
+    QByteArray utf16BigEndian = utf16WithoutBom;
+    for (qsizetype i = 0; i + 1 < utf16BigEndian.size(); i += 2)
+        std::swap(utf16BigEndian[i], utf16BigEndian[i + 1]);
     const QByteArray latin1Declared = "<meta charset=\"iso-8859-1\"><p>Gr\xFC\xDF"
                                       "e</p>";
     const QList<QPair<const char*, QByteArray>> encodings {
         { "UTF-8", html.toUtf8() },
         { "UTF-16 with byte-order mark", utf16WithBom },
         { "UTF-16 without byte-order mark", utf16WithoutBom },
+        { "big-endian UTF-16 without byte-order mark", utf16BigEndian },
     };
     for (const auto& [name, bytes] : encodings) {
         SCOPED_TRACE(name);
@@ -347,9 +351,7 @@ TEST(ClipboardParser, HtmlNeverLoadsWhatItRefersTo)
         + QUrl::fromLocalFile(picture).toEncoded() + "\"></body></html>";
 
     auto accessTime = [](const QString& path) {
-        struct stat status
-        {
-        };
+        struct stat status = {};
         ::stat(QFile::encodeName(path).constData(), &status);
         return status.st_atim.tv_sec;
     };
