@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <array>
@@ -34,4 +35,9 @@ inline std::optional<AppVisualTheme> appVisualThemeFromRawValue(const QString& r
         }
     }
     return std::nullopt;
+}
+
+inline size_t qHash(AppVisualTheme value, size_t seed = 0) noexcept
+{
+    return qHash(static_cast<int>(value), seed);
 }

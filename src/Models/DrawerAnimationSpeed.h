@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <array>
@@ -36,4 +37,9 @@ inline std::optional<DrawerAnimationSpeed> drawerAnimationSpeedFromRawValue(cons
         }
     }
     return std::nullopt;
+}
+
+inline size_t qHash(DrawerAnimationSpeed value, size_t seed = 0) noexcept
+{
+    return qHash(static_cast<int>(value), seed);
 }

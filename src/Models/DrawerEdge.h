@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <array>
@@ -24,4 +25,9 @@ inline std::optional<DrawerEdge> drawerEdgeFromRawValue(const QString& raw)
         }
     }
     return std::nullopt;
+}
+
+inline size_t qHash(DrawerEdge value, size_t seed = 0) noexcept
+{
+    return qHash(static_cast<int>(value), seed);
 }

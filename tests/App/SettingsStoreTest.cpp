@@ -982,23 +982,27 @@ protected:
 
 TEST_F(SettingsFileTest, WrongKindsAndOutOfRangeNumbersStartWithDefaultsAndStayOnDisk)
 {
-    QJsonObject file {
-        { QStringLiteral("visual_theme"), JsonDefaultsStore::encode(str("glassDay")) },
-        { kStagesKey,
-            JsonDefaultsStore::encode(bytes(ClipPipelineStageConfiguration::encodeList(
-                { stage(QStringLiteral("S"), kImageOCR, 10) }))) },
-        { QStringLiteral("preview_enabled"), JsonDefaultsStore::encode(str("false")) },
-        { QStringLiteral("drawer_width"), JsonDefaultsStore::encode(str("300")) },
-        { QStringLiteral("history_max_count"), JsonDefaultsStore::encode(integer(-20)) },
-        { QStringLiteral("shortcut_toggle_drawer_keycode"),
-            JsonDefaultsStore::encode(integer(qint64(1) << 40)) },
-        { QStringLiteral("shortcut_toggle_drawer_modifiers"),
-            JsonDefaultsStore::encode(integer(-1)) },
-        { QStringLiteral("monitoring_paused"), QJsonValue(true) }, // no kind recorded
-        { QStringLiteral("drawer_edge"), JsonDefaultsStore::encode(boolean(true)) },
-        { QStringLiteral("pro_ai_model"), JsonDefaultsStore::encode(integer(5)) },
-    };
-    writeFile(QJsonDocument(file).toJson());
+    const QByteArray stages
+        = ClipPipelineStageConfiguration::encodeList({ stage(QStringLiteral("S"), kImageOCR, 10) })
+              .toBase64();
+    const QByteArray text = QByteArray(R"({
+        "visual_theme": { "type": "string", "value": "glassDay" },
+        "post_capture_pipeline_stages": { "type": "bytes", "value": "@STAGES@" },
+        "preview_enabled": { "type": "string", "value": "false" },
+        "drawer_width": { "type": "string", "value": "300" },
+        "history_max_count": { "type": "integer", "value": -20 },
+        "shortcut_toggle_drawer_keycode": { "type": "integer", "value": 1099511627776 },
+        "shortcut_toggle_drawer_modifiers": { "type": "integer", "value": -1 },
+        "monitoring_paused": true,
+        "drawer_edge": { "type": "bool", "value": true },
+        "pro_ai_model": { "type": "integer", "value": 5 },
+        "dedup_consecutive_enabled": { "type": "bool", "value": "no" },
+        "preview_height": { "type": "double", "value": 180.5 },
+        "launch_at_login_enabled": { "type": "bool", "value": true },
+        "enabled_plugin_ids": { "type": "stringArray", "value": ["b", "a"] }
+    })")
+                                .replace("@STAGES@", stages);
+    writeFile(text);
 
     JsonDefaultsStore defaults(path());
     SettingsStore store(defaults, credentials, {});
@@ -1010,12 +1014,26 @@ TEST_F(SettingsFileTest, WrongKindsAndOutOfRangeNumbersStartWithDefaultsAndStayO
     EXPECT_FALSE(store.monitoringPaused());
     EXPECT_EQ(store.drawerEdge(), DrawerEdge::right);
     EXPECT_EQ(store.proAIModel(), QStringLiteral("gpt-5.4-mini"));
-    EXPECT_EQ(fileObject(), file) << "nothing was due for an upgrade, so nothing was written";
+    EXPECT_TRUE(store.dedupConsecutiveEnabled());
+    // Well-formed values beside them are read as usual.
+    EXPECT_EQ(store.previewHeight(), 180.5);
+    EXPECT_TRUE(store.launchAtLoginEnabled());
+    EXPECT_EQ(
+        store.enabledPluginIDs(), QSet<QString>({ QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(store.postCapturePipelineStages(),
+        (QList<ClipPipelineStageConfiguration> { stage(QStringLiteral("S"), kImageOCR, 10) }));
 
-    // Changing one setting replaces only that value.
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text) << "nothing was due for an upgrade, so nothing was written";
+    file.close();
+
+    // Changing one setting replaces only that value; the other bad values stay for the user.
     store.setHistoryMaxCount(50);
-    QJsonObject expected = file;
-    expected.insert(QStringLiteral("history_max_count"), JsonDefaultsStore::encode(integer(50)));
+    QJsonObject expected = QJsonDocument::fromJson(text).object();
+    expected.insert(QStringLiteral("history_max_count"),
+        QJsonObject { { QStringLiteral("type"), QStringLiteral("integer") },
+            { QStringLiteral("value"), 50 } });
     EXPECT_EQ(fileObject(), expected);
 }
 
