@@ -189,7 +189,7 @@ SettingsStore::SettingsStore(DefaultsStore& defaults, CredentialStore& credentia
         readShortcutPart(m_defaults, Key::toggleDrawerKeyCode, toggleDefault.keyCode),
         readShortcutPart(m_defaults, Key::toggleDrawerModifiers, toggleDefault.modifierFlags),
     };
-    // Option-Space was the toggle shortcut of old versions; it now belongs to input sources.
+    // Option-Space, the toggle shortcut of old versions, gives way to the current default.
     if (m_toggleDrawerShortcut == AppShortcut { 49, 0x800 }) {
         m_toggleDrawerShortcut = toggleDefault;
         writeShortcut(Key::toggleDrawerKeyCode, Key::toggleDrawerModifiers, m_toggleDrawerShortcut);
