@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Models/ClipItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class ActiveWindow;
+class Clipboard;
+class ClipboardParser;
+class ClipRepository;
+class KeystrokeSender;
+class PayloadStore;
+class QMimeData;
+class SettingsStore;
+
+// The action shown as running in the preview pane; absent means idle.
+enum class ProBusyKind {
+    imageOCR,
+    screenshotOCR,
+    addToVocabulary,
+    aiTranslate,
+    aiRewrite,
+    aiSummarize
+};
+
+inline constexpr std::array<ProBusyKind, 6> allProBusyKinds { ProBusyKind::imageOCR,
+    ProBusyKind::screenshotOCR, ProBusyKind::addToVocabulary, ProBusyKind::aiTranslate,
+    ProBusyKind::aiRewrite, ProBusyKind::aiSummarize };
+
+// The stored name of a busy kind ("imageOCR", ...), and back.
+QString proBusyKindName(ProBusyKind kind);
+std::optional<ProBusyKind> proBusyKindFromName(const QString& name);
+
+// The hub of the program: watches the clipboard with a 0.4 s poll, turns each new change into a
+// stored clip, keeps the history within the user's limit, writes clips back on paste, and
+// publishes the state the drawer shows.
+//
+// Everything runs on the GUI thread. The poll reads only the clipboard's change counter while
+// nothing changes; it fetches clipboard data once per new change.
+class ClipboardMonitorService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int pollIntervalMs = 400;
+    static constexpr int maxUncapturableRetries = 5;
+
+    // Takes over the repository, payload store and parser; the settings and the three desktop
+    // services must outlive the monitor. Records the clipboard's current change count (what is
+    // on the clipboard now is never captured), prunes the history to the limit and loads the list.
+    ClipboardMonitorService(SettingsStore& settings, std::unique_ptr<ClipRepository> repository,
+        std::unique_ptr<PayloadStore> payloadStore, std::unique_ptr<ClipboardParser> parser,
+        Clipboard& clipboard, ActiveWindow& activeWindow, KeystrokeSender& keystrokes,
+        QObject* parent = nullptr);
+    ~ClipboardMonitorService() override;
+
+    // Published state. Every setter stores the value and then emits its signal, also when the
+    // value is unchanged; searchText and filter refresh the list after every assignment.
+    const QList<ClipItem>& clips() const { return m_clips; }
+    void setClips(QList<ClipItem> clips);
+    const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    ClipFilter filter() const { return m_filter; }
+    void setFilter(ClipFilter filter);
+    const std::optional<QString>& bannerMessage() const { return m_bannerMessage; }
+    void setBannerMessage(const std::optional<QString>& message);
+    const std::optional<QString>& proResultTitle() const { return m_proResultTitle; }
+    void setProResultTitle(const std::optional<QString>& title);
+    const std::optional<QString>& proResultText() const { return m_proResultText; }
+    void setProResultText(const std::optional<QString>& text);
+    const std::optional<QString>& proResultClipID() const { return m_proResultClipID; }
+    void setProResultClipID(const std::optional<QString>& clipID);
+    std::optional<ProBusyKind> proBusyState() const { return m_proBusyState; }
+    void setProBusyState(std::optional<ProBusyKind> state);
+
+    // Polling: the first poll follows one interval after start(); stop() ends it for good.
+    void start();
+    void stop();
+    bool isRunning() const;
+
+    // Reloads the list for the current search and filter, at most the history limit of rows.
+    void refresh();
+
+    // Writes the clip back to the clipboard, adds a copy of it on top of the history unless the
+    // newest clip has the same content, and sends the paste keystroke when auto paste is on.
+    void paste(const ClipItem& clip);
+    // Replaces the text (and hash) of a text clip; other kinds are refused.
+    void updateTextClip(const ClipItem& clip, const QString& text);
+    // Deletes every clip of the current filter (the whole history for "all"), search ignored.
+    void clearCurrentFilter();
+    // Deletes every clip and every payload file; no banner unless it fails.
+    bool clearHistory();
+
+    // The store and parser the action paths also use.
+    ClipRepository& repository() { return *m_repository; }
+    PayloadStore& payloadStore() { return *m_payloadStore; }
+    ClipboardParser& parser() { return *m_parser; }
+    SettingsStore& settings() { return m_settings; }
+
+Q_SIGNALS:
+    void clipsChanged(const QList<ClipItem>& clips);
+    void searchTextChanged(const QString& searchText);
+    void filterChanged(ClipFilter filter);
+    void bannerMessageChanged(const std::optional<QString>& bannerMessage);
+    void proResultTitleChanged(const std::optional<QString>& proResultTitle);
+    void proResultTextChanged(const std::optional<QString>& proResultText);
+    void proResultClipIDChanged(const std::optional<QString>& proResultClipID);
+    void proBusyStateChanged(std::optional<ProBusyKind> proBusyState);
+    // A newly captured clip has been stored and the list refreshed.
+    void clipCaptured(const ClipItem& clip);
+
+private:
+    void poll();
+    void capture(quint64 changeCount);
+    void recordChange(quint64 changeCount);
+    void markChangeCountUncapturableAfterRetry(quint64 changeCount);
+    void resetRetryState();
+    void pruneHistory(int maxCount);
+    void removePayloadFiles(const QStringList& paths);
+    std::optional<QString> newestContentHash();
+    int historyLimit() const;
+
+    std::unique_ptr<QMimeData> contentFor(const ClipItem& clip) const;
+    void promotePastedClipIfNeeded(const ClipItem& clip);
+    void sendPasteKeystroke();
+
+    QList<ClipItem> m_clips;
+    QString m_searchText;
+    ClipFilter m_filter = ClipFilter::all;
+    std::optional<QString> m_bannerMessage;
+    std::optional<QString> m_proResultTitle;
+    std::optional<QString> m_proResultText;
+    std::optional<QString> m_proResultClipID;
+    std::optional<ProBusyKind> m_proBusyState;
+
+    SettingsStore& m_settings;
+    std::unique_ptr<ClipRepository> m_repository;
+    std::unique_ptr<PayloadStore> m_payloadStore;
+    std::unique_ptr<ClipboardParser> m_parser;
+    Clipboard& m_clipboard;
+    ActiveWindow& m_activeWindow;
+    KeystrokeSender& m_keystrokes;
+
+    QTimer m_timer;
+    quint64 m_lastChangeCount = 0;
+    std::optional<QString> m_lastCapturedHash;
+    std::optional<quint64> m_uncapturableChangeCount;
+    int m_uncapturableRetryCount = 0;
+    bool m_polling = false;
+};
