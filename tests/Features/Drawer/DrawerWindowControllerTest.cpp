@@ -1,0 +1,317 @@
+#include "Features/Drawer/DrawerWindowController.h"
+
+#include "Features/Drawer/DrawerGeometry.h"
+#include "Features/Drawer/DrawerPanel.h"
+#include "Features/Drawer/DrawerSearchBar.h"
+#include "Features/Drawer/DrawerSelectionResetSignal.h"
+#include "Features/Drawer/DrawerTestFixture.h"
+#include "Features/Drawer/DrawerView.h"
+#include "Platform/X11PointerMonitor.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A second X client with a focused line edit, standing in for the application the user
+// copies into.
+class HelperWindow
+{
+public:
+    explicit HelperWindow(const QString& geometry = QStringLiteral("100,100,400,120"))
+    {
+        m_process.setProgram(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"));
+        m_process.setArguments({ QStringLiteral("--geometry"), geometry });
+        m_process.start();
+    }
+    ~HelperWindow()
+    {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    // The helper's window id once it is mapped.
+    quint32 waitReady()
+    {
+        while (m_id == 0 && readLines(5000)) { }
+        return m_id;
+    }
+    QStringList texts()
+    {
+        readLines(0);
+        return m_texts;
+    }
+
+private:
+    bool readLines(int timeoutMs)
+    {
+        if (timeoutMs > 0 && !m_process.canReadLine() && !m_process.waitForReadyRead(timeoutMs)) {
+            return false;
+        }
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
+            if (line.startsWith(QLatin1String("ready "))) {
+                m_id = line.mid(6).toUInt();
+            } else if (line.startsWith(QLatin1String("text "))) {
+                m_texts << line.mid(5);
+            }
+        }
+        return true;
+    }
+
+    QProcess m_process;
+    quint32 m_id = 0;
+    QStringList m_texts;
+};
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+class DrawerWindowControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller = std::make_unique<DrawerWindowController>(
+            *f.monitor, *f.settings, [this](const ClipItem& clip) { onPaste(clip); },
+            [this] { ++settingsOpened; }, std::make_unique<X11ActiveWindow>(),
+            std::make_unique<X11PointerMonitor>());
+    }
+    void TearDown() override { controller.reset(); }
+
+    void onPaste(const ClipItem& clip)
+    {
+        pasted << clip.id;
+        // What the window manager says at the moment of the paste: the keystroke goes there.
+        activeAtPaste << f.activeWindow.activeWindowId().value_or(0);
+        panelShownAtPaste << controller->isShown();
+    }
+
+    void openAndWait()
+    {
+        QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
+        controller->open();
+        ASSERT_TRUE(in.wait(3000));
+    }
+    void closeAndWait()
+    {
+        QSignalSpy out(controller.get(), &DrawerWindowController::hidden);
+        controller->close();
+        ASSERT_TRUE(out.wait(3000));
+    }
+    QRect screenArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    DrawerTestFixture f;
+    std::unique_ptr<DrawerWindowController> controller;
+    QStringList pasted;
+    QList<quint32> activeAtPaste;
+    QList<bool> panelShownAtPaste;
+    int settingsOpened = 0;
+};
+
+TEST_F(DrawerWindowControllerTest, SlidesInAtTheRightEdgeWithTheClampedWidthAndOutAgain)
+{
+    f.settings->setDrawerWidth(200);
+    f.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::slow);
+    EXPECT_EQ(controller->panel(), nullptr); // made on first open only
+    QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
+    controller->open();
+    ASSERT_NE(controller->panel(), nullptr);
+    QList<int> samples;
+    QElapsedTimer clock;
+    clock.start();
+    while (in.isEmpty() && clock.elapsed() < 3000) {
+        QTest::qWait(30);
+        samples << controller->revealedWidth();
+    }
+    ASSERT_EQ(in.count(), 1);
+    const QRect area = screenArea();
+    const QRect shown = DrawerGeometry::frame(area, DrawerEdge::right, 320, false);
+    // The window manager confirms each step a little later; the last one settles here.
+    QTRY_COMPARE(controller->panel()->geometry(), shown);
+    // It moved in steps, each showing more of the panel than the one before.
+    int intermediate = 0;
+    for (int i = 0; i < samples.size(); ++i) {
+        if (samples.at(i) > 0 && samples.at(i) < 320) {
+            ++intermediate;
+        }
+        if (i > 0) {
+            EXPECT_GE(samples.at(i), samples.at(i - 1));
+        }
+    }
+    EXPECT_GE(intermediate, 3);
+    EXPECT_TRUE(controller->panel()->isActiveWindow());
+    EXPECT_TRUE(controller->view()->searchBar()->field()->hasFocus());
+
+    closeAndWait();
+    EXPECT_FALSE(controller->panel()->isVisible());
+    EXPECT_FALSE(controller->isShown());
+}
+
+TEST_F(DrawerWindowControllerTest, EdgeAndWidthChangesMoveThePanelAtOnce)
+{
+    f.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::fast);
+    openAndWait();
+    const QRect area = screenArea();
+    f.settings->setDrawerWidth(900);
+    EXPECT_EQ(controller->panel()->geometry(),
+        DrawerGeometry::frame(area, DrawerEdge::right, 520, false));
+    EXPECT_EQ(controller->view()->width(), 520);
+    closeAndWait();
+
+    // Changed while hidden, the new edge is where the next opening comes in from.
+    f.settings->setDrawerEdge(DrawerEdge::left);
+    f.settings->setDrawerWidth(420);
+    f.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::slow);
+    QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
+    controller->open();
+    QTest::qWait(150);
+    const int midway = controller->revealedWidth();
+    EXPECT_GT(midway, 1);
+    EXPECT_LT(midway, 420);
+    // The content's inner (right) edge comes in first.
+    EXPECT_EQ(controller->view()->geometry().right(), midway - 1);
+    ASSERT_TRUE(in.wait(3000));
+    QTRY_COMPARE(
+        controller->panel()->geometry(), DrawerGeometry::frame(area, DrawerEdge::left, 420, false));
+    EXPECT_EQ(controller->view()->geometry().topLeft(), QPoint(0, 0));
+}
+
+TEST_F(DrawerWindowControllerTest, EscapeClosesWithoutPastingAndIsAlwaysSwallowed)
+{
+    f.add(ClipType::text, QStringLiteral("keep"));
+    openAndWait();
+    QSignalSpy out(controller.get(), &DrawerWindowController::hidden);
+    QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(out.wait(3000));
+    EXPECT_TRUE(pasted.isEmpty());
+
+    DrawerPanel bare;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    escape.ignore();
+    QCoreApplication::sendEvent(&bare, &escape);
+    EXPECT_TRUE(escape.isAccepted());
+}
+
+TEST_F(DrawerWindowControllerTest, EveryOpenSelectsTheNewestClipAgain)
+{
+    const ClipItem older = f.add(ClipType::text, QStringLiteral("older"));
+    const ClipItem newer = f.add(ClipType::text, QStringLiteral("newer"));
+    openAndWait();
+    EXPECT_EQ(controller->selectionResetSignal().generation(), 1);
+    QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(controller->view()->selectedClipID(), older.id);
+    closeAndWait();
+    openAndWait();
+    EXPECT_EQ(controller->selectionResetSignal().generation(), 2);
+    EXPECT_EQ(controller->view()->selectedClipID(), newer.id);
+}
+
+TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlideOutStaysOpen)
+{
+    f.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::slow);
+    openAndWait();
+    QSignalSpy out(controller.get(), &DrawerWindowController::hidden);
+    controller->toggle();
+    QTest::qWait(60);
+    controller->toggle(); // still visible while sliding out: closes again
+    ASSERT_TRUE(out.wait(3000));
+    QTest::qWait(100);
+    EXPECT_EQ(out.count(), 1);
+    EXPECT_FALSE(controller->isShown());
+
+    openAndWait();
+    controller->close();
+    QTest::qWait(80);
+    QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
+    controller->open(); // from the status menu, while it slides out
+    ASSERT_TRUE(in.wait(3000));
+    QTest::qWait(450);
+    EXPECT_TRUE(controller->isShown());
+    EXPECT_EQ(controller->revealedWidth(), 420);
+}
+
+TEST_F(DrawerWindowControllerTest, AutoClosePasteGoesToTheRememberedWindowAfterTheSlideOut)
+{
+    const ClipItem clip = f.add(ClipType::text, QStringLiteral("to paste"));
+    HelperWindow helper;
+    const quint32 helperId = helper.waitReady();
+    ASSERT_NE(helperId, 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(f.activeWindow.activeWindowId().value_or(0), helperId, 5000);
+
+    openAndWait();
+    EXPECT_EQ(controller->rememberedWindow(), helperId);
+    QTRY_VERIFY(controller->panel()->isActiveWindow());
+    QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(pasted.size(), 1, 5000);
+    EXPECT_EQ(pasted.first(), clip.id);
+    EXPECT_EQ(panelShownAtPaste.first(), false);
+    EXPECT_EQ(activeAtPaste.first(), helperId);
+    EXPECT_EQ(controller->rememberedWindow(), std::nullopt);
+    QTest::qWait(200);
+    EXPECT_EQ(pasted.size(), 1);
+}
+
+TEST_F(DrawerWindowControllerTest, WithoutAutoCloseThePasteHappensAtOnceAndTheDrawerStays)
+{
+    f.settings->setAutoCloseDrawerEnabled(false);
+    const ClipItem clip = f.add(ClipType::text, QStringLiteral("stay"));
+    openAndWait();
+    QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(pasted, QStringList { clip.id });
+    EXPECT_EQ(panelShownAtPaste, QList<bool> { true });
+    QTest::qWait(300);
+    EXPECT_TRUE(controller->isShown());
+}
+
+TEST_F(DrawerWindowControllerTest, PasteRequestedWhileOpeningAgainStillHappensOnce)
+{
+    f.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::slow);
+    const ClipItem clip = f.add(ClipType::text, QStringLiteral("once"));
+    openAndWait();
+    QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Return);
+    QTest::qWait(60);
+    controller->toggle(); // the hot key during the slide-out: a second close
+    QTRY_COMPARE_WITH_TIMEOUT(pasted.size(), 1, 5000);
+    QTest::qWait(700);
+    EXPECT_EQ(pasted, QStringList { clip.id });
+    EXPECT_FALSE(controller->isShown());
+}
+
+TEST_F(DrawerWindowControllerTest, ClicksOutsideCloseTheDrawerWheelAndOwnClicksDoNot)
+{
+    HelperWindow helper(QStringLiteral("100,100,400,120"));
+    ASSERT_NE(helper.waitReady(), 0u);
+    f.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::fast);
+    openAndWait();
+    QSignalSpy out(controller.get(), &DrawerWindowController::hidden);
+
+    // The wheel over another window, and a click inside the drawer itself: still open.
+    ASSERT_TRUE(xdotool({ "mousemove", "300", "160", "click", "4", "click", "5" }));
+    const QPoint inside = controller->panel()->geometry().center();
+    ASSERT_TRUE(xdotool(
+        { "mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1" }));
+    QTest::qWait(400);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(controller->isShown());
+
+    ASSERT_TRUE(xdotool({ "mousemove", "300", "160", "click", "1" }));
+    ASSERT_TRUE(out.wait(3000));
+
+    openAndWait();
+    ASSERT_TRUE(xdotool({ "mousemove", "300", "160", "click", "3" }));
+    ASSERT_TRUE(out.wait(3000));
+    EXPECT_EQ(out.count(), 2);
+    EXPECT_TRUE(pasted.isEmpty());
+}
+
+} // namespace
