@@ -1,122 +1,13 @@
 #include "Pipeline/ClipPipelineStageConfiguration.h"
 
+#include "Utils/JsonFieldReader.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
 #include <algorithm>
 #include <optional>
-
-namespace {
-
-// Reads required keys, keeping the first problem found.
-class FieldReader
-{
-public:
-    FieldReader(const QJsonObject& object, QString subject)
-        : m_object(object)
-        , m_subject(std::move(subject))
-    { }
-
-    const std::optional<QString>& error() const { return m_error; }
-
-    QJsonValue require(const QString& key)
-    {
-        const QJsonValue value = m_object.value(key);
-        if (value.isUndefined()) {
-            fail(QStringLiteral("%1: \"%2\" is missing.").arg(m_subject, key));
-        }
-        return value;
-    }
-
-    QString string(const QString& key)
-    {
-        const QJsonValue value = require(key);
-        if (!value.isUndefined() && !value.isString()) {
-            mistyped(key, QStringLiteral("a string"));
-        }
-        return value.toString();
-    }
-
-    bool boolean(const QString& key)
-    {
-        const QJsonValue value = require(key);
-        if (!value.isUndefined() && !value.isBool()) {
-            mistyped(key, QStringLiteral("true or false"));
-        }
-        return value.toBool();
-    }
-
-    qint64 integer(const QString& key)
-    {
-        const QJsonValue value = require(key);
-        if (value.isUndefined()) {
-            return 0;
-        }
-        // A whole number in 64-bit range; two different fallbacks tell a real 0 or 1 apart.
-        const qint64 number = value.toInteger(0);
-        if (!value.isDouble() || number != value.toInteger(1)) {
-            mistyped(key, QStringLiteral("an integer"));
-        }
-        return number;
-    }
-
-    QStringList strings(const QString& key)
-    {
-        const QJsonValue value = require(key);
-        if (value.isUndefined()) {
-            return {};
-        }
-        QStringList result;
-        bool allStrings = value.isArray();
-        for (const QJsonValue element : value.toArray()) {
-            allStrings = allStrings && element.isString();
-            result.append(element.toString());
-        }
-        if (!allStrings) {
-            mistyped(key, QStringLiteral("an array of strings"));
-        }
-        return result;
-    }
-
-    QMap<QString, QString> stringMap(const QString& key)
-    {
-        const QJsonValue value = require(key);
-        if (value.isUndefined()) {
-            return {};
-        }
-        QMap<QString, QString> result;
-        bool allStrings = value.isObject();
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            allStrings = allStrings && it.value().isString();
-            result.insert(it.key(), it.value().toString());
-        }
-        if (!allStrings) {
-            mistyped(key, QStringLiteral("an object of string values"));
-        }
-        return result;
-    }
-
-    void mistyped(const QString& key, const QString& expected)
-    {
-        fail(QStringLiteral("%1: \"%2\" must be %3.").arg(m_subject, key, expected));
-    }
-
-    void fail(const QString& message)
-    {
-        if (!m_error) {
-            m_error = message;
-        }
-    }
-
-private:
-    const QJsonObject& m_object;
-    QString m_subject;
-    std::optional<QString> m_error;
-};
-
-} // namespace
 
 QJsonObject ClipPipelineStageConfiguration::toJson() const
 {
@@ -140,7 +31,7 @@ Result<ClipPipelineStageConfiguration, QString> ClipPipelineStageConfiguration::
     const QJsonObject& object, const QString& subject)
 {
     using R = Result<ClipPipelineStageConfiguration, QString>;
-    FieldReader read(object, subject);
+    JsonFieldReader read(object, subject);
     ClipPipelineStageConfiguration stage;
     stage.id = read.string(QStringLiteral("id"));
     stage.pluginID = read.string(QStringLiteral("pluginID"));

@@ -1,5 +1,7 @@
 #include "Pipeline/ClipPluginManifest.h"
 
+#include "Utils/JsonFieldReader.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -7,85 +9,6 @@
 namespace {
 
 const QString manifestSubject = QStringLiteral("plugin.json");
-
-// Reads one required key, leaving the error in `error` when it is absent or of the wrong type.
-class FieldReader
-{
-public:
-    FieldReader(const QJsonObject& object, QString subject)
-        : m_object(object)
-        , m_subject(std::move(subject))
-    { }
-
-    const std::optional<QString>& error() const { return m_error; }
-
-    QJsonValue require(const QString& key)
-    {
-        const QJsonValue value = m_object.value(key);
-        if (value.isUndefined()) {
-            fail(QStringLiteral("%1: \"%2\" is missing.").arg(m_subject, key));
-        }
-        return value;
-    }
-
-    QString string(const QString& key)
-    {
-        const QJsonValue value = require(key);
-        if (!value.isUndefined() && !value.isString()) {
-            mistyped(key, QStringLiteral("a string"));
-        }
-        return value.toString();
-    }
-
-    qint64 integer(const QString& key)
-    {
-        const QJsonValue value = require(key);
-        if (value.isUndefined()) {
-            return 0;
-        }
-        // A whole number in 64-bit range; two different fallbacks tell a real 0 or 1 apart.
-        const qint64 number = value.toInteger(0);
-        if (!value.isDouble() || number != value.toInteger(1)) {
-            mistyped(key, QStringLiteral("an integer"));
-        }
-        return number;
-    }
-
-    QStringList strings(const QString& key)
-    {
-        const QJsonValue value = require(key);
-        if (value.isUndefined()) {
-            return {};
-        }
-        QStringList result;
-        bool allStrings = value.isArray();
-        for (const QJsonValue element : value.toArray()) {
-            allStrings = allStrings && element.isString();
-            result.append(element.toString());
-        }
-        if (!allStrings) {
-            mistyped(key, QStringLiteral("an array of strings"));
-        }
-        return result;
-    }
-
-    void mistyped(const QString& key, const QString& expected)
-    {
-        fail(QStringLiteral("%1: \"%2\" must be %3.").arg(m_subject, key, expected));
-    }
-
-    void fail(const QString& message)
-    {
-        if (!m_error) {
-            m_error = message;
-        }
-    }
-
-private:
-    const QJsonObject& m_object;
-    QString m_subject;
-    std::optional<QString> m_error;
-};
 
 QJsonArray toArray(const QStringList& strings)
 {
@@ -135,7 +58,7 @@ Result<ClipPluginManifest, QString> ClipPluginManifest::fromJson(const QByteArra
 Result<ClipPluginManifest, QString> ClipPluginManifest::fromJsonObject(const QJsonObject& object)
 {
     using R = Result<ClipPluginManifest, QString>;
-    FieldReader read(object, manifestSubject);
+    JsonFieldReader read(object, manifestSubject);
     ClipPluginManifest manifest;
     manifest.schemaVersion = read.integer(QStringLiteral("schemaVersion"));
     manifest.id = read.string(QStringLiteral("id"));
