@@ -1,0 +1,326 @@
+#include "ClipboardMonitorTestSupport.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11Clipboard.h"
+#include "Platform/X11KeystrokeSender.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QUrl>
+
+using namespace monitortest;
+
+namespace {
+
+class ClipboardMonitorPasteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        h.settings.setDedupConsecutiveEnabled(false); // so a self-capture would show as a row
+        monitor = &h.create(clipboard, activeWindow, keystrokes);
+        monitor->start();
+    }
+
+    MonitorHarness h;
+    X11Clipboard clipboard;
+    X11ActiveWindow activeWindow;
+    CountingKeystrokes keystrokes;
+    ClipboardMonitorService* monitor = nullptr;
+};
+
+QByteArray pngBytes(const QSize& size, QRgb colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool hasTextTargets(const QStringList& targets)
+{
+    return targets.contains("UTF8_STRING") && targets.contains("text/plain");
+}
+
+TEST_F(ClipboardMonitorPasteTest, EachKindIsWrittenInItsFormatsAsAnotherClientSeesThem)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi Hello \\b rich\\b0}";
+    const QByteArray html = "<p>Hello <b>html</b></p>";
+    const QByteArray png = pngBytes({ 12, 8 }, qRgb(200, 30, 40));
+    const QString documentPath = h.dir.path() + "/Notes 2024.txt";
+    writeFile(documentPath, "notes");
+    const QString imageFilePath = h.dir.path() + "/photo.png";
+    writeFile(imageFilePath, pngBytes({ 5, 7 }, qRgb(1, 2, 3)));
+    const QString videoPath = h.dir.path() + "/clip.mkv";
+    writeFile(videoPath, "not really a video");
+
+    const ClipItem text = h.store(ClipType::text, QStringLiteral("plain words"));
+    const ClipItem rich = h.store(ClipType::rtf, QStringLiteral("Hello rich"), rtf, "rtf");
+    const ClipItem web = h.store(ClipType::html, QStringLiteral("Hello html"), html, "html");
+    const ClipItem picture = h.store(ClipType::media, std::nullopt, png, "png");
+    const ClipItem document = h.store(ClipType::document, documentPath);
+    const ClipItem imageFile = h.store(ClipType::media, imageFilePath);
+    const ClipItem video = h.store(ClipType::media, videoPath);
+
+    monitor->paste(text);
+    QStringList targets = clipboardTargets();
+    EXPECT_TRUE(hasTextTargets(targets)) << targets.join(' ').toStdString();
+    for (const QString other : { "text/rtf", "text/html", "image/png", "text/uri-list" })
+        EXPECT_FALSE(targets.contains(other)) << other.toStdString();
+    EXPECT_EQ(clipboardData("UTF8_STRING").output, "plain words");
+
+    monitor->paste(rich);
+    targets = clipboardTargets();
+    EXPECT_TRUE(hasTextTargets(targets));
+    EXPECT_TRUE(targets.contains("text/rtf"));
+    EXPECT_EQ(clipboardData("text/rtf").output, rtf);
+    EXPECT_EQ(clipboardData("UTF8_STRING").output, "Hello rich");
+
+    monitor->paste(web);
+    targets = clipboardTargets();
+    EXPECT_TRUE(hasTextTargets(targets));
+    EXPECT_EQ(clipboardData("text/html").output, html);
+    EXPECT_FALSE(targets.contains("text/rtf"));
+
+    monitor->paste(picture);
+    targets = clipboardTargets();
+    EXPECT_EQ(clipboardData("image/png").output, png);
+    EXPECT_FALSE(hasTextTargets(targets)) << targets.join(' ').toStdString();
+
+    monitor->paste(document);
+    targets = clipboardTargets();
+    EXPECT_EQ(QUrl(QString::fromUtf8(clipboardData("text/uri-list").output).trimmed()),
+        QUrl::fromLocalFile(documentPath));
+    EXPECT_EQ(clipboardData("UTF8_STRING").output, documentPath.toUtf8());
+
+    // An image file goes back as its picture, not as the file.
+    monitor->paste(imageFile);
+    targets = clipboardTargets();
+    EXPECT_FALSE(targets.contains("text/uri-list")) << targets.join(' ').toStdString();
+    EXPECT_EQ(QImage::fromData(clipboardData("image/png").output).size(), QSize(5, 7));
+
+    monitor->paste(video);
+    targets = clipboardTargets();
+    EXPECT_EQ(QUrl(QString::fromUtf8(clipboardData("text/uri-list").output).trimmed()),
+        QUrl::fromLocalFile(videoPath));
+    EXPECT_FALSE(targets.contains("image/png"));
+
+    // Nothing of the program's own writes is captured by the polls that follow.
+    const int rowsAfterPastes = h.rows().size();
+    QTest::qWait(kSeveralPollsMs);
+    EXPECT_EQ(h.rows().size(), rowsAfterPastes);
+    EXPECT_EQ(keystrokes.count, 0) << "auto paste is off by default";
+}
+
+TEST_F(ClipboardMonitorPasteTest, PastingAnOlderClipAddsACopyOnTopWithItsOwnPayload)
+{
+    const double t = ClipItem::now() - 100;
+    const ClipItem oldest
+        = h.store(ClipType::media, std::nullopt, pngBytes({ 4, 4 }, qRgb(9, 9, 9)), "png", t);
+    const ClipItem middle = h.store(ClipType::text, QStringLiteral("middle"), {}, {}, t + 1);
+    const ClipItem newest = h.store(ClipType::text, QStringLiteral("newest"), {}, {}, t + 2);
+    monitor->refresh();
+
+    // The newest clip is already on top: nothing is added.
+    monitor->paste(newest);
+    EXPECT_EQ(h.rows().size(), 3);
+
+    monitor->paste(oldest);
+    const QList<ClipItem> rows = h.rows();
+    ASSERT_EQ(rows.size(), 4);
+    const ClipItem copy = rows.first();
+    EXPECT_NE(copy.id, oldest.id);
+    EXPECT_EQ(copy.id, copy.id.toUpper());
+    EXPECT_EQ(copy.contentHash, oldest.contentHash);
+    EXPECT_EQ(copy.type, ClipType::media);
+    EXPECT_GT(copy.createdAt, newest.createdAt);
+    ASSERT_TRUE(copy.payloadPath);
+    EXPECT_EQ(*copy.payloadPath, h.payloadsDirectory() + "/" + copy.id + ".png");
+    EXPECT_EQ(readAll(*copy.payloadPath), readAll(*oldest.payloadPath));
+    EXPECT_EQ(rows.last(), oldest) << "the pasted entry itself stays where it was";
+    EXPECT_EQ(monitor->clips().first().id, copy.id);
+    EXPECT_FALSE(monitor->bannerMessage());
+
+    monitor->paste(middle);
+    ASSERT_EQ(h.rows().size(), 5);
+
+    // A copy that cannot be saved is reported, and leaves no file behind.
+    h.sql("CREATE TRIGGER refuse_insert BEFORE INSERT ON clips BEGIN SELECT RAISE(ABORT, 'no'); "
+          "END;");
+    const QStringList filesBefore = h.payloadFiles();
+    monitor->paste(oldest);
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Pasted, but failed to move item to top."));
+    EXPECT_EQ(h.payloadFiles(), filesBefore);
+    EXPECT_EQ(h.rows().size(), 5);
+    EXPECT_EQ(QImage::fromData(clipboardData("image/png").output).size(), QSize(4, 4))
+        << "the paste itself stands";
+}
+
+TEST_F(ClipboardMonitorPasteTest, UnwritableClipLeavesTheClipboardEmptyAndAddsNoCopy)
+{
+    h.settings.setAutoPasteEnabled(true);
+    h.copyTextExternally(clipboard, QStringLiteral("someone else's"));
+    ASSERT_TRUE(h.waitForRows(1));
+    const ClipItem picture = h.store(ClipType::media, std::nullopt,
+        pngBytes({ 3, 3 }, qRgb(0, 0, 0)), "png", ClipItem::now() - 50);
+    QFile::remove(*picture.payloadPath);
+
+    monitor->paste(picture);
+    EXPECT_FALSE(clipboardTargets().contains("UTF8_STRING"));
+    EXPECT_TRUE(clipboardData("UTF8_STRING").output.isEmpty()) << "the earlier content is gone";
+    EXPECT_EQ(h.rows().size(), 2);
+    EXPECT_EQ(keystrokes.count, 1) << "the keystroke goes out even when nothing was written";
+    QTest::qWait(kSeveralPollsMs);
+    EXPECT_EQ(h.rows().size(), 2);
+}
+
+TEST_F(ClipboardMonitorPasteTest, AfterAPasteTheSameContentCopiedAgainCountsAsADuplicate)
+{
+    h.settings.setDedupConsecutiveEnabled(true);
+    const ClipItem older
+        = h.store(ClipType::text, QStringLiteral("again"), {}, {}, ClipItem::now() - 10);
+    h.store(ClipType::text, QStringLiteral("newer"));
+    monitor->paste(older);
+    ASSERT_EQ(h.rows().size(), 3);
+
+    h.copyTextExternally(clipboard, QStringLiteral("again"));
+    QTest::qWait(kSeveralPollsMs);
+    EXPECT_EQ(h.rows().size(), 3);
+}
+
+TEST(ClipboardMonitorAutoPasteTest, AutoPasteTypesTheClipIntoTheFocusedWindowOnce)
+{
+    MonitorHarness h;
+    X11Clipboard clipboard;
+    X11ActiveWindow activeWindow;
+    X11KeystrokeSender keystrokes;
+    h.settings.setAutoPasteEnabled(true);
+    auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+    monitor.start();
+
+    QProcess helper;
+    helper.start(kHelperWindowTool, { "--title", "Target" });
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    while (!helper.canReadLine() && helper.waitForReadyRead(5000)) { }
+    const QByteArray ready = helper.readLine().trimmed();
+    ASSERT_TRUE(ready.startsWith("ready ")) << ready.constData();
+    const quint32 window = ready.mid(6).toUInt();
+    activeWindow.activateWindow(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow.activeWindowId() == window; }, 5000));
+    QTest::qWait(300); // let the line edit take the keyboard focus
+
+    const ClipItem hello = h.store(ClipType::text, QStringLiteral("hello"));
+    monitor.paste(hello);
+
+    QByteArray lines;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            lines += helper.readAllStandardOutput();
+            return lines.contains("text hello\n");
+        },
+        5000))
+        << lines.constData();
+    QTest::qWait(500);
+    lines += helper.readAllStandardOutput();
+    EXPECT_EQ(lines, "text hello\n");
+    helper.kill();
+    helper.waitForFinished(2000);
+}
+
+TEST_F(ClipboardMonitorPasteTest, EditingReplacesTextOnlyOfTextClipsThatStillExist)
+{
+    h.settings.setDedupConsecutiveEnabled(true);
+    const ClipItem rich = h.store(
+        ClipType::rtf, QStringLiteral("rich"), "{\\rtf1 rich}", "rtf", ClipItem::now() - 3);
+    const ClipItem edited
+        = h.store(ClipType::text, QStringLiteral("typo"), {}, {}, ClipItem::now() - 2);
+    const ClipItem newest = h.store(ClipType::text, QStringLiteral("newest text"));
+
+    monitor->updateTextClip(rich, QStringLiteral("changed"));
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Only text clips can be edited."));
+    EXPECT_EQ(h.rows().last(), rich);
+
+    // Edited to the newest clip's text: a later copy of that text is a duplicate.
+    monitor->updateTextClip(edited, QStringLiteral("newest text"));
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Text clip saved."));
+    const QList<ClipItem> rows = h.rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].id, edited.id);
+    EXPECT_EQ(rows[1].plainText, QStringLiteral("newest text"));
+    EXPECT_EQ(rows[1].createdAt, edited.createdAt);
+    EXPECT_EQ(rows[1].contentHash, ClipboardParser::hash("newest text"));
+    h.copyTextExternally(clipboard, QStringLiteral("newest text"));
+    QTest::qWait(kSeveralPollsMs);
+    EXPECT_EQ(h.rows().size(), 3);
+
+    // The clip went away while it was being edited: nothing is claimed.
+    h.sql(QString("DELETE FROM clips WHERE id = '%1';").arg(newest.id));
+    monitor->updateTextClip(newest, QStringLiteral("too late"));
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Failed to save text clip."));
+    EXPECT_EQ(h.rows().size(), 2);
+
+    // An empty text is stored as it is.
+    monitor->updateTextClip(edited, QString());
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Text clip saved."));
+    EXPECT_EQ(h.rows().first().plainText.value_or("absent"), QString());
+    EXPECT_EQ(h.rows().first().contentHash, ClipboardParser::hash(QByteArray()));
+}
+
+TEST_F(ClipboardMonitorPasteTest, ClearingRemovesRowsAndFilesOnlyWhenTheDeleteSucceeded)
+{
+    const ClipItem picture
+        = h.store(ClipType::media, std::nullopt, pngBytes({ 2, 2 }, qRgb(1, 1, 1)), "png");
+    const ClipItem rich = h.store(ClipType::rtf, QStringLiteral("rich"), "{\\rtf1 rich}", "rtf");
+    h.store(ClipType::text, QStringLiteral("foo text"));
+    h.store(ClipType::media, h.dir.path() + "/movie.mov");
+    monitor->setSearchText(QStringLiteral("foo"));
+    monitor->setFilter(ClipFilter::media);
+    EXPECT_TRUE(monitor->clips().isEmpty()) << "no media clip matches the search";
+
+    // A refused DELETE: nothing is claimed and no file goes.
+    h.sql("CREATE TRIGGER refuse_delete BEFORE DELETE ON clips BEGIN SELECT RAISE(ABORT, 'no'); "
+          "END;");
+    monitor->clearCurrentFilter();
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Failed to clear clipboard history."));
+    EXPECT_EQ(h.rows().size(), 4);
+    EXPECT_TRUE(QFile::exists(*picture.payloadPath));
+    monitor->setFilter(ClipFilter::all);
+    monitor->clearCurrentFilter();
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Failed to clear clipboard history."));
+    EXPECT_EQ(h.payloadFiles().size(), 2);
+    EXPECT_FALSE(monitor->clearHistory());
+    EXPECT_EQ(h.payloadFiles().size(), 2);
+    h.sql("DROP TRIGGER refuse_delete;");
+
+    // The search plays no part: every media clip goes, with its payload.
+    monitor->setFilter(ClipFilter::media);
+    monitor->clearCurrentFilter();
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Cleared media clips."));
+    EXPECT_EQ(h.rows().size(), 2);
+    EXPECT_FALSE(QFile::exists(*picture.payloadPath));
+    EXPECT_TRUE(QFile::exists(*rich.payloadPath));
+
+    // Clearing everything empties the payloads folder, strays included, and says nothing.
+    writeFile(h.payloadsDirectory() + "/stray.bin", "x");
+    monitor->setBannerMessage(std::nullopt);
+    EXPECT_TRUE(monitor->clearHistory());
+    EXPECT_FALSE(monitor->bannerMessage());
+    EXPECT_TRUE(h.rows().isEmpty());
+    EXPECT_TRUE(monitor->clips().isEmpty());
+    EXPECT_TRUE(QDir(h.payloadsDirectory())
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    // The clipboard content of that moment is not taken in again.
+    QTest::qWait(kSeveralPollsMs);
+    EXPECT_TRUE(h.rows().isEmpty());
+
+    h.store(ClipType::text, QStringLiteral("one"));
+    monitor->setFilter(ClipFilter::all);
+    monitor->clearCurrentFilter();
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Cleared all clipboard history."));
+    EXPECT_TRUE(h.rows().isEmpty());
+}
+
+} // namespace
