@@ -1,0 +1,193 @@
+#include "App/VellisentApplication.h"
+
+#include "App/SettingsStore.h"
+#include "Data/Database/ClipRepository.h"
+#include "Data/Payloads/PayloadStore.h"
+#include "Features/Drawer/DrawerWindowController.h"
+#include "Features/MenuBar/MenuBarController.h"
+#include "Platform/JsonDefaultsStore.h"
+#include "Platform/SecretServiceCredentialStore.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11Clipboard.h"
+#include "Platform/X11KeystrokeSender.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Clipboard/ClipboardParser.h"
+#include "Services/Hotkey/HotkeyManager.h"
+#include "Services/Hotkey/ShortcutConflictService.h"
+#include "Utils/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+VellisentApplication::VellisentApplication(QObject* parent)
+    : VellisentApplication(Environment(), parent)
+{ }
+
+VellisentApplication::VellisentApplication(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+{
+    DefaultsStore& defaults
+        = m_environment.defaults ? *m_environment.defaults : JsonDefaultsStore::standard();
+    CredentialStore& credentials = m_environment.credentials
+        ? *m_environment.credentials
+        : SecretServiceCredentialStore::apiKeyStore();
+    m_settings = std::make_unique<SettingsStore>(defaults, credentials);
+    m_conflictService = std::make_unique<ShortcutConflictService>();
+
+    if (auto* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this,
+            &VellisentApplication::applicationWillTerminate);
+    }
+}
+
+VellisentApplication::~VellisentApplication()
+{
+    // Views and controllers observe the monitor; they go before it.
+    m_hotkeyManager.reset();
+    m_menuBarController.reset();
+    m_drawerController.reset();
+    m_clipboardMonitor.reset();
+}
+
+QString VellisentApplication::dataDirectory() const
+{
+    if (m_environment.dataDirectory.isEmpty()) {
+        return AppPaths::appSupportDirectory();
+    }
+    AppPaths::ensureDirectory(m_environment.dataDirectory);
+    return m_environment.dataDirectory;
+}
+
+QString VellisentApplication::payloadsDirectory() const
+{
+    if (m_environment.dataDirectory.isEmpty()) {
+        return AppPaths::payloadsDirectory();
+    }
+    const QString path = dataDirectory() + QStringLiteral("/payloads");
+    AppPaths::ensureDirectory(path);
+    return path;
+}
+
+ClipboardMonitorService& VellisentApplication::clipboardMonitor()
+{
+    if (!m_clipboardMonitor) {
+        auto repository
+            = std::make_unique<ClipRepository>(dataDirectory() + QStringLiteral("/clips.sqlite"));
+        auto payloadStore = std::make_unique<PayloadStore>(payloadsDirectory());
+        auto parser = std::make_unique<ClipboardParser>();
+
+        Clipboard* clipboard = m_environment.clipboard;
+        if (!clipboard) {
+            m_ownClipboard = std::make_unique<X11Clipboard>();
+            clipboard = m_ownClipboard.get();
+        }
+        ActiveWindow* activeWindow = m_environment.activeWindow;
+        if (!activeWindow) {
+            m_ownActiveWindow = std::make_unique<X11ActiveWindow>();
+            activeWindow = m_ownActiveWindow.get();
+        }
+        KeystrokeSender* keystrokes = m_environment.keystrokes;
+        if (!keystrokes) {
+            m_ownKeystrokes = std::make_unique<X11KeystrokeSender>();
+            keystrokes = m_ownKeystrokes.get();
+        }
+        m_clipboardMonitor
+            = std::make_unique<ClipboardMonitorService>(*m_settings, std::move(repository),
+                std::move(payloadStore), std::move(parser), *clipboard, *activeWindow, *keystrokes);
+    }
+    return *m_clipboardMonitor;
+}
+
+void VellisentApplication::applicationDidFinishLaunching()
+{
+    // Every closure handed out holds the delegate weakly and does nothing once it is gone.
+    QPointer<VellisentApplication> self(this);
+
+    ClipboardMonitorService& monitor = clipboardMonitor();
+
+    m_drawerController = std::make_unique<DrawerWindowController>(
+        monitor, *m_settings,
+        [self](const ClipItem& clip) {
+            if (self) {
+                self->clipboardMonitor().paste(clip);
+            }
+        },
+        [self] {
+            if (self) {
+                self->openSettings();
+            }
+        });
+
+    m_menuBarController = std::make_unique<MenuBarController>(
+        *m_settings,
+        [self] {
+            if (self && self->m_drawerController) {
+                self->m_drawerController->open();
+            }
+        },
+        [self] {
+            if (self) {
+                self->clipboardMonitor().clearHistory();
+            }
+        },
+        [self] {
+            if (self) {
+                self->openSettings();
+            }
+        });
+    m_menuBarController->configure();
+
+    const HotkeyManager::Shortcuts shortcuts {
+        { AppAction::toggleDrawer, m_settings->toggleDrawerShortcut() },
+    };
+    const HotkeyManager::Actions actions {
+        { AppAction::toggleDrawer,
+            [self] {
+                if (self && self->m_drawerController) {
+                    self->m_drawerController->toggle();
+                }
+            } },
+    };
+    // The screenshot-recognition shortcut is stored but deliberately not registered: no key
+    // starts that action.
+    m_hotkeyManager = m_environment.hotkeys
+        ? std::make_unique<HotkeyManager>(shortcuts, actions, *m_environment.hotkeys)
+        : std::make_unique<HotkeyManager>(shortcuts, actions);
+
+    // Both subscriptions deliver the current value at once: the menu is built a second time
+    // and the banner starts absent.
+    connect(m_settings.get(), &SettingsStore::monitoringPausedChanged, this, [this] {
+        if (m_menuBarController) {
+            m_menuBarController->configureMenu();
+        }
+    });
+    m_menuBarController->configureMenu();
+
+    connect(m_hotkeyManager.get(), &HotkeyManager::lastErrorChanged, this,
+        [this](
+            const std::optional<QString>& error) { clipboardMonitor().setBannerMessage(error); });
+    monitor.setBannerMessage(m_hotkeyManager->lastError());
+
+    monitor.start();
+}
+
+void VellisentApplication::applicationWillTerminate()
+{
+    if (m_clipboardMonitor) {
+        m_clipboardMonitor->stop();
+    }
+}
+
+bool VellisentApplication::saveShortcut(AppAction action, const AppShortcut& shortcut)
+{
+    if (!m_hotkeyManager) {
+        return false;
+    }
+    return m_hotkeyManager->updateShortcut(shortcut, action);
+}
+
+void VellisentApplication::openSettings()
+{
+    // The settings window is not part of the program yet; until it is, there is nothing to show.
+}

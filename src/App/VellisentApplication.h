@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Models/AppAction.h"
+#include "Models/AppShortcut.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ActiveWindow;
+class Clipboard;
+class ClipboardMonitorService;
+class CredentialStore;
+class DefaultsStore;
+class DrawerWindowController;
+class GlobalHotkeys;
+class HotkeyManager;
+class KeystrokeSender;
+class MenuBarController;
+class SettingsStore;
+class ShortcutConflictService;
+
+// The application delegate: creates every long-lived object, wires them together with closures
+// and subscriptions, and starts the clipboard monitor. It owns everything for the life of the
+// process; only the poll timer is stopped before exit.
+//
+// Two phases: constructed (settings and conflict service exist), then launched
+// (applicationDidFinishLaunching: monitor, drawer, tray menu, hot key; the poll runs).
+class VellisentApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the program runs on. Every field left empty takes the real thing: the user's
+    // defaults file, the Secret Service, the X11 clipboard, window manager, keystrokes and key
+    // grabs, and the data directory of AppPaths. Given objects must outlive the application.
+    struct Environment
+    {
+        DefaultsStore* defaults = nullptr;
+        CredentialStore* credentials = nullptr;
+        Clipboard* clipboard = nullptr;
+        ActiveWindow* activeWindow = nullptr;
+        KeystrokeSender* keystrokes = nullptr;
+        GlobalHotkeys* hotkeys = nullptr;
+        QString dataDirectory;
+    };
+
+    // On the real desktop and storage.
+    explicit VellisentApplication(QObject* parent = nullptr);
+    explicit VellisentApplication(Environment environment, QObject* parent = nullptr);
+    ~VellisentApplication() override;
+
+    // Creates the monitor, the drawer controller, the tray menu and the hot key, subscribes the
+    // menu to the pause setting and the banner to hot-key errors, then starts polling.
+    void applicationDidFinishLaunching();
+    // Stops the poll; everything else is already stored. Runs when the application quits.
+    void applicationWillTerminate();
+
+    SettingsStore& settings() { return *m_settings; }
+    ShortcutConflictService& conflictService() { return *m_conflictService; }
+    // Made on first use, together with the repository, payload store and parser it owns.
+    ClipboardMonitorService& clipboardMonitor();
+    // Absent until launched.
+    DrawerWindowController* drawerController() const { return m_drawerController.get(); }
+    MenuBarController* menuBarController() const { return m_menuBarController.get(); }
+    HotkeyManager* hotkeyManager() const { return m_hotkeyManager.get(); }
+
+    QString dataDirectory() const;
+    QString payloadsDirectory() const;
+
+    // Registers a new shortcut for an action (what the settings window saves through); false
+    // when it cannot be registered or there is no hot-key manager yet.
+    bool saveShortcut(AppAction action, const AppShortcut& shortcut);
+
+private:
+    void openSettings();
+
+    Environment m_environment;
+    std::unique_ptr<Clipboard> m_ownClipboard;
+    std::unique_ptr<ActiveWindow> m_ownActiveWindow;
+    std::unique_ptr<KeystrokeSender> m_ownKeystrokes;
+
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<ShortcutConflictService> m_conflictService;
+    std::unique_ptr<ClipboardMonitorService> m_clipboardMonitor;
+    std::unique_ptr<DrawerWindowController> m_drawerController;
+    std::unique_ptr<MenuBarController> m_menuBarController;
+    std::unique_ptr<HotkeyManager> m_hotkeyManager;
+};

@@ -1,0 +1,274 @@
+#include "App/VellisentApplication.h"
+
+#include "App/SettingsStore.h"
+#include "Features/Drawer/DrawerWindowController.h"
+#include "Features/MenuBar/MenuBarController.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Hotkey/HotkeyManager.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/InMemoryDefaultsStore.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <signal.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kOwnerTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/clipboard-owner");
+const QString kGrabKeyTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/grab-key");
+
+QString programPath()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
+}
+
+// Starts a helper process and waits for its first line.
+std::unique_ptr<QProcess> startTool(
+    const QString& program, const QStringList& arguments, QByteArray* firstLine)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(program, arguments);
+    EXPECT_TRUE(process->waitForStarted(5000));
+    while (!process->canReadLine() && process->waitForReadyRead(5000)) { }
+    *firstLine = process->readLine().trimmed();
+    return process;
+}
+
+void stop(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+QStringList storedTexts(const QString& databasePath)
+{
+    QStringList texts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT plain_text FROM clips ORDER BY created_at DESC", -1,
+                &statement, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                texts << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return texts;
+}
+
+QByteArray fileDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+class ProgramRun
+{
+public:
+    explicit ProgramRun(const QString& dataDirectory)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VELLISENT_DATA_DIR", dataDirectory);
+        process.setProcessEnvironment(environment);
+        process.start(programPath(), {});
+    }
+    ~ProgramRun() { stop(process); }
+
+    QProcess process;
+};
+
+TEST(VellisentProgramTest, SecondStartIsRefusedAndTheRunningCopyKeepsCapturing)
+{
+    ASSERT_TRUE(QFileInfo(programPath()).isExecutable()) << qPrintable(programPath());
+    QTemporaryDir dataDir;
+    const QString database = dataDir.path() + "/clips.sqlite";
+
+    QByteArray line;
+    auto before = startTool(kOwnerTool, { "--text", "text/plain=there before start" }, &line);
+    ASSERT_EQ(line, "ready");
+
+    ProgramRun first(dataDir.path());
+    ASSERT_TRUE(first.process.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(database); }, 10000));
+    QTest::qWait(1000); // past the first polls
+
+    const QByteArray digest = fileDigest(database);
+    const QDateTime modified = QFileInfo(database).lastModified();
+    {
+        ProgramRun second(dataDir.path());
+        ASSERT_TRUE(second.process.waitForFinished(10000));
+        EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.process.exitCode(), 1);
+        EXPECT_EQ(second.process.readAllStandardError(), "Vellisent is already running.\n");
+    }
+    EXPECT_EQ(fileDigest(database), digest);
+    EXPECT_EQ(QFileInfo(database).lastModified(), modified);
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+
+    // What was on the clipboard at start is not taken in; a later copy is.
+    EXPECT_TRUE(storedTexts(database).isEmpty());
+    auto copy = startTool(kOwnerTool, { "--text", "text/plain=copied while running" }, &line);
+    ASSERT_EQ(line, "ready");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return storedTexts(database) == QStringList { "copied while running" }; }, 5000))
+        << storedTexts(database).join(" | ").toStdString();
+
+    // A copy that died without letting go does not keep the next start out.
+    ::kill(pid_t(first.process.processId()), SIGKILL);
+    ASSERT_TRUE(first.process.waitForFinished(5000));
+    ProgramRun third(dataDir.path());
+    ASSERT_TRUE(third.process.waitForStarted(5000));
+    EXPECT_FALSE(third.process.waitForFinished(1500))
+        << third.process.readAllStandardError().constData();
+    EXPECT_EQ(third.process.state(), QProcess::Running);
+
+    stop(*before);
+    stop(*copy);
+}
+
+class VellisentApplicationTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<VellisentApplication> makeApplication()
+    {
+        VellisentApplication::Environment environment;
+        environment.defaults = &defaults;
+        environment.credentials = &credentials;
+        environment.dataDirectory = dataDir.path();
+        return std::make_unique<VellisentApplication>(environment);
+    }
+
+    static QStringList menuTitles(const MenuBarController& controller)
+    {
+        QStringList titles;
+        for (const QAction* action : controller.menu()->actions())
+            titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return titles;
+    }
+
+    QTemporaryDir dataDir;
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
+};
+
+TEST_F(VellisentApplicationTest, LaunchBuildsEverythingInOrderAndStartsPolling)
+{
+    defaults.seed("monitoring_paused", true);
+    auto app = makeApplication();
+
+    // Constructed: the settings exist, nothing has touched the history yet.
+    EXPECT_TRUE(app->settings().monitoringPaused());
+    EXPECT_FALSE(QFile::exists(dataDir.path() + "/clips.sqlite"));
+    EXPECT_EQ(app->drawerController(), nullptr);
+    EXPECT_EQ(app->menuBarController(), nullptr);
+    EXPECT_EQ(app->hotkeyManager(), nullptr);
+
+    app->applicationDidFinishLaunching();
+    EXPECT_TRUE(QFile::exists(dataDir.path() + "/clips.sqlite"));
+    EXPECT_TRUE(QFileInfo(dataDir.path() + "/payloads").isDir());
+    ASSERT_NE(app->drawerController(), nullptr);
+    ASSERT_NE(app->menuBarController(), nullptr);
+    ASSERT_NE(app->hotkeyManager(), nullptr);
+    EXPECT_FALSE(app->drawerController()->panel()) << "the panel is made on first open";
+    EXPECT_TRUE(app->clipboardMonitor().isRunning());
+    EXPECT_FALSE(app->clipboardMonitor().bannerMessage());
+
+    // Started paused: the menu says so, and follows the setting from then on.
+    EXPECT_EQ(menuTitles(*app->menuBarController()),
+        QStringList({ "Monitoring Paused", "-", "Open Drawer", "Resume Monitoring", "Clear History",
+            "-", "Settings", "-", "Quit" }));
+    app->settings().setMonitoringPaused(false);
+    EXPECT_EQ(menuTitles(*app->menuBarController()).first(), "Monitoring Active");
+
+    // Only the toggle-drawer shortcut is registered; another client cannot take it now.
+    EXPECT_EQ(app->hotkeyManager()->activeShortcuts().size(), 1u);
+    QByteArray line;
+    auto grab = startTool(kGrabKeyTool, { "AB04", "super+shift" }, &line);
+    EXPECT_TRUE(line.startsWith("failed")) << line.constData();
+    stop(*grab);
+
+    // The hot key reaches the drawer.
+    QProcess::execute("xdotool", { "key", "super+shift+v" });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->drawerController()->isShown(); }, 5000));
+    app->drawerController()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->drawerController()->isShown(); }, 5000));
+
+    // Quitting stops the poll and nothing else.
+    app->applicationWillTerminate();
+    EXPECT_FALSE(app->clipboardMonitor().isRunning());
+}
+
+TEST_F(VellisentApplicationTest, HotKeyErrorsReachTheBannerAndASuccessfulChangeClearsIt)
+{
+    auto app = makeApplication();
+    app->applicationDidFinishLaunching();
+    ClipboardMonitorService& monitor = app->clipboardMonitor();
+
+    // Super+Alt+K is held by another client.
+    QByteArray line;
+    auto grab = startTool(kGrabKeyTool, { "AC08", "super+alt" }, &line);
+    ASSERT_EQ(line, "ready");
+    const AppShortcut taken { 40, AppShortcut::commandModifier | AppShortcut::optionModifier };
+    EXPECT_FALSE(app->saveShortcut(AppAction::toggleDrawer, taken));
+    EXPECT_EQ(monitor.bannerMessage(), QStringLiteral("Could not register ⌘⌥K. Reverted to ⌘⇧V."));
+
+    // Any banner goes with the next successful change.
+    monitor.setBannerMessage(QStringLiteral("Failed to save clipboard item."));
+    const AppShortcut free { 2, AppShortcut::controlModifier | AppShortcut::optionModifier };
+    EXPECT_TRUE(app->saveShortcut(AppAction::toggleDrawer, free));
+    EXPECT_FALSE(monitor.bannerMessage());
+    stop(*grab);
+}
+
+TEST_F(VellisentApplicationTest, ClearHistoryFromTheMenuEmptiesTheListAndPayloadsSilently)
+{
+    auto app = makeApplication();
+    app->applicationDidFinishLaunching();
+    ClipboardMonitorService& monitor = app->clipboardMonitor();
+
+    QByteArray line;
+    auto copy = startTool(kOwnerTool, { "--text", "text/html=<b>bold</b>" }, &line);
+    ASSERT_EQ(line, "ready");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.clips().size() == 1; }, 5000));
+    QFile stray(app->payloadsDirectory() + "/stray.tmp");
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    ASSERT_EQ(QDir(app->payloadsDirectory()).entryList(QDir::Files).size(), 2);
+
+    for (QAction* action : app->menuBarController()->menu()->actions()) {
+        if (action->text() == "Clear History")
+            action->trigger();
+    }
+    EXPECT_TRUE(monitor.clips().isEmpty());
+    EXPECT_TRUE(QDir(app->payloadsDirectory()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(monitor.bannerMessage());
+
+    // The content still on the clipboard is not taken in again.
+    QTest::qWait(1200);
+    EXPECT_TRUE(monitor.clips().isEmpty());
+    stop(*copy);
+}
+
+} // namespace
