@@ -20,7 +20,11 @@ ClipListView::ClipListView(QWidget* parent)
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground, false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // Only the fill is made transparent (the drawer's background shows through); every other
+    // role still follows the application's themed palette, scroll bars included.
+    QPalette transparentBase;
+    transparentBase.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparentBase);
     verticalScrollBar()->setSingleStep(20);
 
     m_scroll.setDuration(TechTheme::springDurationMs);

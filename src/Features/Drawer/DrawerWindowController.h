@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Features/Drawer/DrawerPanel.h"
+#include "Features/Drawer/DrawerView.h"
 #include "Models/ClipItem.h"
 
 #include <QObject>
@@ -13,9 +15,7 @@
 
 class ActiveWindow;
 class ClipboardMonitorService;
-class DrawerPanel;
 class DrawerSelectionResetSignal;
-class DrawerView;
 class PointerMonitor;
 class QVariantAnimation;
 class SettingsStore;

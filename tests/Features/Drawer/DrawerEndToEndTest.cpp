@@ -1,0 +1,217 @@
+#include "App/SettingsStore.h"
+#include "Data/Database/ClipRepository.h"
+#include "Data/Payloads/PayloadStore.h"
+#include "Features/Drawer/DrawerPanel.h"
+#include "Features/Drawer/DrawerSearchBar.h"
+#include "Features/Drawer/DrawerWindowController.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11Clipboard.h"
+#include "Platform/X11KeystrokeSender.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Clipboard/ClipboardParser.h"
+#include "Services/Hotkey/HotkeyManager.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/InMemoryDefaultsStore.h"
+#include "Utils/TechTheme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs a desktop tool while the event loop goes on, so animations keep moving meanwhile.
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < 5000) {
+        QTest::qWait(2);
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// x, y, width, height and map state of a window as the X server reports it.
+struct ServerGeometry
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool viewable = false;
+};
+
+ServerGeometry xwininfo(quint32 window)
+{
+    const QString out
+        = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) });
+    const auto field = [&](const char* name) {
+        const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(out).captured(1).toInt();
+    };
+    return { field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+        field("Height"), out.contains(QLatin1String("IsViewable")) };
+}
+
+// The whole road of one paste with the real pieces: the global hot key opens the drawer, Return
+// chooses the clip, the drawer slides out, the window that was active gets the keyboard back,
+// the clip goes onto the X clipboard and Ctrl+V is typed into that window.
+class DrawerEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
+        defaults.seed(QStringLiteral("auto_paste_enabled"), true);
+        defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("slow"));
+        TechTheme::setDefaultsStore(&defaults);
+        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        monitor = std::make_unique<ClipboardMonitorService>(*settings,
+            std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
+            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+        controller = std::make_unique<DrawerWindowController>(
+            *monitor, *settings, [this](const ClipItem& clip) { monitor->paste(clip); }, [] {});
+        hotkeys = std::make_unique<HotkeyManager>(
+            HotkeyManager::Shortcuts {
+                { AppAction::toggleDrawer, settings->toggleDrawerShortcut() } },
+            HotkeyManager::Actions {
+                { AppAction::toggleDrawer, [this] { controller->toggle(); } } });
+
+        helper.setProgram(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"));
+        helper.setArguments({ QStringLiteral("--geometry"), QStringLiteral("100,100,400,120") });
+        helper.start();
+    }
+    void TearDown() override
+    {
+        helper.kill();
+        helper.waitForFinished(2000);
+        hotkeys.reset();
+        controller.reset();
+        monitor.reset();
+        TechTheme::setDefaultsStore(nullptr);
+    }
+
+    void readHelper(int timeoutMs)
+    {
+        // Waiting spins the event loop: the drawer has to go on sliding and pasting meanwhile.
+        QElapsedTimer clock;
+        clock.start();
+        while (!helper.canReadLine() && clock.elapsed() < timeoutMs) {
+            QTest::qWait(5);
+        }
+        while (helper.canReadLine()) {
+            const QString line = QString::fromUtf8(helper.readLine()).chopped(1);
+            if (line.startsWith(QLatin1String("ready "))) {
+                helperId = line.mid(6).toUInt();
+            } else if (line.startsWith(QLatin1String("text "))) {
+                helperTexts << line.mid(5);
+            }
+        }
+    }
+
+    QTemporaryDir dir;
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
+    std::unique_ptr<SettingsStore> settings;
+    X11Clipboard clipboard;
+    X11ActiveWindow activeWindow;
+    X11KeystrokeSender keystrokes;
+    std::unique_ptr<ClipboardMonitorService> monitor;
+    std::unique_ptr<DrawerWindowController> controller;
+    std::unique_ptr<HotkeyManager> hotkeys;
+    QProcess helper;
+    quint32 helperId = 0;
+    QStringList helperTexts;
+};
+
+TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelperOnce)
+{
+    ClipItem clip;
+    clip.id = ClipItem::newId();
+    clip.createdAt = ClipItem::now();
+    clip.type = ClipType::text;
+    clip.plainText = QStringLiteral("pasted exactly once");
+    clip.contentHash = QString(64, QLatin1Char('b'));
+    ASSERT_TRUE(monitor->repository().insert(clip).ok());
+    monitor->refresh();
+
+    for (int i = 0; i < 50 && helperId == 0; ++i) {
+        readHelper(100);
+    }
+    ASSERT_NE(helperId, 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow.activeWindowId().value_or(0), helperId, 5000);
+    ASSERT_FALSE(hotkeys->lastError().has_value());
+
+    // The default toggle shortcut is Super+Shift+V.
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
+    QTRY_VERIFY_WITH_TIMEOUT(controller->panel() && controller->panel()->isVisible(), 5000);
+    const quint32 panelId = static_cast<quint32>(controller->panel()->winId());
+
+    // While it slides (0.36 s), the server shows a strip at the right edge that grows.
+    QList<ServerGeometry> during;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) {
+        during << xwininfo(panelId);
+    }
+    QTest::qWait(400);
+    const ServerGeometry after = xwininfo(panelId);
+    EXPECT_EQ(after.x, 1920 - 420);
+    EXPECT_EQ(after.y, 0);
+    EXPECT_EQ(after.width, 420);
+    EXPECT_EQ(after.height, 1080);
+    EXPECT_TRUE(after.viewable);
+    // xwininfo asks for the position and the size in two requests, so while the window moves
+    // they may come from neighbouring steps; each on its own only ever moves one way.
+    int partial = 0;
+    int lastX = 1920;
+    for (const ServerGeometry& g : during) {
+        if (!g.viewable || g.width <= 1) {
+            continue; // before the first step
+        }
+        EXPECT_GE(g.x, 1500);
+        EXPECT_LE(g.x + g.width, 1921);
+        EXPECT_LE(g.x, lastX);
+        lastX = g.x;
+        partial += g.x > 1500 && g.x < 1919 ? 1 : 0;
+    }
+    EXPECT_GE(partial, 1);
+
+    const QString state = run(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(panelId), QStringLiteral("_NET_WM_STATE"),
+            QStringLiteral("_NET_WM_DESKTOP") });
+    EXPECT_TRUE(state.contains(QLatin1String("_NET_WM_STATE_ABOVE"))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QLatin1String("4294967295"))) << state.toStdString();
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow.activeWindowId().value_or(0), panelId, 3000);
+
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
+    for (int i = 0; i < 60 && !helperTexts.contains(clip.plainText.value()); ++i) {
+        readHelper(100);
+    }
+    EXPECT_EQ(helperTexts.value(helperTexts.size() - 1), clip.plainText.value());
+    // Nothing more arrives: one paste, not two.
+    QTest::qWait(600);
+    readHelper(50);
+    EXPECT_EQ(helperTexts.value(helperTexts.size() - 1), clip.plainText.value());
+    EXPECT_FALSE(controller->panel()->isVisible());
+    EXPECT_EQ(activeWindow.activeWindowId().value_or(0), helperId);
+    EXPECT_FALSE(xwininfo(panelId).viewable);
+
+    // The hot key again opens it; the hot key once more closes it.
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
+    QTRY_VERIFY_WITH_TIMEOUT(controller->panel()->isVisible(), 3000);
+    QTest::qWait(500);
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->panel()->isVisible(), 3000);
+}
+
+} // namespace
