@@ -645,7 +645,7 @@ qreal TechTheme::paintFittedLabel(QPainter& painter, const QRectF& box, const QS
 
 QEasingCurve TechTheme::springEasing()
 {
-    QEasingCurve curve(QEasingCurve::Custom);
+    QEasingCurve curve;
     curve.setCustomType(springProgress);
     return curve;
 }

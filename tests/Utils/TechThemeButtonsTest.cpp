@@ -1,3 +1,5 @@
+#include "App/SettingsStore.h"
+#include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Utils/TechPrimaryButtonStyle.h"
 #include "Utils/TechSecondaryButtonStyle.h"
@@ -152,6 +154,29 @@ TEST_F(TechThemeButtonsTest, PickerAssignsOnEveryClickAndItsHighlightFollowsTheB
     QTest::qWait(TechTheme::springDurationMs + 100);
     image = imageOf(picker);
     EXPECT_EQ(image.pixelColor(4 + 2, 4 + 2), ThemePalette::day().accent);
+}
+
+TEST(ThemeModePickerSettingsTest, BoundToTheSettingsEveryClickStoresTheTheme)
+{
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
+    TechTheme::setDefaultsStore(&defaults);
+    SettingsStore settings(defaults, credentials, QStringList {});
+    ThemeModePicker picker(settings);
+    defaults.clearLog();
+
+    QTest::mouseClick(picker.button(AppVisualTheme::glassDay), Qt::LeftButton);
+    EXPECT_EQ(settings.visualTheme(), AppVisualTheme::glassDay);
+    EXPECT_EQ(TechTheme::activeTheme(), AppVisualTheme::glassDay);
+    QTest::mouseClick(picker.button(AppVisualTheme::glassDay), Qt::LeftButton);
+    EXPECT_EQ(defaults.changedKeys(),
+        (QStringList { QStringLiteral("visual_theme"), QStringLiteral("visual_theme") }));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("visual_theme")), QStringLiteral("glassDay"));
+
+    // Set elsewhere (another settings view), the picker follows.
+    settings.setVisualTheme(AppVisualTheme::glassNight);
+    EXPECT_EQ(picker.selection(), AppVisualTheme::glassNight);
+    TechTheme::setDefaultsStore(nullptr);
 }
 
 } // namespace

@@ -203,3 +203,25 @@ TEST(TechThemeCompositorTest, CompositingIsSeenOnlyWhileTheManagerSelectionIsOwn
 }
 
 } // namespace
+
+namespace {
+
+TEST(TechThemeSpringTest, SpringSettlesAtTheEndWithLittleOvershoot)
+{
+    const QEasingCurve spring = TechTheme::springEasing();
+    EXPECT_EQ(spring.type(), QEasingCurve::Custom);
+    EXPECT_DOUBLE_EQ(spring.valueForProgress(0.0), 0.0);
+    EXPECT_DOUBLE_EQ(spring.valueForProgress(1.0), 1.0);
+    qreal previous = 0;
+    for (int i = 1; i <= 20; ++i) {
+        const qreal value = spring.valueForProgress(i / 20.0);
+        EXPECT_LE(value, 1.01);
+        if (i <= 8) {
+            EXPECT_GT(value, previous); // rising until it nears the end
+        }
+        previous = value;
+    }
+    EXPECT_NEAR(spring.valueForProgress(0.6), 1.0, 0.03);
+}
+
+} // namespace
