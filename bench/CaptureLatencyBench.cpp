@@ -1,0 +1,251 @@
+// Capture latency: from another X client taking the clipboard to the clip's row being committed
+// (the wait for the next 0.4 s poll plus the capture itself), for 1 KB and 1 MB of text and a
+// 3840x2160 picture. Needs an X server: run it through tests/with-display.sh.
+//
+// Reported: real time = owner ready -> row committed (copies spread evenly over the poll
+// interval, so on average half an interval is waiting); "capture_ms" = the capture step alone,
+// from the poll that saw the change to the committed row (parse, hash, payload, insert, prune,
+// list refresh).
+
+#include "App/SettingsStore.h"
+#include "Data/Database/ClipRepository.h"
+#include "Data/Payloads/PayloadStore.h"
+#include "Platform/CredentialStore.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11Clipboard.h"
+#include "Platform/X11KeystrokeSender.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Clipboard/ClipboardParser.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class MemoryDefaults : public DefaultsStore
+{
+public:
+    bool contains(const QString& key) const override { return m_values.contains(key); }
+    std::optional<DefaultsValue> value(const QString& key) const override
+    {
+        return m_values.contains(key) ? std::optional(m_values.value(key)) : std::nullopt;
+    }
+    bool setValue(const QString& key, const DefaultsValue& value) override
+    {
+        m_values.insert(key, value);
+        return true;
+    }
+    bool remove(const QString& key) override { return m_values.remove(key) > 0; }
+
+private:
+    QMap<QString, DefaultsValue> m_values;
+};
+
+class NoCredentials : public CredentialStore
+{
+public:
+    Result<std::optional<QString>, CredentialError> read() override
+    {
+        return std::optional<QString>();
+    }
+    Result<void, CredentialError> write(const QString&) override { return {}; }
+    Result<void, CredentialError> remove() override { return {}; }
+};
+
+// The capture step asks for the active window first; that call marks the poll that saw the
+// change.
+class TimingActiveWindow : public ActiveWindow
+{
+public:
+    ActiveApplication activeApplication() const override
+    {
+        if (!captureStarted)
+            captureStarted = clock.nsecsElapsed();
+        return inner.activeApplication();
+    }
+    std::optional<quint32> activeWindowId() const override { return inner.activeWindowId(); }
+    bool activateWindow(quint32 id) override { return inner.activateWindow(id); }
+
+    X11ActiveWindow inner;
+    QElapsedTimer clock;
+    mutable std::optional<qint64> captureStarted;
+};
+
+QString ownerTool()
+{
+    return QDir::cleanPath(
+        QCoreApplication::applicationDirPath() + "/../tests/tools/clipboard-owner");
+}
+
+struct Harness
+{
+    Harness()
+        : settings(defaults, credentials, { QStringLiteral("en-US") })
+    {
+        activeWindow.clock.start();
+        monitor = std::make_unique<ClipboardMonitorService>(settings,
+            std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
+            std::make_unique<PayloadStore>(dir.path() + "/payloads"),
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+        monitor->start();
+    }
+    ~Harness()
+    {
+        if (owner) {
+            owner->kill();
+            owner->waitForFinished(2000);
+        }
+    }
+
+    // One copy by another client; false when it was not captured within the timeout.
+    bool copy(const QString& mime, const QString& file, qint64* latencyNs, qint64* captureNs)
+    {
+        QEventLoop loop;
+        qint64 readyAt = -1;
+        qint64 committedAt = -1;
+        activeWindow.captureStarted.reset();
+
+        auto next = std::make_unique<QProcess>();
+        QObject::connect(next.get(), &QProcess::readyReadStandardOutput, &loop, [&] {
+            if (readyAt < 0 && next->canReadLine() && next->readLine().trimmed() == "ready")
+                readyAt = activeWindow.clock.nsecsElapsed();
+        });
+        const auto connection
+            = QObject::connect(monitor.get(), &ClipboardMonitorService::clipCaptured, &loop, [&] {
+                  committedAt = activeWindow.clock.nsecsElapsed();
+                  loop.quit();
+              });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        next->start(ownerTool(), { "--format", mime + "=" + file });
+        loop.exec();
+        QObject::disconnect(connection);
+
+        // The previous owner lost the selection and has ended by itself.
+        if (owner)
+            owner->waitForFinished(2000);
+        owner = std::move(next);
+        if (readyAt < 0 || committedAt < 0 || !activeWindow.captureStarted)
+            return false;
+        *latencyNs = committedAt - readyAt;
+        *captureNs = committedAt - *activeWindow.captureStarted;
+        return true;
+    }
+
+    QTemporaryDir dir;
+    MemoryDefaults defaults;
+    NoCredentials credentials;
+    SettingsStore settings;
+    X11Clipboard clipboard;
+    TimingActiveWindow activeWindow;
+    X11KeystrokeSender keystrokes;
+    std::unique_ptr<ClipboardMonitorService> monitor;
+    std::unique_ptr<QProcess> owner;
+};
+
+void runCopies(
+    benchmark::State& state, const QString& mime, const std::function<QByteArray(int)>& content)
+{
+    if (!QFile::exists(ownerTool())) {
+        state.SkipWithError("clipboard-owner is not built (build the tests first)");
+        return;
+    }
+    Harness harness;
+    const QString file = harness.dir.path() + "/content";
+    qint64 captureTotal = 0;
+    int round = 0;
+    for (auto _ : state) {
+        // Each capture ends on a poll tick; copying at a fixed delay after it would always
+        // land at the same point of the next interval. Spread the copies over the interval.
+        state.PauseTiming();
+        QEventLoop pause;
+        QTimer::singleShot(
+            (round * 157) % ClipboardMonitorService::pollIntervalMs, &pause, &QEventLoop::quit);
+        pause.exec();
+        state.ResumeTiming();
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(content(round++));
+        out.close();
+        qint64 latency = 0;
+        qint64 capture = 0;
+        if (!harness.copy(mime, file, &latency, &capture)) {
+            state.SkipWithError("the copy was not captured");
+            return;
+        }
+        state.SetIterationTime(double(latency) / 1e9);
+        captureTotal += capture;
+    }
+    state.counters["capture_ms"]
+        = benchmark::Counter(double(captureTotal) / 1e6, benchmark::Counter::kAvgIterations);
+}
+
+QByteArray text(int size, int round)
+{
+    QByteArray bytes(size, 'x');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char('a' + (i * 7 + round) % 26);
+    const QByteArray tag = QByteArray::number(round) + ' ';
+    bytes.replace(0, tag.size(), tag);
+    return bytes;
+}
+
+void text1KB(benchmark::State& state)
+{
+    runCopies(state, "text/plain", [](int round) { return text(1024, round); });
+}
+BENCHMARK(text1KB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void text1MB(benchmark::State& state)
+{
+    runCopies(state, "text/plain", [](int round) { return text(1024 * 1024, round); });
+}
+BENCHMARK(text1MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void picture4K(benchmark::State& state)
+{
+    // A photo-like picture: smooth gradients with fine texture, different in every round.
+    QImage base(3840, 2160, QImage::Format_RGB32);
+    for (int y = 0; y < base.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(base.scanLine(y));
+        for (int x = 0; x < base.width(); ++x)
+            line[x] = qRgb((x / 15) & 0xff, (y / 9) & 0xff, ((x ^ y) & 0x0f) * 8);
+    }
+    runCopies(state, "image/png", [base](int round) {
+        QImage image = base;
+        image.setPixel(round % image.width(), 0, qRgb(255, 255, 255));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    });
+}
+BENCHMARK(picture4K)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

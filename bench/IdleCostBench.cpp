@@ -1,0 +1,255 @@
+// Idle cost: CPU time spent while the clipboard stays unchanged, with 5,000 clips stored (and a
+// history limit of 5,000, so nothing is pruned). Needs an X server: run it through
+// tests/with-display.sh.
+//
+// monitorPollLoop: the monitor polling in this process for 5 s; reports CPU ms per second of
+// wall time, the polls made and how many clipboard reads beyond the change counter they made
+// (must be 0).
+// runningProgram: the real vellisent program on such a data directory, measured from
+// /proc/<pid>/stat over 10 s after a 3 s start-up; reports CPU ms per second.
+
+#include "App/SettingsStore.h"
+#include "Data/Database/ClipRepository.h"
+#include "Data/Payloads/PayloadStore.h"
+#include "Platform/CredentialStore.h"
+#include "Platform/JsonDefaultsStore.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11Clipboard.h"
+#include "Platform/X11KeystrokeSender.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Clipboard/ClipboardParser.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kClips = 5000;
+
+class MemoryDefaults : public DefaultsStore
+{
+public:
+    bool contains(const QString& key) const override { return m_values.contains(key); }
+    std::optional<DefaultsValue> value(const QString& key) const override
+    {
+        return m_values.contains(key) ? std::optional(m_values.value(key)) : std::nullopt;
+    }
+    bool setValue(const QString& key, const DefaultsValue& value) override
+    {
+        m_values.insert(key, value);
+        return true;
+    }
+    bool remove(const QString& key) override { return m_values.remove(key) > 0; }
+
+private:
+    QMap<QString, DefaultsValue> m_values;
+};
+
+class NoCredentials : public CredentialStore
+{
+public:
+    Result<std::optional<QString>, CredentialError> read() override
+    {
+        return std::optional<QString>();
+    }
+    Result<void, CredentialError> write(const QString&) override { return {}; }
+    Result<void, CredentialError> remove() override { return {}; }
+};
+
+// Forwards to the real clipboard and counts what the poll asks for.
+class CountingClipboard : public Clipboard
+{
+public:
+    quint64 changeCount() const override
+    {
+        ++counterReads;
+        return inner.changeCount();
+    }
+    QStringList formats() const override
+    {
+        ++contentReads;
+        return inner.formats();
+    }
+    QByteArray data(const QString& mimeType) const override
+    {
+        ++contentReads;
+        return inner.data(mimeType);
+    }
+    void setContent(std::unique_ptr<QMimeData> content) override
+    {
+        inner.setContent(std::move(content));
+    }
+
+    X11Clipboard inner;
+    mutable long counterReads = 0;
+    mutable long contentReads = 0;
+};
+
+void seedClips(const QString& databasePath)
+{
+    {
+        ClipRepository schema(databasePath);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(databasePath.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+        "INSERT INTO clips (id, created_at, type, plain_text, payload_path, source_app, "
+        "is_pinned, content_hash, origin, derived_from_clip_id) "
+        "VALUES (?, ?, 'text', ?, NULL, 'Editor', 0, ?, 'original', NULL)",
+        -1, &insert, nullptr);
+    const double now = double(std::time(nullptr));
+    for (int i = 0; i < kClips; ++i) {
+        const QByteArray id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
+        const QByteArray text = "stored clip number " + QByteArray::number(i);
+        const QByteArray hash = ClipboardParser::hash(text).toUtf8();
+        sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 2, now - kClips + i);
+        sqlite3_bind_text(insert, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void spin(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double processCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void monitorPollLoop(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    seedClips(dir.path() + "/clips.sqlite");
+    MemoryDefaults defaults;
+    NoCredentials credentials;
+    SettingsStore settings(defaults, credentials, { QStringLiteral("en-US") });
+    settings.setHistoryMaxCount(kClips);
+    CountingClipboard clipboard;
+    X11ActiveWindow activeWindow;
+    X11KeystrokeSender keystrokes;
+    ClipboardMonitorService monitor(settings,
+        std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
+        std::make_unique<PayloadStore>(dir.path() + "/payloads"),
+        std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+    if (monitor.clips().size() != kClips) {
+        state.SkipWithError("the seeded history did not load");
+        return;
+    }
+    monitor.start();
+    spin(500);
+
+    constexpr int intervalMs = 5000;
+    double cpu = 0;
+    long polls = 0;
+    long reads = 0;
+    for (auto _ : state) {
+        const long countsBefore = clipboard.counterReads;
+        const long readsBefore = clipboard.contentReads;
+        const double before = processCpuSeconds();
+        spin(intervalMs);
+        cpu = processCpuSeconds() - before;
+        polls = clipboard.counterReads - countsBefore;
+        reads = clipboard.contentReads - readsBefore;
+        state.SetIterationTime(cpu);
+    }
+    state.counters["cpu_ms_per_s"] = cpu * 1000.0 / (intervalMs / 1000.0);
+    state.counters["polls"] = double(polls);
+    state.counters["content_reads"] = double(reads);
+}
+BENCHMARK(monitorPollLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+double programCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which is in parentheses and may contain spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
+}
+
+void runningProgram(benchmark::State& state)
+{
+    const QString program
+        = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
+    if (!QFile::exists(program)) {
+        state.SkipWithError("the vellisent program is not built");
+        return;
+    }
+    QTemporaryDir dir;
+    seedClips(dir.path() + "/clips.sqlite");
+    JsonDefaultsStore(JsonDefaultsStore::standardFilePath())
+        .setInteger("history_max_count", kClips);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELLISENT_DATA_DIR", dir.path());
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    if (!process.waitForStarted(5000)) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    spin(3000);
+
+    constexpr int intervalMs = 10000;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = programCpuSeconds(process.processId());
+        spin(intervalMs);
+        cpu = programCpuSeconds(process.processId()) - before;
+        state.SetIterationTime(cpu);
+    }
+    if (process.state() != QProcess::Running) {
+        state.SkipWithError("the program ended during the measurement");
+        return;
+    }
+    // /proc counts in clock ticks (10 ms): over 10 s that resolves 1 ms per second.
+    state.counters["cpu_ms_per_s"] = cpu * 1000.0 / (intervalMs / 1000.0);
+    process.kill();
+    process.waitForFinished(3000);
+}
+BENCHMARK(runningProgram)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
