@@ -84,6 +84,9 @@ void DrawerPanel::showEvent(QShowEvent* event)
             timer->stop();
             timer->deleteLater();
             self->applyWindowManagerState();
+            if (self->onMapped) {
+                self->onMapped();
+            }
         }
     });
     timer->start();

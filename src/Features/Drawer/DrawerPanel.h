@@ -15,6 +15,8 @@ public:
     explicit DrawerPanel(QWidget* parent = nullptr);
 
     std::function<void()> onEscape;
+    // Runs each time the window has been mapped and its window-manager state applied.
+    std::function<void()> onMapped;
 
     // Puts the window on every workspace and keeps it above others and out of task bars. The
     // window manager resets part of this state each time the window is mapped, so the

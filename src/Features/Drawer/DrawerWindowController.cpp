@@ -124,6 +124,13 @@ DrawerPanel* DrawerWindowController::ensurePanel()
             self->close();
         }
     };
+    // Asked for as a pager would, so that focus-stealing prevention of the window manager lets
+    // the drawer take the keyboard from the application in front.
+    panel->onMapped = [self] {
+        if (self && self->m_panel && self->m_activeWindow && self->isShown() && !self->m_closing) {
+            self->m_activeWindow->activateWindow(static_cast<quint32>(self->m_panel->winId()));
+        }
+    };
 
     m_view = new DrawerView(
         m_monitor, m_settings, *m_selectionResetSignal,

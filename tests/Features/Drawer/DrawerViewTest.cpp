@@ -294,6 +294,26 @@ TEST_F(DrawerViewTest, BannerShowsThreeLinesAndItsAlertCopiesTheWholeText)
     EXPECT_FALSE(view->banner()->isVisible());
 }
 
+TEST_F(DrawerViewTest, KeysInTheProgramsOtherWindowsPassUntouched)
+{
+    f.add(ClipType::text, QStringLiteral("first"));
+    f.add(ClipType::text, QStringLiteral("second"));
+    const std::optional<QString> selected = view->selectedClipID();
+    QLineEdit other; // a field of another window, such as the settings window
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.setText(QStringLiteral("abc"));
+    other.setCursorPosition(3);
+    QTest::keyClick(other.windowHandle(), Qt::Key_Left);
+    QTest::keyClick(other.windowHandle(), Qt::Key_Down);
+    QTest::keyClick(other.windowHandle(), Qt::Key_Return);
+    QTest::keyClick(other.windowHandle(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(other.cursorPosition(), 2);
+    EXPECT_TRUE(pasted.isEmpty());
+    EXPECT_EQ(view->selectedClipID(), selected);
+    EXPECT_EQ(f.monitor->filter(), ClipFilter::all);
+}
+
 TEST(DrawerBannerButtonTest, TranslateMessagesGetTheSpeechBubble)
 {
     const std::pair<const char*, const char*> cases[] = {
