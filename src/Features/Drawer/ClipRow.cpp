@@ -16,6 +16,7 @@ constexpr qreal groupSpacing = 8;
 constexpr qreal spacing = 10;
 constexpr qreal timeMinimumWidth = 42;
 constexpr qreal ellipsisWidth = 18;
+constexpr qreal narrowTextWidth = 100;
 
 QString capitalisedWords(const QString& text)
 {
@@ -179,9 +180,12 @@ void ClipRow::paint(QPainter& painter, const QRectF& rect, const Texts& texts, i
     const qreal timeWidth
         = std::max(timeMinimumWidth, timeMetrics.horizontalAdvance(texts.time) + 1);
     const qreal right = content.right();
+    // In the narrowest drawers the ellipsis symbol gives its room to the title.
+    const qreal fullTextWidth = right - ellipsisWidth - spacing - timeWidth - spacing - x;
+    const bool showEllipsis = fullTextWidth >= narrowTextWidth;
     const QRectF ellipsisBox(right - ellipsisWidth, content.top(), ellipsisWidth, content.height());
-    const QRectF timeBox(
-        ellipsisBox.left() - spacing - timeWidth, content.top(), timeWidth, content.height());
+    const qreal timeRight = showEllipsis ? ellipsisBox.left() - spacing : right;
+    const QRectF timeBox(timeRight - timeWidth, content.top(), timeWidth, content.height());
     const qreal textWidth = std::max<qreal>(0, timeBox.left() - spacing - x);
 
     const QFontMetricsF titleMetrics(titleFont());
@@ -203,7 +207,9 @@ void ClipRow::paint(QPainter& painter, const QRectF& rect, const Texts& texts, i
     painter.setFont(timeFont());
     painter.setPen(p.muted);
     painter.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, texts.time);
-    TechTheme::paintSymbol(
-        painter, QStringLiteral("ellipsis"), ellipsisBox, 13, p.muted, QFont::DemiBold);
+    if (showEllipsis) {
+        TechTheme::paintSymbol(
+            painter, QStringLiteral("ellipsis"), ellipsisBox, 13, p.muted, QFont::DemiBold);
+    }
     painter.restore();
 }

@@ -123,12 +123,18 @@ void DrawerHeaderBar::paintEvent(QPaintEvent*)
     painter.setPen(p.muted);
     qreal x = 0;
     bool fits = true;
-    for (const QString& part : parts) {
-        const qreal w = sublineMetrics.horizontalAdvance(part);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        qreal w = sublineMetrics.horizontalAdvance(part);
+        // A bullet only stands where the part after it fits too.
+        if (part == QStringLiteral("•") && i + 1 < parts.size()) {
+            w += 6 + sublineMetrics.horizontalAdvance(parts.at(i + 1));
+        }
         if (x + w > line.right()) {
             fits = false;
             break;
         }
+        w = sublineMetrics.horizontalAdvance(part);
         painter.drawText(
             QRectF(x, line.top(), w + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter, part);
         x += w + 6;

@@ -100,6 +100,7 @@ TEST_F(DrawerScreenshotTest, BothThemesPaintTheWholeDrawer)
 
     const QString keep = qEnvironmentVariable("VELLISENT_SCREENSHOT_DIR");
     for (const AppVisualTheme theme : allAppVisualThemes) {
+        view.resize(420, 900);
         f.settings->setVisualTheme(theme);
         TechTheme::applyToApplication();
         QCoreApplication::processEvents();
@@ -115,6 +116,15 @@ TEST_F(DrawerScreenshotTest, BothThemesPaintTheWholeDrawer)
                     ? QStringLiteral("drawer-day.png")
                     : QStringLiteral("drawer-night.png")));
         }
+    }
+
+    // The narrowest drawer: the footer keeps its button and badge, dropping key hints.
+    view.resize(320, 700);
+    QCoreApplication::processEvents();
+    const QImage narrow = view.grab().toImage();
+    EXPECT_EQ(narrow.width(), 320);
+    if (!keep.isEmpty()) {
+        narrow.save(QDir(keep).filePath(QStringLiteral("drawer-narrow-night.png")));
     }
 }
 
