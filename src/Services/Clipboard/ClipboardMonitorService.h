@@ -80,7 +80,7 @@ public:
     std::optional<ProBusyKind> proBusyState() const { return m_proBusyState; }
     void setProBusyState(std::optional<ProBusyKind> state);
 
-    // Polling: the first poll follows one interval after start(); stop() ends it for good.
+    // Polling: the first poll follows one interval after start(); stop() ends it.
     void start();
     void stop();
     bool isRunning() const;

@@ -122,10 +122,17 @@ TEST_F(ClipboardMonitorCaptureTest, ConsecutiveDuplicatesAreSkippedOnlyWhileDedu
         run.settings.setDedupConsecutiveEnabled(c.dedup);
         auto& monitor = run.create(clipboard, activeWindow, keystrokes);
         monitor.start();
+        QString previous;
+        int expectedRows = 0;
         for (const QString& copy : c.copies) {
             run.copyTextExternally(clipboard, copy);
-            // Every copy is a change of its own, also when the content repeats.
-            QTest::qWait(kSeveralPollsMs);
+            // Every copy is a change of its own, also when the content repeats; let each be
+            // dealt with before the next replaces it.
+            if (!(c.dedup && copy == previous))
+                ++expectedRows;
+            EXPECT_TRUE(run.waitForRows(expectedRows));
+            QTest::qWait(ClipboardMonitorService::pollIntervalMs + 200);
+            previous = copy;
         }
         QStringList texts;
         for (const ClipItem& item : run.rows())
