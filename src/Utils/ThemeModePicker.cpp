@@ -78,8 +78,7 @@ ThemeModePicker::ThemeModePicker(Getter selection, Setter setSelection, QWidget*
 
 ThemeModePicker::ThemeModePicker(SettingsStore& settings, QWidget* parent)
     : ThemeModePicker([&settings] { return settings.visualTheme(); },
-                      [&settings](AppVisualTheme theme) { settings.setVisualTheme(theme); },
-                      parent)
+        [&settings](AppVisualTheme theme) { settings.setVisualTheme(theme); }, parent)
 {
     connect(&settings, &SettingsStore::visualThemeChanged, this, &ThemeModePicker::refresh);
 }

@@ -14,9 +14,9 @@
 
 #include <QTemporaryDir>
 
-#include <memory>
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // The real monitor over a temporary SQLite file and payload folder, with a clipboard double
 // (nothing here is about the X clipboard) and the settings in memory. Clips are put straight
