@@ -327,6 +327,16 @@ Result<void, RepositoryError> ClipRepository::updatePlainText(
     });
 }
 
+bool ClipRepository::contains(const QString& id, ClipType type) const
+{
+    Statement statement(m_db, "SELECT 1 FROM clips WHERE id = ? AND type = ? LIMIT 1");
+    if (!statement.prepared())
+        return false;
+    bindText(statement.get(), 1, id);
+    bindText(statement.get(), 2, rawValue(type));
+    return sqlite3_step(statement.get()) == SQLITE_ROW;
+}
+
 bool ClipRepository::clear()
 {
     return execute("DELETE FROM clips").ok();

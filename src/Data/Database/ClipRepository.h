@@ -49,6 +49,9 @@ public:
     Result<void, RepositoryError> updatePlainText(
         const QString& id, const QString& text, const QString& contentHash);
 
+    // Whether a clip of that kind is stored under the id; false also when the query fails.
+    bool contains(const QString& id, ClipType type) const;
+
     // Deletes every row. True when the DELETE completed.
     bool clear();
 

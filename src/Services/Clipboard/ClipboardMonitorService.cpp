@@ -14,8 +14,6 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -468,11 +466,7 @@ void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString
 
     // The clip may have been pruned or cleared while it was being edited; the database takes
     // an update of a missing row without complaint, so look first.
-    const QList<ClipItem> stored
-        = m_repository->fetch(QString(), ClipFilter::text, std::numeric_limits<int>::max());
-    const bool exists = std::any_of(stored.cbegin(), stored.cend(),
-        [&](const ClipItem& item) { return item.id == clip.id && item.type == ClipType::text; });
-    if (!exists) {
+    if (!m_repository->contains(clip.id, ClipType::text)) {
         qCCritical(AppLog::clipboard(), "Updating text clip failed: %s", "no such clip");
         setBannerMessage(QStringLiteral("Failed to save text clip."));
         return;

@@ -406,6 +406,10 @@ TEST_F(ClipRepositoryTest, TextEditsChangeOnlyPlainTextClips)
     EXPECT_EQ(items[0].contentHash, hash);
     EXPECT_EQ(items[1].plainText, QStringLiteral("before"));
     EXPECT_EQ(items[1].contentHash, QString(64, QLatin1Char('0')));
+
+    EXPECT_TRUE(repository.contains(QStringLiteral("TEXT"), ClipType::text));
+    EXPECT_FALSE(repository.contains(QStringLiteral("RICH"), ClipType::text));
+    EXPECT_FALSE(repository.contains(QStringLiteral("GONE"), ClipType::text));
 }
 
 TEST_F(ClipRepositoryTest, ClearingByFilterTakesPinnedClipsAndNamesTheirPayloads)
