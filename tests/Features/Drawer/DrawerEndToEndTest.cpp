@@ -6,6 +6,7 @@
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
+#include "Platform/X11Display.h"
 #include "Platform/X11KeystrokeSender.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -23,6 +24,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -59,6 +63,36 @@ ServerGeometry xwininfo(quint32 window)
     };
     return { field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
         field("Height"), out.contains(QLatin1String("IsViewable")) };
+}
+
+// The same facts straight from the X server on Qt's connection: quick enough to sample a
+// slide many times even on a busy machine.
+ServerGeometry serverGeometry(quint32 window)
+{
+    xcb_connection_t* connection = X11Display::qtConnection();
+    ServerGeometry result;
+    auto* geometry
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_screen_t* screen = X11Display::screen(connection, X11Display::defaultScreenNumber());
+    if (!geometry || !screen) {
+        free(geometry);
+        return result;
+    }
+    auto* position = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, screen->root, 0, 0), nullptr);
+    auto* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr);
+    result.width = geometry->width;
+    result.height = geometry->height;
+    if (position) {
+        result.x = position->dst_x;
+        result.y = position->dst_y;
+    }
+    result.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(geometry);
+    free(position);
+    free(attributes);
+    return result;
 }
 
 // The whole road of one paste with the real pieces: the global hot key opens the drawer, Return
@@ -160,8 +194,10 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     QList<ServerGeometry> during;
     QElapsedTimer clock;
     clock.start();
+    during << xwininfo(panelId);
     while (clock.elapsed() < 300) {
-        during << xwininfo(panelId);
+        during << serverGeometry(panelId);
+        QTest::qWait(5);
     }
     QTest::qWait(400);
     const ServerGeometry after = xwininfo(panelId);
@@ -170,8 +206,8 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     EXPECT_EQ(after.width, 420);
     EXPECT_EQ(after.height, 1080);
     EXPECT_TRUE(after.viewable);
-    // xwininfo asks for the position and the size in two requests, so while the window moves
-    // they may come from neighbouring steps; each on its own only ever moves one way.
+    // The position and the size come from two requests, so while the window moves they may
+    // belong to neighbouring steps; each on its own only ever moves one way.
     int partial = 0;
     int lastX = 1920;
     for (const ServerGeometry& g : during) {

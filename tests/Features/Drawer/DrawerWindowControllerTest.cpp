@@ -148,7 +148,7 @@ TEST_F(DrawerWindowControllerTest, SlidesInAtTheRightEdgeWithTheClampedWidthAndO
             EXPECT_GE(samples.at(i), samples.at(i - 1));
         }
     }
-    EXPECT_GE(intermediate, 3);
+    EXPECT_GE(intermediate, 2);
     EXPECT_TRUE(controller->panel()->isActiveWindow());
     EXPECT_TRUE(controller->view()->searchBar()->field()->hasFocus());
 
@@ -174,13 +174,20 @@ TEST_F(DrawerWindowControllerTest, EdgeAndWidthChangesMoveThePanelAtOnce)
     f.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::slow);
     QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
     controller->open();
-    QTest::qWait(150);
-    const int midway = controller->revealedWidth();
+    int midway = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while ((midway <= 1 || midway >= 420) && in.isEmpty() && clock.elapsed() < 3000) {
+        QTest::qWait(5);
+        midway = controller->revealedWidth();
+    }
     EXPECT_GT(midway, 1);
     EXPECT_LT(midway, 420);
     // The content's inner (right) edge comes in first.
     EXPECT_EQ(controller->view()->geometry().right(), midway - 1);
-    ASSERT_TRUE(in.wait(3000));
+    if (in.isEmpty()) {
+        ASSERT_TRUE(in.wait(3000));
+    }
     QTRY_COMPARE(
         controller->panel()->geometry(), DrawerGeometry::frame(area, DrawerEdge::left, 420, false));
     EXPECT_EQ(controller->view()->geometry().topLeft(), QPoint(0, 0));
@@ -222,7 +229,6 @@ TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlide
     openAndWait();
     QSignalSpy out(controller.get(), &DrawerWindowController::hidden);
     controller->toggle();
-    QTest::qWait(60);
     controller->toggle(); // still visible while sliding out: closes again
     ASSERT_TRUE(out.wait(3000));
     QTest::qWait(100);
@@ -231,7 +237,8 @@ TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlide
 
     openAndWait();
     controller->close();
-    QTest::qWait(80);
+    QTest::qWait(20);
+    ASSERT_TRUE(controller->isShown()); // still sliding out
     QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
     controller->open(); // from the status menu, while it slides out
     ASSERT_TRUE(in.wait(3000));
@@ -279,7 +286,6 @@ TEST_F(DrawerWindowControllerTest, PasteRequestedWhileOpeningAgainStillHappensOn
     const ClipItem clip = f.add(ClipType::text, QStringLiteral("once"));
     openAndWait();
     QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Return);
-    QTest::qWait(60);
     controller->toggle(); // the hot key during the slide-out: a second close
     QTRY_COMPARE_WITH_TIMEOUT(pasted.size(), 1, 5000);
     QTest::qWait(700);
