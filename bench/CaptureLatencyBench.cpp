@@ -17,6 +17,8 @@
 #include "Platform/X11KeystrokeSender.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/InMemoryDefaultsStore.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -36,36 +38,6 @@
 #include <memory>
 
 namespace {
-
-class MemoryDefaults : public DefaultsStore
-{
-public:
-    bool contains(const QString& key) const override { return m_values.contains(key); }
-    std::optional<DefaultsValue> value(const QString& key) const override
-    {
-        return m_values.contains(key) ? std::optional(m_values.value(key)) : std::nullopt;
-    }
-    bool setValue(const QString& key, const DefaultsValue& value) override
-    {
-        m_values.insert(key, value);
-        return true;
-    }
-    bool remove(const QString& key) override { return m_values.remove(key) > 0; }
-
-private:
-    QMap<QString, DefaultsValue> m_values;
-};
-
-class NoCredentials : public CredentialStore
-{
-public:
-    Result<std::optional<QString>, CredentialError> read() override
-    {
-        return std::optional<QString>();
-    }
-    Result<void, CredentialError> write(const QString&) override { return {}; }
-    Result<void, CredentialError> remove() override { return {}; }
-};
 
 // The capture step asks for the active window first; that call marks the poll that saw the
 // change.
@@ -147,8 +119,8 @@ struct Harness
     }
 
     QTemporaryDir dir;
-    MemoryDefaults defaults;
-    NoCredentials credentials;
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
     SettingsStore settings;
     X11Clipboard clipboard;
     TimingActiveWindow activeWindow;
@@ -238,14 +210,3 @@ void picture4K(benchmark::State& state)
 BENCHMARK(picture4K)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

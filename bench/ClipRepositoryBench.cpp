@@ -181,5 +181,3 @@ void BM_Prune5000To500(benchmark::State& state)
 BENCHMARK(BM_Prune5000To500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
-
-BENCHMARK_MAIN();

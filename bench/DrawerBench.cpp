@@ -17,6 +17,8 @@
 #include "Platform/X11KeystrokeSender.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/InMemoryDefaultsStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,36 +36,6 @@
 namespace {
 
 constexpr int clipCount = 5000;
-
-class MemoryDefaults : public DefaultsStore
-{
-public:
-    bool contains(const QString& key) const override { return m_values.contains(key); }
-    std::optional<DefaultsValue> value(const QString& key) const override
-    {
-        return m_values.contains(key) ? std::optional(m_values.value(key)) : std::nullopt;
-    }
-    bool setValue(const QString& key, const DefaultsValue& value) override
-    {
-        m_values.insert(key, value);
-        return true;
-    }
-    bool remove(const QString& key) override { return m_values.remove(key) > 0; }
-
-private:
-    QMap<QString, DefaultsValue> m_values;
-};
-
-class NoCredentials : public CredentialStore
-{
-public:
-    Result<std::optional<QString>, CredentialError> read() override
-    {
-        return std::optional<QString>();
-    }
-    Result<void, CredentialError> write(const QString&) override { return {}; }
-    Result<void, CredentialError> remove() override { return {}; }
-};
 
 // Notes when a widget has been painted.
 class PaintWatcher : public QObject
@@ -132,8 +104,8 @@ struct Library
     }
 
     QTemporaryDir dir;
-    MemoryDefaults defaults;
-    NoCredentials credentials;
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
     std::unique_ptr<SettingsStore> settings;
     X11Clipboard clipboard;
     X11ActiveWindow activeWindow;
@@ -263,15 +235,3 @@ BENCHMARK(BM_SearchKeystrokeToRepaint)
     ->Iterations(40);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

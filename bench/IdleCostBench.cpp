@@ -18,6 +18,8 @@
 #include "Platform/X11KeystrokeSender.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/InMemoryDefaultsStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,36 +41,6 @@
 namespace {
 
 constexpr int kClips = 5000;
-
-class MemoryDefaults : public DefaultsStore
-{
-public:
-    bool contains(const QString& key) const override { return m_values.contains(key); }
-    std::optional<DefaultsValue> value(const QString& key) const override
-    {
-        return m_values.contains(key) ? std::optional(m_values.value(key)) : std::nullopt;
-    }
-    bool setValue(const QString& key, const DefaultsValue& value) override
-    {
-        m_values.insert(key, value);
-        return true;
-    }
-    bool remove(const QString& key) override { return m_values.remove(key) > 0; }
-
-private:
-    QMap<QString, DefaultsValue> m_values;
-};
-
-class NoCredentials : public CredentialStore
-{
-public:
-    Result<std::optional<QString>, CredentialError> read() override
-    {
-        return std::optional<QString>();
-    }
-    Result<void, CredentialError> write(const QString&) override { return {}; }
-    Result<void, CredentialError> remove() override { return {}; }
-};
 
 // Forwards to the real clipboard and counts what the poll asks for.
 class CountingClipboard : public Clipboard
@@ -148,8 +120,8 @@ void monitorPollLoop(benchmark::State& state)
 {
     QTemporaryDir dir;
     seedClips(dir.path() + "/clips.sqlite");
-    MemoryDefaults defaults;
-    NoCredentials credentials;
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
     SettingsStore settings(defaults, credentials, { QStringLiteral("en-US") });
     settings.setHistoryMaxCount(kClips);
     CountingClipboard clipboard;
@@ -242,14 +214,3 @@ void runningProgram(benchmark::State& state)
 BENCHMARK(runningProgram)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
