@@ -13,7 +13,9 @@ namespace {
 
 // Schema statements, run in order on every open. Each one's failure is ignored: the two column
 // additions fail on any database that already has the columns (every new one included), and
-// the two updates bring rows of older versions up to date and change nothing once done.
+// the two updates bring rows of older versions up to date and change nothing once done. The
+// listing index lets the pinned-first, newest-first list walk the rows in order and stop at its
+// limit instead of sorting every stored text.
 constexpr const char* schemaStatements[] = {
     "CREATE TABLE IF NOT EXISTS clips (\n"
     "    id TEXT PRIMARY KEY,\n"
@@ -30,6 +32,7 @@ constexpr const char* schemaStatements[] = {
     "CREATE INDEX IF NOT EXISTS idx_clips_created_at ON clips(created_at)",
     "CREATE INDEX IF NOT EXISTS idx_clips_type ON clips(type)",
     "CREATE INDEX IF NOT EXISTS idx_clips_plain_text ON clips(plain_text)",
+    "CREATE INDEX IF NOT EXISTS idx_clips_listing ON clips(is_pinned, created_at)",
     "ALTER TABLE clips ADD COLUMN origin TEXT NOT NULL DEFAULT 'original'",
     "ALTER TABLE clips ADD COLUMN derived_from_clip_id TEXT",
     "UPDATE clips SET type = 'media' WHERE type = 'image'",

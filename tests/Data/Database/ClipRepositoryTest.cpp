@@ -151,6 +151,8 @@ TEST_F(ClipRepositoryTest, FreshDatabaseGetsTheTableAndIndexesInAnOwnerOnlyFile)
                        ")"),
         QStringLiteral("index|idx_clips_created_at|CREATE INDEX idx_clips_created_at ON "
                        "clips(created_at)"),
+        QStringLiteral("index|idx_clips_listing|CREATE INDEX idx_clips_listing ON "
+                       "clips(is_pinned, created_at)"),
         QStringLiteral("index|idx_clips_plain_text|CREATE INDEX idx_clips_plain_text ON "
                        "clips(plain_text)"),
         QStringLiteral("index|idx_clips_type|CREATE INDEX idx_clips_type ON clips(type)"),
