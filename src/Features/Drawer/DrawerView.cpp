@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -112,11 +113,15 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
         m_monitor.setFilter(filterOrder[std::clamp(index, 0, filterCount - 1)]);
         m_monitor.refresh();
     });
-    connect(m_list, &ClipListView::rowClicked, this, [this](int row) {
-        if (row >= 0 && row < m_model->rowCount()) {
-            setSelectedClipID(m_model->clips().at(row).id, false);
+    m_clickCentre = new QTimer(this);
+    m_clickCentre->setSingleShot(true);
+    m_clickCentre->setInterval(QApplication::doubleClickInterval());
+    connect(m_clickCentre, &QTimer::timeout, this, [this] {
+        if (m_clickedClipID && m_clickedClipID == m_selectedClipID) {
+            m_list->centreOnRow(m_model->rowOf(*m_clickedClipID), true);
         }
     });
+    connect(m_list, &ClipListView::rowClicked, this, &DrawerView::selectClickedRow);
     connect(m_list, &ClipListView::rowDoubleClicked, this, [this](int row) {
         if (row >= 0 && row < m_model->rowCount()) {
             paste(m_model->clips().at(row));
@@ -234,6 +239,20 @@ void DrawerView::paste(const ClipItem& clip)
 {
     if (m_onPaste) {
         m_onPaste(clip);
+    }
+}
+
+void DrawerView::selectClickedRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    const QString id = m_model->clips().at(row).id;
+    const bool changed = m_selectedClipID != id;
+    setSelectedClipID(id, false);
+    if (changed) {
+        m_clickedClipID = id;
+        m_clickCentre->start();
     }
 }
 

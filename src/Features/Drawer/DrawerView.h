@@ -20,6 +20,7 @@ class DrawerHeaderBar;
 class DrawerSearchBar;
 class DrawerSelectionResetSignal;
 
+class QTimer;
 class QVBoxLayout;
 class SettingsStore;
 
@@ -76,6 +77,7 @@ private:
     void moveSelection(int delta);
     void moveFilter(int delta);
     void paste(const ClipItem& clip);
+    void selectClickedRow(int row);
 
     void onClipsChanged();
     void onBannerChanged();
@@ -105,4 +107,8 @@ private:
     DrawerFooterBar* m_footer = nullptr;
     QPointer<QMessageBox> m_clearAlert;
     QPointer<QMessageBox> m_detailAlert;
+    // A clicked row is centred once the double-click interval has passed, so that the second
+    // click of a double click still lands on the row the first one chose.
+    QTimer* m_clickCentre = nullptr;
+    std::optional<QString> m_clickedClipID;
 };

@@ -12,13 +12,17 @@
 #include "Features/Drawer/DrawerSymbolButton.h"
 #include "Features/Drawer/DrawerTestFixture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -209,6 +213,41 @@ TEST_F(DrawerViewTest, DoubleClickSelectsAndPastesOnce)
     EXPECT_EQ(view->selectedClipID(), older.id);
     EXPECT_EQ(pasted, QStringList { older.id });
     (void)newer;
+}
+
+TEST_F(DrawerViewTest, ClickedRowIsCentredAfterTheDoubleClickInterval)
+{
+    for (int i = 0; i < 30; ++i) {
+        f.add(ClipType::text, QStringLiteral("clip %1").arg(i));
+    }
+    ClipListView* list = view->clipList();
+    const auto rowCentre
+        = [&](int row) { return list->visualRect(view->clipModel()->index(row)).center().y(); };
+    const int middle = list->viewport()->height() / 2;
+    const int rowHeight = list->visualRect(view->clipModel()->index(0)).height();
+    // The lowest row that is still wholly in view, well below the middle.
+    int row = 0;
+    while (row + 1 < 30
+        && list->visualRect(view->clipModel()->index(row + 1)).bottom()
+            < list->viewport()->height()) {
+        ++row;
+    }
+    ASSERT_GT(rowCentre(row) - middle, rowHeight);
+    const QString id = listedIds().at(row);
+
+    clickRow(row);
+    EXPECT_EQ(view->selectedClipID(), id);
+    // Nothing moves under the pointer while a second click could still follow.
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::abs(rowCentre(row) - middle) <= rowHeight / 2; }, 3000));
+
+    // Clicking the row that is already selected leaves the list where it stands.
+    QTest::qWait(500);
+    const int scrolled = list->verticalScrollBar()->value();
+    clickRow(row);
+    QTest::qWait(QApplication::doubleClickInterval() + 300);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(DrawerViewTest, ClearAlertNamesTheCategoryAndClearsOnlyIt)
