@@ -12,10 +12,14 @@ namespace {
 const QString kNotInstalledMessage = QStringLiteral(
     "Launch at login is saved, but OS registration requires running from an app bundle.");
 
-bool isRunnableProgram(const QString& path)
+// An installed program sits in a "bin" folder (the install rule puts it in <prefix>/bin); one
+// started straight from a build folder does not, and registering that copy would make the next
+// login start whatever happens to be built there.
+bool isInstalledProgram(const QString& path)
 {
     const QFileInfo info(path);
-    return !path.isEmpty() && info.isAbsolute() && info.isFile() && info.isExecutable();
+    return !path.isEmpty() && info.isAbsolute() && info.isFile() && info.isExecutable()
+        && info.absoluteDir().dirName() == QStringLiteral("bin");
 }
 
 QByteArray entryContents(const QString& executablePath)
@@ -77,7 +81,7 @@ Result<QString, LaunchAtLoginError> LaunchAtLoginService::apply(bool enabled)
 Result<QString, LaunchAtLoginError> LaunchAtLoginService::apply(
     bool enabled, const QString& executablePath)
 {
-    if (!isRunnableProgram(executablePath)) {
+    if (!isInstalledProgram(executablePath)) {
         return kNotInstalledMessage;
     }
     return enabled ? registerEntry(executablePath) : unregisterEntry();

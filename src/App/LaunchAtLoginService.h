@@ -20,7 +20,8 @@ struct LaunchAtLoginError
 class LaunchAtLoginService
 {
 public:
-    // Registers the running program when it is an installed executable; otherwise reports that
+    // Registers the running program when it is an installed executable (in a "bin" folder, as
+    // the install puts it); otherwise, as for a copy started from a build folder, reports that
     // the choice is only saved and touches nothing.
     static Result<QString, LaunchAtLoginError> apply(bool enabled);
 

@@ -114,12 +114,12 @@ TEST_F(LaunchAtLoginServiceTest, EntryStartsExactlyTheProgramWhateverItsPathHold
 {
     const QStringList names = {
         QStringLiteral("/opt/My Apps/bin/vellisent"),
-        QStringLiteral("/q\"uote/v"),
-        QStringLiteral("/$HOME/`id`/v"),
-        QStringLiteral("/back\\slash/v"),
-        QStringLiteral("/percent %f %%u/v"),
-        QStringLiteral("/tab\tand\nnewline/v"),
-        QStringLiteral("/späce ünïcode;&|<>*?#()~'/v"),
+        QStringLiteral("/q\"uote/bin/v"),
+        QStringLiteral("/$HOME/`id`/bin/v"),
+        QStringLiteral("/back\\slash/bin/v"),
+        QStringLiteral("/percent %f %%u/bin/v"),
+        QStringLiteral("/tab\tand\nnewline/bin/v"),
+        QStringLiteral("/späce ünïcode;&|<>*?#()~'/bin/v"),
     };
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
@@ -152,12 +152,15 @@ TEST_F(LaunchAtLoginServiceTest, EntryStartsExactlyTheProgramWhateverItsPathHold
 
 TEST_F(LaunchAtLoginServiceTest, ProgramThatIsNotAnInstalledExecutableOnlySavesTheChoice)
 {
-    QFile plain(programs.path() + "/not-executable");
+    QFile plain(programs.path() + "/bin/not-executable");
+    ASSERT_TRUE(QDir().mkpath(programs.path() + "/bin"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
+    // A working program, but started from where it was built, not from where it is installed.
+    const QString built = makeExecutable(programs.path() + "/build/src/vellisent");
 
     const QStringList candidates = { QString(), QStringLiteral("build/src/vellisent"),
-        programs.path() + "/missing", plain.fileName(), programs.path() };
+        programs.path() + "/bin/missing", plain.fileName(), programs.path() + "/bin", built };
     for (const QString& candidate : candidates) {
         SCOPED_TRACE(candidate.toStdString());
         for (const bool enabled : { true, false }) {
@@ -170,6 +173,13 @@ TEST_F(LaunchAtLoginServiceTest, ProgramThatIsNotAnInstalledExecutableOnlySavesT
         EXPECT_FALSE(
             QFileInfo::exists(QFileInfo(LaunchAtLoginService::autostartEntryPath()).path()));
     }
+
+    // This test program runs from the build folder, as the program does before it is installed.
+    const auto running = LaunchAtLoginService::apply(true);
+    ASSERT_TRUE(running.ok());
+    EXPECT_EQ(running.value(),
+        "Launch at login is saved, but OS registration requires running from an app bundle.");
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(LaunchAtLoginService::autostartEntryPath()).path()));
 }
 
 TEST_F(LaunchAtLoginServiceTest, UnwritableLocationIsReportedAsAFailure)
