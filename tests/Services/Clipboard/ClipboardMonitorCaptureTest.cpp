@@ -141,6 +141,29 @@ TEST_F(ClipboardMonitorCaptureTest, ConsecutiveDuplicatesAreSkippedOnlyWhileDedu
     }
 }
 
+TEST_F(ClipboardMonitorCaptureTest, NewestClipOfThePreviousRunIsTheFirstDuplicateReference)
+{
+    // A history left by an earlier run, its newest clip also on the clipboard at start.
+    h.create(clipboard, activeWindow, keystrokes);
+    h.store(ClipType::text, QStringLiteral("older"), {}, {}, ClipItem::now() - 10);
+    h.store(ClipType::text, QStringLiteral("kept"));
+    h.copyTextExternally(clipboard, QStringLiteral("kept"));
+
+    auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+    monitor.start();
+    QTest::qWait(kSeveralPollsMs);
+    ASSERT_EQ(h.rows().size(), 2);
+
+    // Copying it again is a new change, but the same content as the newest stored clip.
+    h.copyTextExternally(clipboard, QStringLiteral("kept"));
+    QTest::qWait(kSeveralPollsMs);
+    EXPECT_EQ(h.rows().size(), 2);
+
+    h.copyTextExternally(clipboard, QStringLiteral("older"));
+    ASSERT_TRUE(h.waitForRows(3));
+    EXPECT_EQ(h.rows().first().plainText, QStringLiteral("older"));
+}
+
 TEST_F(ClipboardMonitorCaptureTest, CopiesWhilePausedAreNotStoredAndResumingTakesOnlyTheLast)
 {
     h.settings.setMonitoringPaused(true);
