@@ -2,6 +2,7 @@
 
 #include "Platform/X11Display.h"
 #include "Platform/X11Keyboard.h"
+#include "Support/OtherClientGrab.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -78,29 +79,6 @@ private:
 
     xcb_connection_t* m_connection;
     X11Keyboard m_keyboard;
-};
-
-// Another X client holding a grab, see tests/Tools/grab-key.cpp.
-class OtherClientGrab
-{
-public:
-    OtherClientGrab(const QString& key, const QString& modifiers)
-    {
-        m_process.start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/grab-key"), { key, modifiers });
-        if (QTest::qWaitFor([&] { return m_process.canReadLine(); }, 10000))
-            m_answer = m_process.readLine().trimmed();
-    }
-    ~OtherClientGrab()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool held() const { return m_answer == "ready"; }
-    QByteArray answer() const { return m_answer; }
-
-private:
-    QProcess m_process;
-    QByteArray m_answer;
 };
 
 // Presses reported after the input was sent: the first may take a while on a busy machine,

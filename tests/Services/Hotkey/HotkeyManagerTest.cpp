@@ -3,6 +3,7 @@
 #include "Platform/X11Display.h"
 #include "Platform/X11Keyboard.h"
 #include "Support/FakeGlobalHotkeys.h"
+#include "Support/OtherClientGrab.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -294,28 +295,6 @@ constexpr xcb_keysym_t SuperL = 0xffeb;
 constexpr xcb_keysym_t ShiftL = 0xffe1;
 constexpr xcb_keysym_t AltL = 0xffe9;
 constexpr xcb_keysym_t ControlL = 0xffe3;
-
-// Another X client holding a grab, see tests/Tools/grab-key.cpp.
-class OtherClientGrab
-{
-public:
-    OtherClientGrab(const QString& key, const QString& modifiers)
-    {
-        m_process.start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/grab-key"), { key, modifiers });
-        if (QTest::qWaitFor([&] { return m_process.canReadLine(); }, 10000))
-            m_answer = m_process.readLine().trimmed();
-    }
-    ~OtherClientGrab()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool held() const { return m_answer == "ready"; }
-
-private:
-    QProcess m_process;
-    QByteArray m_answer;
-};
 
 // The number of toggles a key chord caused, after giving the event loop time to run them.
 int togglesAfter(int& toggles, std::initializer_list<xcb_keysym_t> modifiers, const char* keyName)
