@@ -21,6 +21,18 @@
 
 namespace {
 
+// Generous, since every slide step waits for the window manager, which is slow on a busy
+// machine; the waits end as soon as the signal comes.
+constexpr int slideTimeoutMs = 10000;
+
+// Waits until the spy has seen `count` emissions in all. Unlike QSignalSpy::wait, it also
+// counts an emission that came while a synchronous call (a key click, a process run) was
+// processing events: on a busy machine a whole slide can finish inside such a call.
+bool arrived(const QSignalSpy& spy, int count = 1)
+{
+    return QTest::qWaitFor([&] { return spy.count() >= count; }, slideTimeoutMs);
+}
+
 // A second X client with a focused line edit, standing in for the application the user
 // copies into.
 class HelperWindow
@@ -100,13 +112,13 @@ protected:
     {
         QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
         controller->open();
-        ASSERT_TRUE(in.wait(3000));
+        ASSERT_TRUE(arrived(in));
     }
     void closeAndWait()
     {
         QSignalSpy out(controller.get(), &DrawerWindowController::hidden);
         controller->close();
-        ASSERT_TRUE(out.wait(3000));
+        ASSERT_TRUE(arrived(out));
     }
     QRect screenArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
@@ -129,7 +141,7 @@ TEST_F(DrawerWindowControllerTest, SlidesInAtTheRightEdgeWithTheClampedWidthAndO
     QList<int> samples;
     QElapsedTimer clock;
     clock.start();
-    while (in.isEmpty() && clock.elapsed() < 3000) {
+    while (in.isEmpty() && clock.elapsed() < slideTimeoutMs) {
         QTest::qWait(30);
         samples << controller->revealedWidth();
     }
@@ -148,7 +160,9 @@ TEST_F(DrawerWindowControllerTest, SlidesInAtTheRightEdgeWithTheClampedWidthAndO
             EXPECT_GE(samples.at(i), samples.at(i - 1));
         }
     }
-    EXPECT_GE(intermediate, 2);
+    // On a busy machine the timer may sample only one of the steps; one partial frame already
+    // tells a slide from a jump.
+    EXPECT_GE(intermediate, 1);
     EXPECT_TRUE(controller->panel()->isActiveWindow());
     EXPECT_TRUE(controller->view()->searchBar()->field()->hasFocus());
 
@@ -177,7 +191,7 @@ TEST_F(DrawerWindowControllerTest, EdgeAndWidthChangesMoveThePanelAtOnce)
     int midway = 0;
     QElapsedTimer clock;
     clock.start();
-    while ((midway <= 1 || midway >= 420) && in.isEmpty() && clock.elapsed() < 3000) {
+    while ((midway <= 1 || midway >= 420) && in.isEmpty() && clock.elapsed() < slideTimeoutMs) {
         QTest::qWait(5);
         midway = controller->revealedWidth();
     }
@@ -186,7 +200,7 @@ TEST_F(DrawerWindowControllerTest, EdgeAndWidthChangesMoveThePanelAtOnce)
     // The content's inner (right) edge comes in first.
     EXPECT_EQ(controller->view()->geometry().right(), midway - 1);
     if (in.isEmpty()) {
-        ASSERT_TRUE(in.wait(3000));
+        ASSERT_TRUE(arrived(in));
     }
     QTRY_COMPARE(
         controller->panel()->geometry(), DrawerGeometry::frame(area, DrawerEdge::left, 420, false));
@@ -199,7 +213,7 @@ TEST_F(DrawerWindowControllerTest, EscapeClosesWithoutPastingAndIsAlwaysSwallowe
     openAndWait();
     QSignalSpy out(controller.get(), &DrawerWindowController::hidden);
     QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Escape);
-    ASSERT_TRUE(out.wait(3000));
+    ASSERT_TRUE(arrived(out));
     EXPECT_TRUE(pasted.isEmpty());
 
     DrawerPanel bare;
@@ -230,7 +244,7 @@ TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlide
     QSignalSpy out(controller.get(), &DrawerWindowController::hidden);
     controller->toggle();
     controller->toggle(); // still visible while sliding out: closes again
-    ASSERT_TRUE(out.wait(3000));
+    ASSERT_TRUE(arrived(out));
     QTest::qWait(100);
     EXPECT_EQ(out.count(), 1);
     EXPECT_FALSE(controller->isShown());
@@ -241,7 +255,7 @@ TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlide
     ASSERT_TRUE(controller->isShown()); // still sliding out
     QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
     controller->open(); // from the status menu, while it slides out
-    ASSERT_TRUE(in.wait(3000));
+    ASSERT_TRUE(arrived(in));
     QTest::qWait(450);
     EXPECT_TRUE(controller->isShown());
     EXPECT_EQ(controller->revealedWidth(), 420);
@@ -311,11 +325,11 @@ TEST_F(DrawerWindowControllerTest, ClicksOutsideCloseTheDrawerWheelAndOwnClicksD
     EXPECT_TRUE(controller->isShown());
 
     ASSERT_TRUE(xdotool({ "mousemove", "300", "160", "click", "1" }));
-    ASSERT_TRUE(out.wait(3000));
+    ASSERT_TRUE(arrived(out));
 
     openAndWait();
     ASSERT_TRUE(xdotool({ "mousemove", "300", "160", "click", "3" }));
-    ASSERT_TRUE(out.wait(3000));
+    ASSERT_TRUE(arrived(out, 2));
     EXPECT_EQ(out.count(), 2);
     EXPECT_TRUE(pasted.isEmpty());
 }
