@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -186,6 +187,7 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     ASSERT_FALSE(hotkeys->lastError().has_value());
 
     // The default toggle shortcut is Super+Shift+V.
+    QSignalSpy slideIn(controller.get(), &DrawerWindowController::slideInFinished);
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
     QTRY_VERIFY_WITH_TIMEOUT(controller->panel() && controller->panel()->isVisible(), 5000);
     const quint32 panelId = static_cast<quint32>(controller->panel()->winId());
@@ -195,8 +197,14 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     QElapsedTimer clock;
     clock.start();
     during << xwininfo(panelId);
+    // Samples taken while the slide still ran; on a very busy machine the whole slide can be
+    // over before the first one, and then there is no step to see here (the controller's own
+    // tests sample the steps as well).
+    int sampledWhileSliding = 0;
     while (clock.elapsed() < 300) {
+        const bool sliding = slideIn.isEmpty();
         during << serverGeometry(panelId);
+        sampledWhileSliding += sliding ? 1 : 0;
         QTest::qWait(5);
     }
     QTest::qWait(400);
@@ -220,7 +228,9 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
         lastX = g.x;
         partial += g.x > 1500 && g.x < 1919 ? 1 : 0;
     }
-    EXPECT_GE(partial, 1);
+    if (sampledWhileSliding >= 2) {
+        EXPECT_GE(partial, 1);
+    }
 
     const QString state = run(QStringLiteral("xprop"),
         { QStringLiteral("-id"), QString::number(panelId), QStringLiteral("_NET_WM_STATE"),
