@@ -344,52 +344,48 @@ void SettingsStore::writeShortcut(
 
 // Setters: hold, store, then tell.
 
+template<typename T, typename Stored, typename Arg>
+void SettingsStore::assign(T& field, const T& value, const QString& key, const Stored& stored,
+    void (SettingsStore::*notify)(Arg))
+{
+    field = value;
+    m_defaults.setValue(key, DefaultsValue(std::in_place_type<Stored>, stored));
+    Q_EMIT(this->*notify)(field);
+    Q_EMIT changed();
+}
+
 void SettingsStore::setVisualTheme(AppVisualTheme value)
 {
-    m_visualTheme = value;
-    m_defaults.setString(Key::visualTheme, rawValue(value));
-    Q_EMIT visualThemeChanged(value);
-    Q_EMIT changed();
+    assign(m_visualTheme, value, Key::visualTheme, rawValue(value),
+        &SettingsStore::visualThemeChanged);
 }
 
 void SettingsStore::setDrawerEdge(DrawerEdge value)
 {
-    m_drawerEdge = value;
-    m_defaults.setString(Key::drawerEdge, rawValue(value));
-    Q_EMIT drawerEdgeChanged(value);
-    Q_EMIT changed();
+    assign(
+        m_drawerEdge, value, Key::drawerEdge, rawValue(value), &SettingsStore::drawerEdgeChanged);
 }
 
 void SettingsStore::setDrawerWidth(double value)
 {
-    m_drawerWidth = value;
-    m_defaults.setDouble(Key::drawerWidth, value);
-    Q_EMIT drawerWidthChanged(value);
-    Q_EMIT changed();
+    assign(m_drawerWidth, value, Key::drawerWidth, value, &SettingsStore::drawerWidthChanged);
 }
 
 void SettingsStore::setDrawerAnimationSpeed(DrawerAnimationSpeed value)
 {
-    m_drawerAnimationSpeed = value;
-    m_defaults.setString(Key::drawerAnimationSpeed, rawValue(value));
-    Q_EMIT drawerAnimationSpeedChanged(value);
-    Q_EMIT changed();
+    assign(m_drawerAnimationSpeed, value, Key::drawerAnimationSpeed, rawValue(value),
+        &SettingsStore::drawerAnimationSpeedChanged);
 }
 
 void SettingsStore::setPreviewEnabled(bool value)
 {
-    m_previewEnabled = value;
-    m_defaults.setBool(Key::previewEnabled, value);
-    Q_EMIT previewEnabledChanged(value);
-    Q_EMIT changed();
+    assign(
+        m_previewEnabled, value, Key::previewEnabled, value, &SettingsStore::previewEnabledChanged);
 }
 
 void SettingsStore::setPreviewHeight(double value)
 {
-    m_previewHeight = value;
-    m_defaults.setDouble(Key::previewHeight, value);
-    Q_EMIT previewHeightChanged(value);
-    Q_EMIT changed();
+    assign(m_previewHeight, value, Key::previewHeight, value, &SettingsStore::previewHeightChanged);
 }
 
 void SettingsStore::setToggleDrawerShortcut(const AppShortcut& value)
@@ -410,90 +406,66 @@ void SettingsStore::setScreenshotOCRShortcut(const AppShortcut& value)
 
 void SettingsStore::setMonitoringPaused(bool value)
 {
-    m_monitoringPaused = value;
-    m_defaults.setBool(Key::monitoringPaused, value);
-    Q_EMIT monitoringPausedChanged(value);
-    Q_EMIT changed();
+    assign(m_monitoringPaused, value, Key::monitoringPaused, value,
+        &SettingsStore::monitoringPausedChanged);
 }
 
 void SettingsStore::setHistoryMaxCount(int value)
 {
-    m_historyMaxCount = value;
-    m_defaults.setInteger(Key::historyMaxCount, value);
-    Q_EMIT historyMaxCountChanged(value);
-    Q_EMIT changed();
+    assign(m_historyMaxCount, value, Key::historyMaxCount, qint64(value),
+        &SettingsStore::historyMaxCountChanged);
 }
 
 void SettingsStore::setDedupConsecutiveEnabled(bool value)
 {
-    m_dedupConsecutiveEnabled = value;
-    m_defaults.setBool(Key::dedupConsecutiveEnabled, value);
-    Q_EMIT dedupConsecutiveEnabledChanged(value);
-    Q_EMIT changed();
+    assign(m_dedupConsecutiveEnabled, value, Key::dedupConsecutiveEnabled, value,
+        &SettingsStore::dedupConsecutiveEnabledChanged);
 }
 
 void SettingsStore::setAutoPasteEnabled(bool value)
 {
-    m_autoPasteEnabled = value;
-    m_defaults.setBool(Key::autoPasteEnabled, value);
-    Q_EMIT autoPasteEnabledChanged(value);
-    Q_EMIT changed();
+    assign(m_autoPasteEnabled, value, Key::autoPasteEnabled, value,
+        &SettingsStore::autoPasteEnabledChanged);
 }
 
 void SettingsStore::setAutoCloseDrawerEnabled(bool value)
 {
-    m_autoCloseDrawerEnabled = value;
-    m_defaults.setBool(Key::autoCloseDrawerEnabled, value);
-    Q_EMIT autoCloseDrawerEnabledChanged(value);
-    Q_EMIT changed();
+    assign(m_autoCloseDrawerEnabled, value, Key::autoCloseDrawerEnabled, value,
+        &SettingsStore::autoCloseDrawerEnabledChanged);
 }
 
 void SettingsStore::setLaunchAtLoginEnabled(bool value)
 {
-    m_launchAtLoginEnabled = value;
-    m_defaults.setBool(Key::launchAtLoginEnabled, value);
-    Q_EMIT launchAtLoginEnabledChanged(value);
-    Q_EMIT changed();
+    assign(m_launchAtLoginEnabled, value, Key::launchAtLoginEnabled, value,
+        &SettingsStore::launchAtLoginEnabledChanged);
 }
 
 void SettingsStore::setIgnoredAppListText(const QString& value)
 {
-    m_ignoredAppListText = value;
-    m_defaults.setString(Key::ignoredAppListText, value);
-    Q_EMIT ignoredAppListTextChanged(value);
-    Q_EMIT changed();
+    assign(m_ignoredAppListText, value, Key::ignoredAppListText, value,
+        &SettingsStore::ignoredAppListTextChanged);
 }
 
 void SettingsStore::setIgnoredFileExtensionsText(const QString& value)
 {
-    m_ignoredFileExtensionsText = value;
-    m_defaults.setString(Key::ignoredFileExtensionsText, value);
-    Q_EMIT ignoredFileExtensionsTextChanged(value);
-    Q_EMIT changed();
+    assign(m_ignoredFileExtensionsText, value, Key::ignoredFileExtensionsText, value,
+        &SettingsStore::ignoredFileExtensionsTextChanged);
 }
 
 void SettingsStore::setAutoOCRImagesEnabled(bool value)
 {
-    m_autoOCRImagesEnabled = value;
-    m_defaults.setBool(Key::autoOCRImagesEnabled, value);
-    Q_EMIT autoOCRImagesEnabledChanged(value);
-    Q_EMIT changed();
+    assign(m_autoOCRImagesEnabled, value, Key::autoOCRImagesEnabled, value,
+        &SettingsStore::autoOCRImagesEnabledChanged);
 }
 
 void SettingsStore::setProAIEnabled(bool value)
 {
-    m_proAIEnabled = value;
-    m_defaults.setBool(Key::proAIEnabled, value);
-    Q_EMIT proAIEnabledChanged(value);
-    Q_EMIT changed();
+    assign(m_proAIEnabled, value, Key::proAIEnabled, value, &SettingsStore::proAIEnabledChanged);
 }
 
 void SettingsStore::setProAIBaseURL(const QString& value)
 {
-    m_proAIBaseURL = value;
-    m_defaults.setString(Key::proAIBaseURL, value);
-    Q_EMIT proAIBaseURLChanged(value);
-    Q_EMIT changed();
+    assign(m_proAIBaseURL, value, Key::proAIBaseURL, value, &SettingsStore::proAIBaseURLChanged);
 }
 
 void SettingsStore::setProAIAPIKey(const QString& value)
@@ -517,26 +489,19 @@ void SettingsStore::setProAIAPIKey(const QString& value)
 
 void SettingsStore::setProAIModel(const QString& value)
 {
-    m_proAIModel = value;
-    m_defaults.setString(Key::proAIModel, value);
-    Q_EMIT proAIModelChanged(value);
-    Q_EMIT changed();
+    assign(m_proAIModel, value, Key::proAIModel, value, &SettingsStore::proAIModelChanged);
 }
 
 void SettingsStore::setProTranslationSourceLanguage(TranslationLanguage value)
 {
-    m_proTranslationSourceLanguage = value;
-    m_defaults.setString(Key::proTranslationSourceLanguage, rawValue(value));
-    Q_EMIT proTranslationSourceLanguageChanged(value);
-    Q_EMIT changed();
+    assign(m_proTranslationSourceLanguage, value, Key::proTranslationSourceLanguage,
+        rawValue(value), &SettingsStore::proTranslationSourceLanguageChanged);
 }
 
 void SettingsStore::setProTranslationTargetLanguage(const QString& value)
 {
-    m_proTranslationTargetLanguage = value;
-    m_defaults.setString(Key::proTranslationTargetLanguage, value);
-    Q_EMIT proTranslationTargetLanguageChanged(value);
-    Q_EMIT changed();
+    assign(m_proTranslationTargetLanguage, value, Key::proTranslationTargetLanguage, value,
+        &SettingsStore::proTranslationTargetLanguageChanged);
 }
 
 void SettingsStore::setProTranslationTarget(TranslationLanguage value)
@@ -550,10 +515,8 @@ void SettingsStore::setProTranslationTarget(TranslationLanguage value)
 
 void SettingsStore::setProOCRLanguagesText(const QString& value)
 {
-    m_proOCRLanguagesText = value;
-    m_defaults.setString(Key::proOCRLanguagesText, value);
-    Q_EMIT proOCRLanguagesTextChanged(value);
-    Q_EMIT changed();
+    assign(m_proOCRLanguagesText, value, Key::proOCRLanguagesText, value,
+        &SettingsStore::proOCRLanguagesTextChanged);
 }
 
 void SettingsStore::setEnabledPluginIDs(const QSet<QString>& value)

@@ -180,6 +180,12 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Holds the value, writes its stored form under the key, then notifies: the order every
+    // setter keeps, also when the value is unchanged.
+    template<typename T, typename Stored, typename Arg>
+    void assign(T& field, const T& value, const QString& key, const Stored& stored,
+        void (SettingsStore::*notify)(Arg));
+
     void loadApiKey();
     void loadTranslationTarget(const QStringList& preferredLanguages);
     void loadPostCapturePipelineStages();

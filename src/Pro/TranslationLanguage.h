@@ -39,18 +39,14 @@ inline constexpr std::array<TranslationLanguage, 11> allTranslationLanguages {
 };
 
 // Every case except the automatic one, in list order: the choices for a translation target.
-inline constexpr std::array<TranslationLanguage, 10> translationTargetChoices {
-    TranslationLanguage::english,
-    TranslationLanguage::simplifiedChinese,
-    TranslationLanguage::traditionalChinese,
-    TranslationLanguage::japanese,
-    TranslationLanguage::korean,
-    TranslationLanguage::french,
-    TranslationLanguage::german,
-    TranslationLanguage::spanish,
-    TranslationLanguage::italian,
-    TranslationLanguage::portuguese,
-};
+inline constexpr std::array<TranslationLanguage, allTranslationLanguages.size() - 1>
+    translationTargetChoices = [] {
+        static_assert(allTranslationLanguages.front() == TranslationLanguage::autoDetect);
+        std::array<TranslationLanguage, allTranslationLanguages.size() - 1> choices {};
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            choices[i] = allTranslationLanguages[i + 1];
+        return choices;
+    }();
 
 // The stored string: "auto", "english", "simplifiedChinese", ...
 QString rawValue(TranslationLanguage language);
