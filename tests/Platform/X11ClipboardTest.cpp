@@ -1,5 +1,7 @@
 #include "Platform/X11Clipboard.h"
 
+#include "Support/ClipboardOwners.h"
+
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,8 +18,6 @@
 
 namespace {
 
-const QString kOwnerTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/clipboard-owner");
-
 // Long enough for any late notice of a change to have arrived and been handled.
 constexpr int kSettleMs = 400;
 
@@ -26,29 +26,16 @@ class X11ClipboardTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        for (auto& process : m_processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(2000);
-            }
-        }
+        m_owners.stopAll();
         // Let the server's notice of the owner's exit arrive now rather than in the next test.
         QTest::qWait(200);
     }
 
-    // Starts clipboard-owner with the given arguments and returns once it owns CLIPBOARD and
-    // this program's clipboard has noticed (its count moved).
+    // clipboard-owner with the given arguments, once it owns CLIPBOARD and this program's
+    // clipboard has noticed (its count moved).
     QProcess* startOwner(X11Clipboard& clipboard, const QStringList& arguments)
     {
-        const quint64 before = clipboard.changeCount();
-        auto process = std::make_unique<QProcess>();
-        process->start(kOwnerTool, arguments);
-        EXPECT_TRUE(process->waitForStarted(5000));
-        while (!process->canReadLine() && process->waitForReadyRead(5000)) { }
-        EXPECT_EQ(process->readLine().trimmed(), QByteArray("ready"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 5000));
-        m_processes.push_back(std::move(process));
-        return m_processes.back().get();
+        return m_owners.start(clipboard, arguments);
     }
 
     // Runs xclip to completion without blocking the event loop, so this program can serve
@@ -79,7 +66,7 @@ protected:
         return content;
     }
 
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    ClipboardOwners m_owners;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Platform/KeystrokeSender.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/ClipboardOwners.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 
@@ -29,7 +30,6 @@
 
 namespace monitortest {
 
-inline const QString kOwnerTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/clipboard-owner");
 inline const QString kHelperWindowTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window");
 
 // Long enough for several polls to have run.
@@ -76,12 +76,7 @@ public:
     ~MonitorHarness()
     {
         monitor.reset();
-        for (auto& process : processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(2000);
-            }
-        }
+        owners.stopAll();
     }
 
     QString databasePath() const { return dir.path() + "/clips.sqlite"; }
@@ -153,14 +148,7 @@ public:
     // clipboard's change counter has moved, i.e. the next poll will see the change.
     void copyExternally(Clipboard& clipboard, const QStringList& arguments)
     {
-        const quint64 before = clipboard.changeCount();
-        auto process = std::make_unique<QProcess>();
-        process->start(kOwnerTool, arguments);
-        ASSERT_TRUE(process->waitForStarted(5000));
-        while (!process->canReadLine() && process->waitForReadyRead(5000)) { }
-        ASSERT_EQ(process->readLine().trimmed(), QByteArray("ready"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 5000));
-        processes.push_back(std::move(process));
+        owners.start(clipboard, arguments);
     }
 
     void copyTextExternally(Clipboard& clipboard, const QString& text)
@@ -174,7 +162,7 @@ public:
     InMemoryCredentialStore credentials;
     SettingsStore settings;
     std::unique_ptr<ClipboardMonitorService> monitor;
-    std::vector<std::unique_ptr<QProcess>> processes;
+    ClipboardOwners owners;
 };
 
 // Runs xclip to completion while this program keeps serving the selection it may own.

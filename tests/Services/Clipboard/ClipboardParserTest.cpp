@@ -1,6 +1,7 @@
 #include "Services/Clipboard/ClipboardParser.h"
 
 #include "Platform/X11Clipboard.h"
+#include "Support/ClipboardOwners.h"
 #include "Support/FakeClipboard.h"
 
 #include <QBuffer>
@@ -23,7 +24,6 @@ namespace {
 using Entry = FakeClipboard::Entry;
 using Entries = QList<Entry>;
 
-const QString kOwnerTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/clipboard-owner");
 const QString kFixtures = QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/Services/Clipboard/fixtures");
 
 QByteArray encoded(const QImage& image, const char* format)
@@ -410,12 +410,7 @@ class ClipboardParserX11Test : public ::testing::Test
 protected:
     void TearDown() override
     {
-        for (auto& process : m_processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(2000);
-            }
-        }
+        m_owners.stopAll();
         // Let the server's notice of the owner's exit arrive now rather than in the next test.
         QTest::qWait(200);
     }
@@ -427,14 +422,7 @@ protected:
         QStringList arguments;
         for (const auto& [mime, file] : formatsAndFiles)
             arguments << QStringLiteral("--format") << mime + QLatin1Char('=') + file;
-        const quint64 before = m_clipboard.changeCount();
-        auto process = std::make_unique<QProcess>();
-        process->start(kOwnerTool, arguments);
-        ASSERT_TRUE(process->waitForStarted(5000));
-        while (!process->canReadLine() && process->waitForReadyRead(5000)) { }
-        ASSERT_EQ(process->readLine().trimmed(), QByteArray("ready"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_clipboard.changeCount() > before; }, 5000));
-        m_processes.push_back(std::move(process));
+        m_lastOwner = m_owners.start(m_clipboard, arguments);
     }
 
     void ownWithXclip(const QString& mime, const QByteArray& bytes)
@@ -465,7 +453,8 @@ protected:
 
     QTemporaryDir m_dir;
     X11Clipboard m_clipboard;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    ClipboardOwners m_owners;
+    QProcess* m_lastOwner = nullptr;
 };
 
 TEST_F(ClipboardParserX11Test, EachPrecedenceStepFromARealOwner)
@@ -615,8 +604,8 @@ TEST_F(ClipboardParserX11Test, EmptyClipboardGivesNothing)
     // An owner that exits leaves the clipboard empty.
     own({ { "text/plain", write("text", "short-lived") } });
     const quint64 before = m_clipboard.changeCount();
-    m_processes.back()->kill();
-    m_processes.back()->waitForFinished(5000);
+    m_lastOwner->kill();
+    m_lastOwner->waitForFinished(5000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_clipboard.changeCount() > before; }, 5000));
     EXPECT_FALSE(parse().has_value());
 }
