@@ -11,7 +11,8 @@ TEST(DisplayHarness, ProvidesXServerWindowManagerAndSessionBus)
     EXPECT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
 
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+    xprop.start(QStringLiteral("xprop"),
+        { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
     ASSERT_TRUE(xprop.waitForFinished(5000));
     EXPECT_TRUE(xprop.readAllStandardOutput().contains("window id"));
 }

@@ -5,13 +5,15 @@
 #include <optional>
 
 // The application in front, as the window manager reports it.
-struct ActiveApplication {
-    std::optional<QString> name;       // display name (WM_CLASS class, e.g. "Firefox")
+struct ActiveApplication
+{
+    std::optional<QString> name; // display name (WM_CLASS class, e.g. "Firefox")
     std::optional<QString> identifier; // identifier (WM_CLASS instance or desktop-file id)
 };
 
 // Which window is active, and making a remembered window active again.
-class ActiveWindow {
+class ActiveWindow
+{
 public:
     virtual ~ActiveWindow() = default;
 

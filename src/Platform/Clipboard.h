@@ -7,7 +7,8 @@
 #include <memory>
 
 // The desktop's CLIPBOARD selection as the monitor and the paste path use it.
-class Clipboard : public ClipboardSource {
+class Clipboard : public ClipboardSource
+{
 public:
     // A counter that moves on every change of the clipboard's owner or content, including this
     // program's own writes, which are counted before setContent() returns. Reading it never

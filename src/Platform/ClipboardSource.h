@@ -6,7 +6,8 @@
 
 // The read side of a clipboard: the representations (MIME types) offered and the bytes of one.
 // The parser classifies a clipboard only through this, so it can be fed from an in-memory source.
-class ClipboardSource {
+class ClipboardSource
+{
 public:
     virtual ~ClipboardSource() = default;
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Synthetic keystrokes delivered to whichever window has the keyboard focus.
-class KeystrokeSender {
+class KeystrokeSender
+{
 public:
     virtual ~KeystrokeSender() = default;
 

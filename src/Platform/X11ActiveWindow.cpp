@@ -82,10 +82,8 @@ bool X11ActiveWindow::activateWindow(quint32 windowId)
     if (!m_ewmhReady || windowId == XCB_WINDOW_NONE)
         return false;
     // SendEvent does not fail for a window that does not exist, so ask about it first.
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-        xcb_get_window_attributes_reply(
-            m_connection, xcb_get_window_attributes(m_connection, windowId), nullptr),
-        &std::free);
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, windowId), nullptr));
     if (!attributes)
         return false;
     const xcb_window_t current = activeWindowId().value_or(XCB_WINDOW_NONE);
@@ -101,7 +99,6 @@ bool X11ActiveWindow::activateWindow(quint32 windowId)
     auto cookie = xcb_send_event_checked(m_connection, 0, screen->root,
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&event));
-    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
-        xcb_request_check(m_connection, cookie), &std::free);
+    XcbError error(xcb_request_check(m_connection, cookie));
     return !error;
 }

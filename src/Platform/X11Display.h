@@ -1,6 +1,17 @@
 #pragma once
 
+#include <cstdlib>
+#include <memory>
 #include <xcb/xcb.h>
+
+// Every xcb reply and error is malloc'd by libxcb and owned by the caller; this is the one way
+// the program holds them, so none leaks on an early return.
+struct XcbFree
+{
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template<typename T> using XcbReply = std::unique_ptr<T, XcbFree>;
+using XcbError = XcbReply<xcb_generic_error_t>;
 
 // Access to the X server the application's windows live on.
 namespace X11Display {

@@ -133,10 +133,9 @@ int X11GlobalHotkeys::grab(const Grab& wanted, const std::vector<quint16>& locks
     int status = 0;
     std::vector<quint16> granted;
     for (std::size_t i = 0; i < cookies.size(); ++i) {
-        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookies[i])) {
+        if (XcbError error { xcb_request_check(m_connection, cookies[i]) }) {
             if (!status)
                 status = error->error_code;
-            std::free(error);
         } else {
             granted.push_back(locks[i]);
         }

@@ -1,7 +1,7 @@
 #include "Platform/X11Keyboard.h"
 
-#include <cstdlib>
-#include <memory>
+#include "Platform/X11Display.h"
+
 #include <string>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -85,8 +85,8 @@ void X11Keyboard::loadCoreMapping()
     auto keyboardCookie = xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count);
     auto modifierCookie = xcb_get_modifier_mapping(m_connection);
 
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> keyboard(
-        xcb_get_keyboard_mapping_reply(m_connection, keyboardCookie, nullptr), &std::free);
+    XcbReply<xcb_get_keyboard_mapping_reply_t> keyboard(
+        xcb_get_keyboard_mapping_reply(m_connection, keyboardCookie, nullptr));
     if (keyboard) {
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(keyboard.get());
         const int length = xcb_get_keyboard_mapping_keysyms_length(keyboard.get());
@@ -94,8 +94,8 @@ void X11Keyboard::loadCoreMapping()
         m_keysymsPerKeycode = keyboard->keysyms_per_keycode;
     }
 
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> modifiers(
-        xcb_get_modifier_mapping_reply(m_connection, modifierCookie, nullptr), &std::free);
+    XcbReply<xcb_get_modifier_mapping_reply_t> modifiers(
+        xcb_get_modifier_mapping_reply(m_connection, modifierCookie, nullptr));
     if (modifiers) {
         const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
         const int length = xcb_get_modifier_mapping_keycodes_length(modifiers.get());

@@ -8,8 +8,6 @@
 
 namespace {
 
-template<typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
 // Buttons 4 and 5 scroll vertically, 6 and 7 horizontally.
 bool isWheelButton(uint32_t button)
 {
@@ -48,10 +46,8 @@ bool X11PointerMonitor::start()
     if (!extension || !extension->present)
         return disconnect();
     // Raw events need XInput 2.0; 2.2 makes them arrive while another client grabs the pointer.
-    XcbReply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(
-            connection, xcb_input_xi_query_version(connection, 2, 2), nullptr),
-        &std::free);
+    XcbReply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+        connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
     if (!version || version->major_version < 2)
         return disconnect();
 
@@ -67,10 +63,8 @@ bool X11PointerMonitor::start()
     selection.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
     selection.head.mask_len = 1;
     selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
-    XcbReply<xcb_generic_error_t> error(
-        xcb_request_check(connection,
-            xcb_input_xi_select_events_checked(connection, screen->root, 1, &selection.head)),
-        &std::free);
+    XcbError error(xcb_request_check(connection,
+        xcb_input_xi_select_events_checked(connection, screen->root, 1, &selection.head)));
     if (error)
         return disconnect();
 
@@ -97,7 +91,7 @@ void X11PointerMonitor::stop()
 void X11PointerMonitor::readEvents()
 {
     while (m_connection) {
-        XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(m_connection), &std::free);
+        XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(m_connection));
         if (!event)
             break;
         handleEvent(event.get());
@@ -119,8 +113,7 @@ void X11PointerMonitor::handleEvent(const xcb_generic_event_t* event)
         return;
     // Raw events carry no position; the pointer has not moved far in the moment since.
     XcbReply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr),
-        &std::free);
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
     if (!pointer)
         return;
     Q_EMIT buttonPressed(int(button), QPoint(pointer->root_x, pointer->root_y));

@@ -9,13 +9,12 @@
 // The outcome of an operation that can fail: a value, or an error value that callers inspect,
 // log or show. Used wherever a failure is part of the contract, instead of exceptions, so that
 // nothing can unwind through Qt's event loop.
-template<typename T, typename E = QString>
-class [[nodiscard]] Result {
+template<typename T, typename E = QString> class [[nodiscard]] Result
+{
 public:
     Result(T value)
         : m_state(std::in_place_index<0>, std::move(value))
-    {
-    }
+    { }
 
     static Result failure(E error) { return Result(std::in_place_index<1>, std::move(error)); }
 
@@ -33,14 +32,13 @@ private:
     template<std::size_t I, typename V>
     Result(std::in_place_index_t<I> index, V&& v)
         : m_state(index, std::forward<V>(v))
-    {
-    }
+    { }
 
     std::variant<T, E> m_state;
 };
 
-template<typename E>
-class [[nodiscard]] Result<void, E> {
+template<typename E> class [[nodiscard]] Result<void, E>
+{
 public:
     Result() = default;
 

@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QUrl>
 
-
 namespace {
 
 // What a stored limit of zero or below means: the default, never "keep nothing".
@@ -43,35 +42,6 @@ std::optional<QByteArray> readFile(const std::optional<QString>& path)
 }
 
 } // namespace
-
-QString proBusyKindName(ProBusyKind kind)
-{
-    switch (kind) {
-    case ProBusyKind::imageOCR:
-        return QStringLiteral("imageOCR");
-    case ProBusyKind::screenshotOCR:
-        return QStringLiteral("screenshotOCR");
-    case ProBusyKind::addToVocabulary:
-        return QStringLiteral("addToVocabulary");
-    case ProBusyKind::aiTranslate:
-        return QStringLiteral("aiTranslate");
-    case ProBusyKind::aiRewrite:
-        return QStringLiteral("aiRewrite");
-    case ProBusyKind::aiSummarize:
-        return QStringLiteral("aiSummarize");
-    }
-    return {};
-}
-
-std::optional<ProBusyKind> proBusyKindFromName(const QString& name)
-{
-    for (const ProBusyKind kind : allProBusyKinds) {
-        if (proBusyKindName(kind) == name) {
-            return kind;
-        }
-    }
-    return std::nullopt;
-}
 
 ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     std::unique_ptr<ClipRepository> repository, std::unique_ptr<PayloadStore> payloadStore,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Pro/ProBusyKind.h"
 
 #include <QList>
 #include <QObject>
@@ -19,24 +20,6 @@ class KeystrokeSender;
 class PayloadStore;
 class QMimeData;
 class SettingsStore;
-
-// The action shown as running in the preview pane; absent means idle.
-enum class ProBusyKind {
-    imageOCR,
-    screenshotOCR,
-    addToVocabulary,
-    aiTranslate,
-    aiRewrite,
-    aiSummarize
-};
-
-inline constexpr std::array<ProBusyKind, 6> allProBusyKinds { ProBusyKind::imageOCR,
-    ProBusyKind::screenshotOCR, ProBusyKind::addToVocabulary, ProBusyKind::aiTranslate,
-    ProBusyKind::aiRewrite, ProBusyKind::aiSummarize };
-
-// The stored name of a busy kind ("imageOCR", ...), and back.
-QString proBusyKindName(ProBusyKind kind);
-std::optional<ProBusyKind> proBusyKindFromName(const QString& name);
 
 // The hub of the program: watches the clipboard with a 0.4 s poll, turns each new change into a
 // stored clip, keeps the history within the user's limit, writes clips back on paste, and
