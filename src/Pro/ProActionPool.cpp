@@ -1,0 +1,17 @@
+#include "Pro/ProActionPool.h"
+
+#include <algorithm>
+
+ProActionPool::ProActionPool(int maxThreadCount)
+{
+    m_pool.setObjectName(QStringLiteral("Vellisent actions"));
+    // Two at least, so one long request never holds up every other action.
+    m_pool.setMaxThreadCount(std::max(2, maxThreadCount));
+}
+
+ProActionPool::~ProActionPool()
+{
+    m_stopRequested = true;
+    m_pool.clear();
+    m_pool.waitForDone();
+}
