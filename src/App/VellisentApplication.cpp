@@ -5,6 +5,7 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/MenuBar/MenuBarController.h"
+#include "Pipeline/ClipPluginInstallStore.h"
 #include "Platform/JsonDefaultsStore.h"
 #include "Platform/SecretServiceCredentialStore.h"
 #include "Platform/X11ActiveWindow.h"
@@ -33,6 +34,7 @@ VellisentApplication::VellisentApplication(Environment environment, QObject* par
         ? *m_environment.credentials
         : SecretServiceCredentialStore::apiKeyStore();
     m_settings = std::make_unique<SettingsStore>(defaults, credentials);
+    m_pluginInstallStore = std::make_unique<ClipPluginInstallStore>(pluginsDirectory());
     m_conflictService = std::make_unique<ShortcutConflictService>();
 
     if (auto* application = QCoreApplication::instance()) {
@@ -65,6 +67,16 @@ QString VellisentApplication::payloadsDirectory() const
         return AppPaths::payloadsDirectory();
     }
     const QString path = dataDirectory() + QStringLiteral("/payloads");
+    AppPaths::ensureDirectory(path);
+    return path;
+}
+
+QString VellisentApplication::pluginsDirectory() const
+{
+    if (m_environment.dataDirectory.isEmpty()) {
+        return AppPaths::pluginsDirectory();
+    }
+    const QString path = dataDirectory() + QStringLiteral("/Plugins");
     AppPaths::ensureDirectory(path);
     return path;
 }

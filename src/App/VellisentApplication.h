@@ -11,6 +11,7 @@
 class ActiveWindow;
 class Clipboard;
 class ClipboardMonitorService;
+class ClipPluginInstallStore;
 class CredentialStore;
 class DefaultsStore;
 class DrawerWindowController;
@@ -59,6 +60,8 @@ public:
 
     SettingsStore& settings() { return *m_settings; }
     ShortcutConflictService& conflictService() { return *m_conflictService; }
+    // The installed external plugins, listed from the data folder's "Plugins" folder.
+    ClipPluginInstallStore& pluginInstallStore() { return *m_pluginInstallStore; }
     // Made on first use, together with the repository, payload store and parser it owns.
     ClipboardMonitorService& clipboardMonitor();
     // Absent until launched.
@@ -68,6 +71,7 @@ public:
 
     QString dataDirectory() const;
     QString payloadsDirectory() const;
+    QString pluginsDirectory() const;
 
     // Registers a new shortcut for an action (what the settings window saves through); false
     // when it cannot be registered or there is no hot-key manager yet.
@@ -83,6 +87,7 @@ private:
 
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ShortcutConflictService> m_conflictService;
+    std::unique_ptr<ClipPluginInstallStore> m_pluginInstallStore;
     std::unique_ptr<ClipboardMonitorService> m_clipboardMonitor;
     std::unique_ptr<DrawerWindowController> m_drawerController;
     std::unique_ptr<MenuBarController> m_menuBarController;
