@@ -387,6 +387,18 @@ void ClipboardMonitorService::paste(const ClipItem& clip)
     }
 }
 
+void ClipboardMonitorService::writeOwnText(const QString& text)
+{
+    auto content = std::make_unique<QMimeData>();
+    content->setText(text);
+    m_clipboard.setContent(std::move(content));
+    // Counted as seen: the next poll finds no new change. The text is no capture either, so
+    // the next copy of the same text is stored.
+    m_lastChangeCount = m_clipboard.changeCount();
+    m_lastCapturedHash.reset();
+    resetRetryState();
+}
+
 void ClipboardMonitorService::promotePastedClipIfNeeded(const ClipItem& clip)
 {
     if (newestContentHash() == clip.contentHash) {

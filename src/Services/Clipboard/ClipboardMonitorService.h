@@ -81,6 +81,13 @@ public:
     // Deletes every clip and every payload file; no banner unless it fails.
     bool clearHistory();
 
+    // Puts `text` on the clipboard as the program's own write: the poll never captures it.
+    void writeOwnText(const QString& text);
+    // Deletes the oldest unpinned clips beyond `maxCount` (the default limit for zero or less)
+    // with their payload files.
+    void pruneHistory(int maxCount);
+    void sendPasteKeystroke();
+
     // The store and parser the action paths also use.
     ClipRepository& repository() { return *m_repository; }
     PayloadStore& payloadStore() { return *m_payloadStore; }
@@ -105,14 +112,12 @@ private:
     void recordChange(quint64 changeCount);
     void markChangeCountUncapturableAfterRetry(quint64 changeCount);
     void resetRetryState();
-    void pruneHistory(int maxCount);
     void removePayloadFiles(const QStringList& paths);
     std::optional<QString> newestContentHash();
     int historyLimit() const;
 
     std::unique_ptr<QMimeData> contentFor(const ClipItem& clip) const;
     void promotePastedClipIfNeeded(const ClipItem& clip);
-    void sendPasteKeystroke();
 
     QList<ClipItem> m_clips;
     QString m_searchText;

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Models/ClipItem.h"
+#include "Pipeline/BuiltInClipPlugin.h"
+#include "Pipeline/ClipPipelineContext.h"
+#include "Pipeline/ClipPipelineRunner.h"
+#include "Pro/ProActionResult.h"
+#include "Pro/ProBusyKind.h"
+#include "Services/Clipboard/ProBusyScope.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+class ActiveWindow;
+class ClipboardMonitorService;
+class ProActionEngine;
+class ProActionPool;
+
+// The monitor's action half: runs text recognition and AI translation on a clip at the user's
+// request, offers every captured clip to the enabled post-capture stages, publishes outcomes
+// into the monitor's banner and result fields, and saves results as derived clips.
+//
+// Lives on the GUI thread. A run is built here, executed as one job on the action pool (the
+// runner, its stages and their actions block there) and finished here by a continuation, which
+// alone touches the monitor and the clip database. Only image recognition holds the busy state,
+// through a ProBusyScope that the continuation ends, so no outcome can leave the program busy.
+// Runs without recognition may overlap; the later write to the banner and results wins.
+class ClipActionDispatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Everything given must outlive the dispatcher.
+    ClipActionDispatcher(ClipboardMonitorService& monitor, ActiveWindow& activeWindow,
+        const ProActionEngine& engine, ProActionPool& pool, QObject* parent = nullptr);
+    ~ClipActionDispatcher() override;
+
+    // The preview pane's "To Text": recognition of a picture held as a payload file.
+    void runImageOCR(const ClipItem& clip);
+    // The preview pane's "Translate" when AI translation is in use.
+    void runAITranslate(const ClipItem& clip);
+    // The outcome of the desktop translation the preview pane ran itself.
+    void publishSystemTranslation(const QString& text, const ClipItem& clip);
+    void reportSystemTranslationFailure(const QString& message);
+    // Copies the shown result (never captured back) and saves it as a clip, derived from
+    // `clip` only when the result belongs to it.
+    void copyProResultToPasteboard(const std::optional<ClipItem>& clip);
+
+    // For each newly captured clip: starts the post-capture run later on the event loop when at
+    // least one stage is switched on.
+    void runAutomaticOCRIfNeeded(const ClipItem& clip);
+    // One post-capture run: at most one derived clip, from the newest text a stage produced.
+    void runPostCapturePipeline(const ClipItem& clip);
+    // The switched-on stages' built-in plugins, in stage order; duplicates kept.
+    QList<BuiltInClipPlugin> enabledPostCapturePlugins(const ClipItem& clip) const;
+    ClipPipelineRunner makePipelineRunner(const QList<BuiltInClipPlugin>& plugins) const;
+
+    // Runs started and not yet finished.
+    int runsInFlight() const { return m_runsInFlight; }
+
+    // The one refusal shown when an AI action is asked for with the AI switch off.
+    static QString aiSwitchedOffMessage();
+
+Q_SIGNALS:
+    // A run's outcome has been published (banner, result fields, any saved clip).
+    void runFinished(ClipPipelineTrigger trigger);
+
+private:
+    using RunOutcome = Result<ClipPipelineContext, QString>;
+    using Finish = std::function<void(const RunOutcome&)>;
+
+    std::unique_ptr<ProBusyScope> holdBusy(ProBusyKind kind);
+    // Why the plugins may not run now, if they may not.
+    std::optional<QString> refusal(const QList<BuiltInClipPlugin>& plugins) const;
+    ClipPipelineContext makeContext(ClipPipelineTrigger trigger, const ClipItem& clip) const;
+    void startRun(const QList<BuiltInClipPlugin>& plugins, ClipPipelineContext context,
+        std::unique_ptr<ProBusyScope> busy, Finish finish);
+    void endRun(quint64 run, ClipPipelineTrigger trigger, const std::function<void()>& publish);
+
+    void handlePipelineTextResult(
+        const ClipPipelineContext& context, const QString& emptyMessage, const QString& clipID);
+    void handleProActionResult(const ProActionResult& result, const QString& title,
+        const QString& emptyMessage, const QString& clipID);
+    void saveProResultToHistory(const std::optional<ClipItem>& clip, const QString& successMessage);
+    // Inserts a text clip saved from a result; the description of the failure otherwise.
+    std::optional<QString> insertDerivedClip(
+        const QString& text, const std::optional<QString>& derivedFromClipID);
+    void setResult(
+        std::optional<QString> title, std::optional<QString> text, std::optional<QString> clipID);
+
+    ClipboardMonitorService& m_monitor;
+    ActiveWindow& m_activeWindow;
+    const ProActionEngine& m_engine;
+    ProActionPool& m_pool;
+    quint64 m_lastRun = 0;
+    int m_runsInFlight = 0;
+    // The busy state of runs in flight, by run; only ever touched on the GUI thread, so a job
+    // that ends on a worker never ends a scope there.
+    std::unordered_map<quint64, std::unique_ptr<ProBusyScope>> m_busyScopes;
+};
