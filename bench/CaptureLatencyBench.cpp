@@ -15,6 +15,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/InMemoryCredentialStore.h"
@@ -73,7 +74,7 @@ struct Harness
         monitor = std::make_unique<ClipboardMonitorService>(settings,
             std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
             std::make_unique<PayloadStore>(dir.path() + "/payloads"),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
         monitor->start();
     }
     ~Harness()
@@ -119,6 +120,7 @@ struct Harness
     }
 
     QTemporaryDir dir;
+    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
     InMemoryDefaultsStore defaults;
     InMemoryCredentialStore credentials;
     SettingsStore settings;

@@ -15,6 +15,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/InMemoryCredentialStore.h"
@@ -100,10 +101,11 @@ struct Library
         }
         monitor = std::make_unique<ClipboardMonitorService>(*settings, std::move(repository),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
     }
 
     QTemporaryDir dir;
+    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
     InMemoryDefaultsStore defaults;
     InMemoryCredentialStore credentials;
     std::unique_ptr<SettingsStore> settings;

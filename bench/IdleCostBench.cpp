@@ -16,6 +16,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/InMemoryCredentialStore.h"
@@ -127,10 +128,11 @@ void monitorPollLoop(benchmark::State& state)
     CountingClipboard clipboard;
     X11ActiveWindow activeWindow;
     X11KeystrokeSender keystrokes;
+    VocabularyStore vocabulary(dir.filePath(QStringLiteral("vocabulary.json")));
     ClipboardMonitorService monitor(settings,
         std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
         std::make_unique<PayloadStore>(dir.path() + "/payloads"),
-        std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+        std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
     if (monitor.clips().size() != kClips) {
         state.SkipWithError("the seeded history did not load");
         return;

@@ -11,6 +11,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Hotkey/HotkeyManager.h"
@@ -34,6 +35,8 @@ VellisentApplication::VellisentApplication(Environment environment, QObject* par
         ? *m_environment.credentials
         : SecretServiceCredentialStore::apiKeyStore();
     m_settings = std::make_unique<SettingsStore>(defaults, credentials);
+    m_vocabularyStore
+        = std::make_unique<VocabularyStore>(dataDirectory() + QStringLiteral("/vocabulary.json"));
     m_pluginInstallStore = std::make_unique<ClipPluginInstallStore>(pluginsDirectory());
     m_conflictService = std::make_unique<ShortcutConflictService>();
 
@@ -104,9 +107,9 @@ ClipboardMonitorService& VellisentApplication::clipboardMonitor()
             m_ownKeystrokes = std::make_unique<X11KeystrokeSender>();
             keystrokes = m_ownKeystrokes.get();
         }
-        m_clipboardMonitor
-            = std::make_unique<ClipboardMonitorService>(*m_settings, std::move(repository),
-                std::move(payloadStore), std::move(parser), *clipboard, *activeWindow, *keystrokes);
+        m_clipboardMonitor = std::make_unique<ClipboardMonitorService>(*m_settings,
+            std::move(repository), std::move(payloadStore), std::move(parser), *clipboard,
+            *activeWindow, *keystrokes, *m_vocabularyStore);
     }
     return *m_clipboardMonitor;
 }

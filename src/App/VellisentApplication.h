@@ -21,6 +21,7 @@ class KeystrokeSender;
 class MenuBarController;
 class SettingsStore;
 class ShortcutConflictService;
+class VocabularyStore;
 
 // The application delegate: creates every long-lived object, wires them together with closures
 // and subscriptions, and starts the clipboard monitor. It owns everything for the life of the
@@ -60,6 +61,9 @@ public:
 
     SettingsStore& settings() { return *m_settings; }
     ShortcutConflictService& conflictService() { return *m_conflictService; }
+    // "vocabulary.json" in the data directory; the monitor's add action and the vocabulary
+    // window share it.
+    VocabularyStore& vocabularyStore() { return *m_vocabularyStore; }
     // The installed external plugins, listed from the data folder's "Plugins" folder.
     ClipPluginInstallStore& pluginInstallStore() { return *m_pluginInstallStore; }
     // Made on first use, together with the repository, payload store and parser it owns.
@@ -87,6 +91,7 @@ private:
 
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ShortcutConflictService> m_conflictService;
+    std::unique_ptr<VocabularyStore> m_vocabularyStore;
     std::unique_ptr<ClipPluginInstallStore> m_pluginInstallStore;
     std::unique_ptr<ClipboardMonitorService> m_clipboardMonitor;
     std::unique_ptr<DrawerWindowController> m_drawerController;

@@ -11,6 +11,11 @@ ProActionPool::ProActionPool(int maxThreadCount)
 
 ProActionPool::~ProActionPool()
 {
+    shutDown();
+}
+
+void ProActionPool::shutDown()
+{
     m_stopRequested = true;
     m_pool.clear();
     m_pool.waitForDone();

@@ -6,6 +6,7 @@
 #include "Platform/ActiveWindow.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeystrokeSender.h"
+#include "Pro/ProActionRuntime.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Utils/AppLog.h"
 
@@ -46,7 +47,7 @@ std::optional<QByteArray> readFile(const std::optional<QString>& path)
 ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     std::unique_ptr<ClipRepository> repository, std::unique_ptr<PayloadStore> payloadStore,
     std::unique_ptr<ClipboardParser> parser, Clipboard& clipboard, ActiveWindow& activeWindow,
-    KeystrokeSender& keystrokes, QObject* parent)
+    KeystrokeSender& keystrokes, VocabularyStore& vocabulary, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_repository(std::move(repository))
@@ -55,6 +56,7 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     , m_clipboard(clipboard)
     , m_activeWindow(activeWindow)
     , m_keystrokes(keystrokes)
+    , m_proActions(std::make_unique<ProActionRuntime>(settings, vocabulary))
 {
     m_timer.setInterval(pollIntervalMs);
     m_timer.setTimerType(Qt::PreciseTimer);

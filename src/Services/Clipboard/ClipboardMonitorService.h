@@ -18,8 +18,10 @@ class ClipboardParser;
 class ClipRepository;
 class KeystrokeSender;
 class PayloadStore;
+class ProActionRuntime;
 class QMimeData;
 class SettingsStore;
+class VocabularyStore;
 
 // The hub of the program: watches the clipboard with a 0.4 s poll, turns each new change into a
 // stored clip, keeps the history within the user's limit, writes clips back on paste, and
@@ -35,13 +37,14 @@ public:
     static constexpr int pollIntervalMs = 400;
     static constexpr int maxUncapturableRetries = 5;
 
-    // Takes over the repository, payload store and parser; the settings and the three desktop
-    // services must outlive the monitor. Records the clipboard's current change count (what is
-    // on the clipboard now is never captured), prunes the history to the limit and loads the list.
+    // Takes over the repository, payload store and parser; the settings, the three desktop
+    // services and the vocabulary must outlive the monitor. Records the clipboard's current
+    // change count (what is on the clipboard now is never captured), prunes the history to the
+    // limit, loads the list and builds the action engine with its six actions.
     ClipboardMonitorService(SettingsStore& settings, std::unique_ptr<ClipRepository> repository,
         std::unique_ptr<PayloadStore> payloadStore, std::unique_ptr<ClipboardParser> parser,
         Clipboard& clipboard, ActiveWindow& activeWindow, KeystrokeSender& keystrokes,
-        QObject* parent = nullptr);
+        VocabularyStore& vocabulary, QObject* parent = nullptr);
     ~ClipboardMonitorService() override;
 
     // Published state. Every setter stores the value and then emits its signal, also when the
@@ -93,6 +96,8 @@ public:
     PayloadStore& payloadStore() { return *m_payloadStore; }
     ClipboardParser& parser() { return *m_parser; }
     SettingsStore& settings() { return m_settings; }
+    // The action engine, the pool its actions run on and the settings snapshot they read.
+    ProActionRuntime& proActions() { return *m_proActions; }
 
 Q_SIGNALS:
     void clipsChanged(const QList<ClipItem>& clips);
@@ -135,6 +140,7 @@ private:
     Clipboard& m_clipboard;
     ActiveWindow& m_activeWindow;
     KeystrokeSender& m_keystrokes;
+    std::unique_ptr<ProActionRuntime> m_proActions;
 
     QTimer m_timer;
     quint64 m_lastChangeCount = 0;

@@ -8,6 +8,7 @@
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11Display.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Hotkey/HotkeyManager.h"
@@ -112,7 +113,7 @@ protected:
         monitor = std::make_unique<ClipboardMonitorService>(*settings,
             std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
         controller = std::make_unique<DrawerWindowController>(
             *monitor, *settings, [this](const ClipItem& clip) { monitor->paste(clip); }, [] {});
         hotkeys = std::make_unique<HotkeyManager>(
@@ -154,6 +155,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
     InMemoryDefaultsStore defaults;
     InMemoryCredentialStore credentials;
     std::unique_ptr<SettingsStore> settings;

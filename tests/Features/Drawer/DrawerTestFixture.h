@@ -5,6 +5,7 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/FakeClipboard.h"
@@ -31,7 +32,7 @@ struct DrawerTestFixture
         monitor = std::make_unique<ClipboardMonitorService>(*settings,
             std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
     }
     ~DrawerTestFixture()
     {
@@ -55,6 +56,7 @@ struct DrawerTestFixture
     }
 
     QTemporaryDir dir;
+    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
     InMemoryDefaultsStore defaults;
     InMemoryCredentialStore credentials;
     std::unique_ptr<SettingsStore> settings;

@@ -10,6 +10,7 @@
 #include "Platform/ActiveWindow.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeystrokeSender.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/ClipboardOwners.h"
@@ -88,7 +89,7 @@ public:
         monitor = std::make_unique<ClipboardMonitorService>(settings,
             std::make_unique<ClipRepository>(databasePath()),
             std::make_unique<PayloadStore>(payloadsDirectory()),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes);
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
         return *monitor;
     }
 
@@ -158,6 +159,7 @@ public:
     }
 
     QTemporaryDir dir;
+    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
     InMemoryDefaultsStore defaults;
     InMemoryCredentialStore credentials;
     SettingsStore settings;
