@@ -340,6 +340,8 @@ void ClipActionDispatcher::startRun(const QList<BuiltInClipPlugin>& plugins,
                 return runner.run(context);
             } catch (const std::exception& error) {
                 return RunOutcome::failure(QString::fromLocal8Bit(error.what()));
+            } catch (...) {
+                return RunOutcome::failure(QStringLiteral("The action stopped unexpectedly."));
             }
         })
         .then(this,
