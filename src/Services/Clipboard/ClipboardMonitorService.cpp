@@ -7,6 +7,7 @@
 #include "Platform/Clipboard.h"
 #include "Platform/KeystrokeSender.h"
 #include "Pro/ProActionRuntime.h"
+#include "Services/Clipboard/ClipActionDispatcher.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Utils/AppLog.h"
 
@@ -58,6 +59,11 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     , m_keystrokes(keystrokes)
     , m_proActions(std::make_unique<ProActionRuntime>(settings, vocabulary))
 {
+    m_actionDispatcher = std::make_unique<ClipActionDispatcher>(
+        *this, m_activeWindow, m_proActions->engine(), m_proActions->pool());
+    connect(this, &ClipboardMonitorService::clipCaptured, m_actionDispatcher.get(),
+        &ClipActionDispatcher::runAutomaticOCRIfNeeded);
+
     m_timer.setInterval(pollIntervalMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ClipboardMonitorService::poll);
@@ -387,6 +393,53 @@ void ClipboardMonitorService::paste(const ClipItem& clip)
     if (m_settings.autoPasteEnabled()) {
         sendPasteKeystroke();
     }
+}
+
+void ClipboardMonitorService::runImageOCR(const ClipItem& clip)
+{
+    m_actionDispatcher->runImageOCR(clip);
+}
+
+void ClipboardMonitorService::runAITranslate(const ClipItem& clip)
+{
+    m_actionDispatcher->runAITranslate(clip);
+}
+
+void ClipboardMonitorService::publishSystemTranslation(const QString& text, const ClipItem& clip)
+{
+    m_actionDispatcher->publishSystemTranslation(text, clip);
+}
+
+void ClipboardMonitorService::reportSystemTranslationFailure(const QString& message)
+{
+    m_actionDispatcher->reportSystemTranslationFailure(message);
+}
+
+void ClipboardMonitorService::copyProResultToPasteboard(const std::optional<ClipItem>& clip)
+{
+    m_actionDispatcher->copyProResultToPasteboard(clip);
+}
+
+void ClipboardMonitorService::runAutomaticOCRIfNeeded(const ClipItem& clip)
+{
+    m_actionDispatcher->runAutomaticOCRIfNeeded(clip);
+}
+
+void ClipboardMonitorService::runPostCapturePipeline(const ClipItem& clip)
+{
+    m_actionDispatcher->runPostCapturePipeline(clip);
+}
+
+QList<BuiltInClipPlugin> ClipboardMonitorService::enabledPostCapturePlugins(
+    const ClipItem& clip) const
+{
+    return m_actionDispatcher->enabledPostCapturePlugins(clip);
+}
+
+ClipPipelineRunner ClipboardMonitorService::makePipelineRunner(
+    const QList<BuiltInClipPlugin>& plugins) const
+{
+    return m_actionDispatcher->makePipelineRunner(plugins);
 }
 
 void ClipboardMonitorService::writeOwnText(const QString& text)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Pipeline/BuiltInClipPlugin.h"
+#include "Pipeline/ClipPipelineRunner.h"
 #include "Pro/ProBusyKind.h"
 
 #include <QList>
@@ -13,6 +15,7 @@
 #include <optional>
 
 class ActiveWindow;
+class ClipActionDispatcher;
 class Clipboard;
 class ClipboardParser;
 class ClipRepository;
@@ -84,6 +87,19 @@ public:
     // Deletes every clip and every payload file; no banner unless it fails.
     bool clearHistory();
 
+    // Actions on a clip and the post-capture pipeline (ClipActionDispatcher does the work).
+    void runImageOCR(const ClipItem& clip);
+    void runAITranslate(const ClipItem& clip);
+    void publishSystemTranslation(const QString& text, const ClipItem& clip);
+    void reportSystemTranslationFailure(const QString& message);
+    void copyProResultToPasteboard(const std::optional<ClipItem>& clip);
+    // Called with every newly captured clip (never a saved result or a paste copy).
+    void runAutomaticOCRIfNeeded(const ClipItem& clip);
+    void runPostCapturePipeline(const ClipItem& clip);
+    QList<BuiltInClipPlugin> enabledPostCapturePlugins(const ClipItem& clip) const;
+    ClipPipelineRunner makePipelineRunner(const QList<BuiltInClipPlugin>& plugins) const;
+    ClipActionDispatcher& actionDispatcher() { return *m_actionDispatcher; }
+
     // Puts `text` on the clipboard as the program's own write: the poll never captures it.
     void writeOwnText(const QString& text);
     // Deletes the oldest unpinned clips beyond `maxCount` (the default limit for zero or less)
@@ -140,6 +156,9 @@ private:
     Clipboard& m_clipboard;
     ActiveWindow& m_activeWindow;
     KeystrokeSender& m_keystrokes;
+    // Goes after the runtime, whose pool waits for running jobs: their continuations find the
+    // dispatcher still there.
+    std::unique_ptr<ClipActionDispatcher> m_actionDispatcher;
     std::unique_ptr<ProActionRuntime> m_proActions;
 
     QTimer m_timer;
