@@ -3,6 +3,7 @@
 #include "App/SettingsStore.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/MenuBar/MenuBarController.h"
+#include "Pipeline/ClipPluginInstallStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Support/InMemoryCredentialStore.h"
@@ -184,6 +185,9 @@ TEST_F(VellisentApplicationTest, LaunchBuildsEverythingInOrderAndStartsPolling)
     EXPECT_EQ(app->drawerController(), nullptr);
     EXPECT_EQ(app->menuBarController(), nullptr);
     EXPECT_EQ(app->hotkeyManager(), nullptr);
+    // The plugin list is read at start from the data folder's Plugins folder.
+    EXPECT_EQ(app->pluginInstallStore().pluginsDirectory(), dataDir.path() + "/Plugins");
+    EXPECT_TRUE(QFileInfo(dataDir.path() + "/Plugins").isDir());
 
     app->applicationDidFinishLaunching();
     EXPECT_TRUE(QFile::exists(dataDir.path() + "/clips.sqlite"));

@@ -1,0 +1,207 @@
+// The post-capture pipeline's cost to the program. Needs an X server for the monitor's desktop
+// services: run it through tests/with-display.sh.
+//
+// - postCaptureHookStagesOff: what the capture path pays per captured clip with every stage
+//   switched off (the hook returns before anything is built).
+// - postCaptureRunVocabulary: one post-capture run with the vocabulary stage on, from the hook
+//   to the published outcome: context, job on the action pool, the real action writing
+//   "vocabulary.json", the continuation back on the GUI thread.
+// - guiStallDuringRecognition: text recognition of a 1920x1080 picture as a post-capture run;
+//   a 5 ms timer samples the GUI thread's event loop meanwhile and "worst_gap_ms" is the
+//   longest time between two ticks (recognition runs on the action pool, so the GUI thread only
+//   builds the run and publishes the outcome).
+
+#include "App/SettingsStore.h"
+#include "Data/Database/ClipRepository.h"
+#include "Data/Payloads/PayloadStore.h"
+#include "Platform/ActiveWindow.h"
+#include "Platform/KeystrokeSender.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
+#include "Services/Clipboard/ClipActionDispatcher.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Clipboard/ClipboardParser.h"
+#include "Support/FakeClipboard.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/InMemoryDefaultsStore.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+class NoActiveWindow : public ActiveWindow
+{
+public:
+    ActiveApplication activeApplication() const override { return {}; }
+    std::optional<quint32> activeWindowId() const override { return std::nullopt; }
+    bool activateWindow(quint32) override { return false; }
+};
+
+class NoKeystrokes : public KeystrokeSender
+{
+public:
+    void sendPaste() override { }
+};
+
+struct Harness
+{
+    Harness()
+        : settings(defaults, credentials, { QStringLiteral("en-US") })
+    {
+        monitor = std::make_unique<ClipboardMonitorService>(settings,
+            std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
+            std::make_unique<PayloadStore>(dir.path() + "/payloads"),
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+    }
+
+    void enableOnly(BuiltInClipPlugin plugin)
+    {
+        QList<ClipPipelineStageConfiguration> stages = defaultPostCaptureStages();
+        for (auto& stage : stages) {
+            stage.enabled = stage.pluginID == builtInPluginID(plugin);
+        }
+        settings.setPostCapturePipelineStages(stages);
+    }
+
+    ClipItem storedClip(ClipType type, std::optional<QString> text, std::optional<QString> payload)
+    {
+        ClipItem clip;
+        clip.id = ClipItem::newId();
+        clip.createdAt = ClipItem::now();
+        clip.type = type;
+        clip.plainText = std::move(text);
+        clip.payloadPath = std::move(payload);
+        clip.contentHash = ClipboardParser::hash(clip.id.toUtf8());
+        if (!monitor->repository().insert(clip)) {
+            std::abort();
+        }
+        return clip;
+    }
+
+    // Runs the post-capture hook and the event loop until the run has published its outcome.
+    bool runToEnd(const ClipItem& clip)
+    {
+        QEventLoop loop;
+        const auto connection = QObject::connect(&monitor->actionDispatcher(),
+            &ClipActionDispatcher::runFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, [&loop] { loop.exit(1); });
+        monitor->runAutomaticOCRIfNeeded(clip);
+        const bool finished = loop.exec() == 0;
+        QObject::disconnect(connection);
+        return finished;
+    }
+
+    QTemporaryDir dir;
+    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
+    SettingsStore settings;
+    FakeClipboard clipboard;
+    NoActiveWindow activeWindow;
+    NoKeystrokes keystrokes;
+    std::unique_ptr<ClipboardMonitorService> monitor;
+};
+
+void postCaptureHookStagesOff(benchmark::State& state)
+{
+    Harness harness;
+    const ClipItem clip = harness.storedClip(ClipType::text, QStringLiteral("hello"), {});
+    for (auto _ : state) {
+        harness.monitor->runAutomaticOCRIfNeeded(clip);
+    }
+    if (harness.monitor->actionDispatcher().runsInFlight() != 0) {
+        state.SkipWithError("a run was started with every stage off");
+    }
+}
+BENCHMARK(postCaptureHookStagesOff);
+
+void postCaptureRunVocabulary(benchmark::State& state)
+{
+    Harness harness;
+    harness.enableOnly(BuiltInClipPlugin::addToVocabulary);
+    int word = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const ClipItem clip
+            = harness.storedClip(ClipType::text, QStringLiteral("word%1").arg(++word), {});
+        state.ResumeTiming();
+        if (!harness.runToEnd(clip)) {
+            state.SkipWithError("the run did not finish");
+            return;
+        }
+    }
+}
+BENCHMARK(postCaptureRunVocabulary)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// Dark lines of words on white, like a screenshot of a document.
+QByteArray screenshotLikePicture()
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 24; ++line) {
+        painter.drawText(60, 60 + line * 42,
+            QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog").arg(line + 1));
+    }
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+void guiStallDuringRecognition(benchmark::State& state)
+{
+    Harness harness;
+    harness.enableOnly(BuiltInClipPlugin::imageOCR);
+    const QByteArray png = screenshotLikePicture();
+    qint64 worstGapNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto written = harness.monitor->payloadStore().write(png, ClipItem::newId(), "png");
+        if (!written) {
+            state.SkipWithError("the picture could not be written");
+            return;
+        }
+        const ClipItem clip = harness.storedClip(ClipType::media, std::nullopt, written.value());
+        QElapsedTimer sinceTick;
+        QTimer sampler;
+        sampler.setTimerType(Qt::PreciseTimer);
+        sampler.setInterval(5);
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            worstGapNs = std::max(worstGapNs, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        state.ResumeTiming();
+
+        sinceTick.start();
+        sampler.start();
+        if (!harness.runToEnd(clip)) {
+            state.SkipWithError("the run did not finish");
+            return;
+        }
+        worstGapNs = std::max(worstGapNs, sinceTick.nsecsElapsed());
+        sampler.stop();
+    }
+    state.counters["worst_gap_ms"] = double(worstGapNs) / 1e6;
+    state.counters["recognised"] = harness.monitor->proResultText() ? 1 : 0;
+}
+BENCHMARK(guiStallDuringRecognition)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
