@@ -299,6 +299,16 @@ TEST_F(ClipPluginInstallStoreTest, HostilePackagesTouchNothingOutsidePlugins)
             "The package holds \"zz/pipe\", a pipe, socket or device file, which cannot be "
             "installed.",
             { "org.example.dirlink.brevantaplugin" } },
+        { "a replacement that fails half way keeps the installed copy",
+            [&] {
+                const QString folder = package("dirlink-v2", manifestJson("org.example.dirlink"));
+                writeFile(folder + "/aaa/first.bin", "copied before the failure");
+                fifo(folder + "/zzz/pipe");
+                return folder;
+            },
+            "The package holds \"zzz/pipe\", a pipe, socket or device file, which cannot be "
+            "installed.",
+            { "org.example.dirlink.brevantaplugin" } },
         { "plugin.json that is a FIFO",
             [&] {
                 const QString folder = root.path() + "/packages/fifojson";
@@ -381,6 +391,7 @@ TEST_F(ClipPluginInstallStoreTest, HostilePackagesTouchNothingOutsidePlugins)
     }
     EXPECT_TRUE(QFileInfo(installedFolder("org.example.dirlink") + "/outside").isSymLink());
     EXPECT_TRUE(QFileInfo(installedFolder("org.example.dirlink") + "/main.wasm").isFile());
+    EXPECT_FALSE(QFileInfo::exists(installedFolder("org.example.dirlink") + "/aaa"));
     EXPECT_FALSE(QFileInfo(installedFolder("org.example.planted")).isSymLink());
 }
 
