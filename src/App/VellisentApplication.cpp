@@ -1,5 +1,6 @@
 #include "App/VellisentApplication.h"
 
+#include "App/SettingsSnapshotPublisher.h"
 #include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -11,6 +12,8 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/AI/AIConnectionValidator.h"
+#include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -152,6 +155,10 @@ void VellisentApplication::applicationDidFinishLaunching()
             }
         });
     m_menuBarController->configure();
+
+    m_validatorSettings = std::make_unique<SettingsSnapshotPublisher>(*m_settings);
+    m_connectionValidator = std::make_unique<AIConnectionValidator>(
+        std::make_unique<OpenAICompatibleTextAIService>(*m_validatorSettings));
 
     const HotkeyManager::Shortcuts shortcuts {
         { AppAction::toggleDrawer, m_settings->toggleDrawerShortcut() },

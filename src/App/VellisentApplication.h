@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class AIConnectionValidator;
 class ActiveWindow;
 class Clipboard;
 class ClipboardMonitorService;
@@ -19,6 +20,7 @@ class GlobalHotkeys;
 class HotkeyManager;
 class KeystrokeSender;
 class MenuBarController;
+class SettingsSnapshotPublisher;
 class SettingsStore;
 class ShortcutConflictService;
 class VocabularyStore;
@@ -71,6 +73,8 @@ public:
     // Absent until launched.
     DrawerWindowController* drawerController() const { return m_drawerController.get(); }
     MenuBarController* menuBarController() const { return m_menuBarController.get(); }
+    // The settings window's connection test, on an AI service of its own.
+    AIConnectionValidator* connectionValidator() const { return m_connectionValidator.get(); }
     HotkeyManager* hotkeyManager() const { return m_hotkeyManager.get(); }
 
     QString dataDirectory() const;
@@ -96,5 +100,7 @@ private:
     std::unique_ptr<ClipboardMonitorService> m_clipboardMonitor;
     std::unique_ptr<DrawerWindowController> m_drawerController;
     std::unique_ptr<MenuBarController> m_menuBarController;
+    std::unique_ptr<SettingsSnapshotPublisher> m_validatorSettings;
+    std::unique_ptr<AIConnectionValidator> m_connectionValidator;
     std::unique_ptr<HotkeyManager> m_hotkeyManager;
 };

@@ -1,22 +1,28 @@
 #include "Pro/ProActionRuntime.h"
 
+#include "Pro/AI/OpenAICompatibleTextAIService.h"
+#include "Pro/AI/RewriteTextAction.h"
+#include "Pro/AI/SummarizeTextAction.h"
+#include "Pro/AI/TranslateTextAction.h"
 #include "Pro/Vocabulary/AddToVocabularyAction.h"
-
-namespace {
-
-std::vector<std::shared_ptr<const ProAction>> standardActions(VocabularyStore& vocabulary)
-{
-    return {
-        std::make_shared<AddToVocabularyAction>(vocabulary),
-    };
-}
-
-} // namespace
 
 ProActionRuntime::ProActionRuntime(SettingsStore& settings, VocabularyStore& vocabulary)
     : m_settingsSnapshot(settings)
     , m_engine(standardActions(vocabulary))
 { }
+
+std::vector<std::shared_ptr<const ProAction>> ProActionRuntime::standardActions(
+    VocabularyStore& vocabulary) const
+{
+    auto ai = std::make_shared<const OpenAICompatibleTextAIService>(
+        m_settingsSnapshot, OpenAICompatibleTextAIService::Options { .pool = &m_pool });
+    return {
+        std::make_shared<AddToVocabularyAction>(vocabulary),
+        std::make_shared<TranslateTextAction>(ai, m_settingsSnapshot),
+        std::make_shared<RewriteTextAction>(ai),
+        std::make_shared<SummarizeTextAction>(ai),
+    };
+}
 
 ProActionRuntime::~ProActionRuntime()
 {

@@ -28,6 +28,9 @@ public:
     const SettingsSnapshotPublisher& settingsSnapshot() const { return m_settingsSnapshot; }
 
 private:
+    std::vector<std::shared_ptr<const ProAction>> standardActions(
+        VocabularyStore& vocabulary) const;
+
     ProActionPool m_pool;
     SettingsSnapshotPublisher m_settingsSnapshot;
     ProActionEngine m_engine;

@@ -4,6 +4,8 @@
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/MenuBar/MenuBarController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
+#include "Pro/AI/AIConnectionValidator.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Support/InMemoryCredentialStore.h"
@@ -185,6 +187,8 @@ TEST_F(VellisentApplicationTest, LaunchBuildsEverythingInOrderAndStartsPolling)
     EXPECT_EQ(app->drawerController(), nullptr);
     EXPECT_EQ(app->menuBarController(), nullptr);
     EXPECT_EQ(app->hotkeyManager(), nullptr);
+    EXPECT_EQ(app->connectionValidator(), nullptr);
+    EXPECT_EQ(app->vocabularyStore().filePath(), dataDir.path() + "/vocabulary.json");
     // The plugin list is read at start from the data folder's Plugins folder.
     EXPECT_EQ(app->pluginInstallStore().pluginsDirectory(), dataDir.path() + "/Plugins");
     EXPECT_TRUE(QFileInfo(dataDir.path() + "/Plugins").isDir());
@@ -195,6 +199,8 @@ TEST_F(VellisentApplicationTest, LaunchBuildsEverythingInOrderAndStartsPolling)
     ASSERT_NE(app->drawerController(), nullptr);
     ASSERT_NE(app->menuBarController(), nullptr);
     ASSERT_NE(app->hotkeyManager(), nullptr);
+    ASSERT_NE(app->connectionValidator(), nullptr);
+    EXPECT_FALSE(app->connectionValidator()->isTesting());
     EXPECT_FALSE(app->drawerController()->panel()) << "the panel is made on first open";
     EXPECT_TRUE(app->clipboardMonitor().isRunning());
     EXPECT_FALSE(app->clipboardMonitor().bannerMessage());

@@ -2,6 +2,7 @@
 
 #include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
+#include "Utils/JsonText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,50 +23,6 @@ const QString kNormalizedText = QStringLiteral("normalizedText");
 const QString kSourceApp = QStringLiteral("sourceApp");
 const QString kSourceClipID = QStringLiteral("sourceClipID");
 const QString kSourceText = QStringLiteral("sourceText");
-
-// A JSON string as the file holds it: quotes, backslashes and every "/" escaped, control
-// characters as short escapes or \u00xx, everything else as raw UTF-8.
-void appendString(QByteArray& out, const QString& text)
-{
-    out += '"';
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        switch (u) {
-        case u'"':
-            out += "\\\"";
-            break;
-        case u'\\':
-            out += "\\\\";
-            break;
-        case u'/':
-            out += "\\/";
-            break;
-        case u'\b':
-            out += "\\b";
-            break;
-        case u'\f':
-            out += "\\f";
-            break;
-        case u'\n':
-            out += "\\n";
-            break;
-        case u'\r':
-            out += "\\r";
-            break;
-        case u'\t':
-            out += "\\t";
-            break;
-        default:
-            if (u < 0x20) {
-                out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0')).toLatin1();
-            } else {
-                // Surrogate pairs pass through and come out as one UTF-8 sequence below.
-                out += QString(c).toUtf8();
-            }
-        }
-    }
-    out += '"';
-}
 
 QString internetDateTime(const QDateTime& dateTime)
 {
@@ -257,9 +214,9 @@ QByteArray VocabularyStore::encode(const QList<VocabularyItem>& items)
         out += "  {\n";
         for (qsizetype f = 0; f < fields.size(); ++f) {
             out += "    ";
-            appendString(out, fields[f].first);
+            out += JsonText::string(fields[f].first);
             out += " : ";
-            appendString(out, fields[f].second);
+            out += JsonText::string(fields[f].second);
             out += f + 1 < fields.size() ? ",\n" : "\n";
         }
         out += i + 1 < items.size() ? "  },\n" : "  }\n";

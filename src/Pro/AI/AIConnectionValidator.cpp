@@ -1,0 +1,46 @@
+#include "Pro/AI/AIConnectionValidator.h"
+
+#include "Pro/AI/OpenAICompatibleTextAIService.h"
+
+#include <QFuture>
+
+AIConnectionValidator::AIConnectionValidator(
+    std::unique_ptr<OpenAICompatibleTextAIService> service, QObject* parent)
+    : QObject(parent)
+    , m_service(std::move(service))
+{ }
+
+AIConnectionValidator::~AIConnectionValidator() = default;
+
+QString AIConnectionValidator::successMessage()
+{
+    return QStringLiteral("AI connection OK.");
+}
+
+void AIConnectionValidator::testConnection()
+{
+    if (m_isTesting) {
+        return;
+    }
+    setTesting(true);
+    setStatusMessage(std::nullopt);
+    m_pool.run([service = m_service] { return service->validateConnection(); })
+        .then(this, [this](const Result<void, ProActionError>& outcome) {
+            setStatusMessage(outcome
+                    ? successMessage()
+                    : QStringLiteral("AI connection failed: ") + outcome.error().description);
+            setTesting(false);
+        });
+}
+
+void AIConnectionValidator::setStatusMessage(const std::optional<QString>& message)
+{
+    m_statusMessage = message;
+    Q_EMIT statusMessageChanged(m_statusMessage);
+}
+
+void AIConnectionValidator::setTesting(bool testing)
+{
+    m_isTesting = testing;
+    Q_EMIT isTestingChanged(m_isTesting);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Pro/ProActionPool.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class OpenAICompatibleTextAIService;
+
+// The model behind the settings window's connection test: runs the service's connection check
+// off the GUI thread and publishes whether a test is running and the one-line result.
+//
+// Lives on the GUI thread; every change happens there, the result line before isTesting turns
+// false. A press while a test runs is ignored; the request's own time-out is the only limit.
+class AIConnectionValidator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AIConnectionValidator(
+        std::unique_ptr<OpenAICompatibleTextAIService> service, QObject* parent = nullptr);
+    ~AIConnectionValidator() override;
+
+    // "AI connection OK.": the only result shown in the success colour.
+    static QString successMessage();
+
+    const std::optional<QString>& statusMessage() const { return m_statusMessage; }
+    bool isTesting() const { return m_isTesting; }
+
+    // Starts a test and returns at once.
+    void testConnection();
+
+Q_SIGNALS:
+    void statusMessageChanged(const std::optional<QString>& statusMessage);
+    void isTestingChanged(bool isTesting);
+
+private:
+    void setStatusMessage(const std::optional<QString>& message);
+    void setTesting(bool testing);
+
+    std::optional<QString> m_statusMessage;
+    bool m_isTesting = false;
+    std::shared_ptr<const OpenAICompatibleTextAIService> m_service;
+    // Last: a running check ends before the service goes.
+    ProActionPool m_pool { 1 };
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Utils/Result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <utility>
+
+class ProActionPool;
+
+// The program's one HTTP client, on Qt Network. send() blocks the calling worker until the
+// exchange ends; it must never be called on the GUI thread.
+//
+// Each thread gets its own QNetworkAccessManager (a manager is never shared between threads),
+// and send() spins a local event loop on it while it waits. Nothing is cached. Redirects are
+// followed here, at most ten, to http and https only and never from https to http; after a
+// redirect to another origin (scheme, host or port) the Authorization header is dropped. A body
+// beyond maxBodyBytes ends the exchange. Headers are never logged.
+class HttpClient
+{
+public:
+    static constexpr qint64 maxBodyBytes = 8 * 1024 * 1024;
+
+    struct Request
+    {
+        QByteArray method;
+        QUrl url;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        // The longest wait for the next bytes of the answer; the exchange as a whole has none.
+        int idleTimeoutMs = 60'000;
+    };
+
+    struct Response
+    {
+        int status = 0;
+        QByteArray body;
+    };
+
+    struct Error
+    {
+        enum class Kind { transport, timedOut, bodyTooLarge, stopped };
+        Kind kind;
+        QString description;
+    };
+
+    // `pool`, when given, is the pool the caller runs on: its shutdown ends a pending wait.
+    explicit HttpClient(const ProActionPool* pool = nullptr);
+
+    // Any answer with an HTTP status, also 4xx and 5xx, is a Response; an error is a failure
+    // before or instead of one. `description` is the network layer's own text, except for a
+    // time-out, an oversized body and a stop.
+    Result<Response, Error> send(const Request& request) const;
+
+private:
+    const ProActionPool* m_pool;
+};
