@@ -6,6 +6,8 @@
 // - postCaptureRunVocabulary: one post-capture run with the vocabulary stage on, from the hook
 //   to the published outcome: context, job on the action pool, the real action writing
 //   "vocabulary.json", the continuation back on the GUI thread.
+// - postCaptureRunSummary: the same with the summary stage on, against an OpenAI-compatible
+//   server on 127.0.0.1 that answers at once, up to the derived clip committed and listed.
 // - guiStallDuringRecognition: text recognition of a 1920x1080 picture as a post-capture run;
 //   a 5 ms timer samples the GUI thread's event loop meanwhile and "worst_gap_ms" is the
 //   longest time between two ticks (recognition runs on the action pool, so the GUI thread only
@@ -23,6 +25,7 @@
 #include "Support/FakeClipboard.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/LoopbackHttpServer.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -143,6 +146,35 @@ void postCaptureRunVocabulary(benchmark::State& state)
     }
 }
 BENCHMARK(postCaptureRunVocabulary)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void postCaptureRunSummary(benchmark::State& state)
+{
+    Harness harness;
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response answer;
+    answer.body = R"({"choices":[{"message":{"role":"assistant","content":"- short"}}]})";
+    answer.headers = { { "Content-Type", "application/json" } };
+    server.respond("/chat/completions", answer);
+    harness.settings.setProAIBaseURL(server.origin());
+    harness.settings.setProAIModel(QStringLiteral("local-model"));
+    harness.enableOnly(BuiltInClipPlugin::summarizeText);
+    int text = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const ClipItem clip = harness.storedClip(
+            ClipType::text, QStringLiteral("A paragraph to summarise, number %1.").arg(++text), {});
+        state.ResumeTiming();
+        if (!harness.runToEnd(clip)) {
+            state.SkipWithError("the run did not finish");
+            return;
+        }
+    }
+    if (harness.monitor->clips().isEmpty()
+        || harness.monitor->clips().first().origin != ClipOrigin::proDerived) {
+        state.SkipWithError("no summary was saved");
+    }
+}
+BENCHMARK(postCaptureRunSummary)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // Dark lines of words on white, like a screenshot of a document.
 QByteArray screenshotLikePicture()

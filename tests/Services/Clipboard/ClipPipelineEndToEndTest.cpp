@@ -5,7 +5,11 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipActionDispatcher.h"
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
+#include "Support/LoopbackHttpServer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 namespace {
@@ -88,6 +92,148 @@ TEST_F(ClipPipelineEndToEndTest, ACopiedResultIsNeverCapturedBack)
     // Another program copying the same text afterwards is a capture of its own.
     harness.copyTextExternally(clipboard, "Hello");
     EXPECT_TRUE(harness.waitForRows(3, 10000));
+}
+
+// The AI endpoint is a real HTTP server on 127.0.0.1 answering like an OpenAI-compatible one.
+class ClipPipelineAITest : public ClipPipelineEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        ClipPipelineEndToEndTest::SetUp();
+        harness.settings.setProAIBaseURL(server.origin() + "/v1/");
+        harness.settings.setProAIModel(QStringLiteral("local-model"));
+        harness.settings.setProAIAPIKey(QStringLiteral("sk-test"));
+    }
+
+    void answer(int status, const QByteArray& body)
+    {
+        LoopbackHttpServer::Response response;
+        response.status = status;
+        response.body = body;
+        response.headers = { { "Content-Type", status == 200 ? "application/json" : "text/html" } };
+        server.respond("/v1/chat/completions", response);
+    }
+
+    static QByteArray completion(const QString& content)
+    {
+        return QJsonDocument(
+            QJsonObject { { "choices",
+                QJsonArray { QJsonObject { { "message",
+                    QJsonObject { { "role", "assistant" }, { "content", content } } } } } } })
+            .toJson(QJsonDocument::Compact);
+    }
+
+    // Copies `text` from another client and waits for its post-capture run to end, or for the
+    // banner `refusal` when no run may start.
+    ClipItem copyAndRun(const QString& text, const std::optional<QString>& refusal = {})
+    {
+        QSignalSpy finished(&monitor->actionDispatcher(), &ClipActionDispatcher::runFinished);
+        const int before = static_cast<int>(harness.rows().size());
+        harness.copyTextExternally(clipboard, text);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return harness.rows().size() > before
+                    && (refusal ? monitor->bannerMessage() == refusal : finished.count() > 0);
+            },
+            20000));
+        QCoreApplication::processEvents();
+        for (const ClipItem& clip : harness.rows()) {
+            if (clip.origin == ClipOrigin::original && clip.plainText == text) {
+                return clip;
+            }
+        }
+        ADD_FAILURE() << "the copy was not captured";
+        return {};
+    }
+
+    LoopbackHttpServer server;
+};
+
+TEST_F(ClipPipelineAITest, ACopiedTextIsSummarisedWithOneRequestAndSavedOnTop)
+{
+    enableOnly(BuiltInClipPlugin::summarizeText);
+    answer(200, completion("  - a short summary\n"));
+
+    const ClipItem captured = copyAndRun("Vellisent keeps every copied text in a local history.");
+
+    const QList<LoopbackHttpServer::Request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    const LoopbackHttpServer::Request& request = requests.first();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/v1/chat/completions");
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    EXPECT_EQ(request.header("Authorization"), "Bearer sk-test");
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    EXPECT_EQ(body.keys(), (QStringList { "messages", "model", "temperature" }));
+    EXPECT_EQ(body.value("model").toString(), "local-model");
+    EXPECT_EQ(body.value("temperature").toDouble(), 0.2);
+    EXPECT_EQ(body.value("messages").toArray(),
+        (QJsonArray { QJsonObject { { "role", "system" },
+                          { "content",
+                              "You are a concise summarization assistant. Summarize the user's "
+                              "clipboard text into short bullet points. Return only the "
+                              "summary." } },
+            QJsonObject { { "role", "user" },
+                { "content", "Vellisent keeps every copied text in a local history." } } }));
+
+    const QList<ClipItem> rows = harness.rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].origin, ClipOrigin::proDerived);
+    EXPECT_EQ(rows[0].plainText, QString("- a short summary"));
+    EXPECT_EQ(rows[0].sourceApp, QString("Brevanta Pro"));
+    EXPECT_EQ(rows[0].derivedFromClipID, captured.id);
+    EXPECT_EQ(monitor->clips().first().id, rows[0].id);
+    EXPECT_EQ(monitor->proResultTitle(), QString("AI Summary ready"));
+    EXPECT_EQ(monitor->proResultClipID(), captured.id);
+    EXPECT_FALSE(monitor->bannerMessage());
+
+    // The saved summary is not offered again: still one request, still two clips.
+    QTest::qWait(kSeveralPollsMs);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(harness.rows().size(), 2);
+}
+
+TEST_F(ClipPipelineAITest, WithAIOffNothingIsSent)
+{
+    enableOnly(BuiltInClipPlugin::translateText);
+    harness.settings.setProAIEnabled(false);
+    answer(200, completion("never"));
+
+    const QString refusal = QStringLiteral("AI features are switched off in Settings.");
+    copyAndRun("Bonjour tout le monde", refusal);
+    QTest::qWait(kSeveralPollsMs);
+    EXPECT_EQ(monitor->bannerMessage(), refusal);
+    EXPECT_TRUE(derivedClips().isEmpty());
+
+    monitor->setBannerMessage(std::nullopt);
+    monitor->runAITranslate(harness.rows().first());
+    EXPECT_EQ(monitor->bannerMessage(), refusal);
+    EXPECT_FALSE(monitor->proBusyState());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ClipPipelineAITest, AFailingEndpointStoresNothing)
+{
+    enableOnly(BuiltInClipPlugin::summarizeText);
+    answer(500, "<html><body>Internal Server Error</body></html>");
+    monitor->setBannerMessage(QStringLiteral("earlier banner"));
+
+    const ClipItem captured = copyAndRun("Some text to summarise");
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(derivedClips().isEmpty());
+    // A failed stage never reaches the banner of a post-capture run.
+    EXPECT_EQ(monitor->bannerMessage(), QString("earlier banner"));
+
+    // The same failure from the preview pane's Translate.
+    QSignalSpy finished(&monitor->actionDispatcher(), &ClipActionDispatcher::runFinished);
+    monitor->runAITranslate(captured);
+    EXPECT_EQ(monitor->proBusyState(), ProBusyKind::aiTranslate);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(monitor->bannerMessage(), QString("No translated text returned."));
+    EXPECT_FALSE(monitor->proBusyState());
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(derivedClips().isEmpty());
 }
 
 } // namespace
