@@ -52,15 +52,10 @@ public:
         ++counterReads;
         return inner.changeCount();
     }
-    QStringList formats() const override
+    void readContent(ReadWork work) override
     {
         ++contentReads;
-        return inner.formats();
-    }
-    QByteArray data(const QString& mimeType) const override
-    {
-        ++contentReads;
-        return inner.data(mimeType);
+        inner.readContent(std::move(work));
     }
     void setContent(std::unique_ptr<QMimeData> content) override
     {

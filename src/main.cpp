@@ -29,5 +29,9 @@ int main(int argc, char** argv)
 
     VellisentApplication delegate;
     delegate.applicationDidFinishLaunching();
+    if (const std::optional<QString>& failure = delegate.startupFailure()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*failure));
+        return 1;
+    }
     return QApplication::exec();
 }

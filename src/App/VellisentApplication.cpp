@@ -22,6 +22,7 @@
 #include "Utils/AppPaths.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 
 VellisentApplication::VellisentApplication(QObject* parent)
@@ -123,6 +124,13 @@ void VellisentApplication::applicationDidFinishLaunching()
     QPointer<VellisentApplication> self(this);
 
     ClipboardMonitorService& monitor = clipboardMonitor();
+    const ClipRepository& history = monitor.repository();
+    if (!history.isOpen()) {
+        // Running on without the history would lose every copy behind a banner.
+        m_startupFailure = QStringLiteral("Vellisent cannot open its clip history %1: %2")
+                               .arg(history.databasePath(), history.openError());
+        return;
+    }
 
     m_drawerController = std::make_unique<DrawerWindowController>(
         monitor, *m_settings,
@@ -190,6 +198,12 @@ void VellisentApplication::applicationDidFinishLaunching()
         [this](
             const std::optional<QString>& error) { clipboardMonitor().setBannerMessage(error); });
     monitor.setBannerMessage(m_hotkeyManager->lastError());
+    if (const std::optional<QString>& aside = history.setAsideName();
+        aside && !monitor.bannerMessage()) {
+        monitor.setBannerMessage(
+            QStringLiteral("The clip history could not be read; it was kept aside as %1.")
+                .arg(QFileInfo(*aside).fileName()));
+    }
 
     monitor.start();
 }

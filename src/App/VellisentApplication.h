@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class AIConnectionValidator;
 class ActiveWindow;
@@ -56,8 +57,11 @@ public:
     ~VellisentApplication() override;
 
     // Creates the monitor, the drawer controller, the tray menu and the hot key, subscribes the
-    // menu to the pause setting and the banner to hot-key errors, then starts polling.
+    // menu to the pause setting and the banner to hot-key errors, then starts polling. Stops
+    // after the monitor when the clip history cannot be opened (startupFailure() says why).
     void applicationDidFinishLaunching();
+    // Why launching stopped, for stderr before exiting with status 1; absent when it did not.
+    const std::optional<QString>& startupFailure() const { return m_startupFailure; }
     // Stops the poll; everything else is already stored. Runs when the application quits.
     void applicationWillTerminate();
 
@@ -103,4 +107,5 @@ private:
     std::unique_ptr<SettingsSnapshotPublisher> m_validatorSettings;
     std::unique_ptr<AIConnectionValidator> m_connectionValidator;
     std::unique_ptr<HotkeyManager> m_hotkeyManager;
+    std::optional<QString> m_startupFailure;
 };

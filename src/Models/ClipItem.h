@@ -24,6 +24,9 @@ struct ClipItem
     // The text of text, rich-text and HTML clips; the absolute file path of file clips;
     // absent for pictures taken from the clipboard.
     std::optional<QString> plainText;
+    // True when plainText holds only the first characters of the stored text, as the clips of
+    // a list do (ClipRepository::kListTextPrefix); the whole text is read from the repository.
+    bool plainTextIsPrefix = false;
     // Absolute path of the payload file (PNG, RTF or HTML bytes) in the payloads folder.
     std::optional<QString> payloadPath;
     // Name of the application that was in front at capture.

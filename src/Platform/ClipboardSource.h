@@ -16,4 +16,8 @@ public:
 
     // The bytes of one representation; empty when absent, unreadable or advertised but empty.
     virtual QByteArray data(const QString& mimeType) const = 0;
+
+    // True once another owner took the clipboard while this source was being read: what it
+    // gave may mix two owners' content and is to be dropped.
+    virtual bool ownerChanged() const { return false; }
 };

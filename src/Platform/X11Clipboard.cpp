@@ -1,12 +1,11 @@
 #include "Platform/X11Clipboard.h"
 
+#include "Platform/X11ClipboardReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
 namespace {
-
-// Qt lists this alias beside any image type it can decode; no owner offers it.
-const QString kQtImageAlias = QStringLiteral("application/x-qt-image");
 
 QClipboard* systemClipboard()
 {
@@ -17,6 +16,7 @@ QClipboard* systemClipboard()
 
 X11Clipboard::X11Clipboard(QObject* parent)
     : QObject(parent)
+    , m_reader(std::make_unique<X11ClipboardReader>())
 {
     connect(systemClipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)
@@ -24,23 +24,7 @@ X11Clipboard::X11Clipboard(QObject* parent)
     });
 }
 
-QStringList X11Clipboard::formats() const
-{
-    const QMimeData* mimeData = systemClipboard()->mimeData(QClipboard::Clipboard);
-    if (!mimeData)
-        return {};
-    QStringList formats = mimeData->formats();
-    formats.removeAll(kQtImageAlias);
-    return formats;
-}
-
-QByteArray X11Clipboard::data(const QString& mimeType) const
-{
-    const QMimeData* mimeData = systemClipboard()->mimeData(QClipboard::Clipboard);
-    if (!mimeData)
-        return {};
-    return mimeData->data(mimeType);
-}
+X11Clipboard::~X11Clipboard() = default;
 
 void X11Clipboard::setContent(std::unique_ptr<QMimeData> content)
 {
@@ -51,6 +35,11 @@ void X11Clipboard::setContent(std::unique_ptr<QMimeData> content)
         content = std::make_unique<QMimeData>();
     }
     systemClipboard()->setMimeData(content.release(), QClipboard::Clipboard);
+}
+
+void X11Clipboard::readContent(ReadWork work)
+{
+    m_reader->read(std::move(work));
 }
 
 void X11Clipboard::countChange()

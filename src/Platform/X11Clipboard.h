@@ -4,7 +4,13 @@
 
 #include <QObject>
 
-// The desktop's CLIPBOARD selection (never PRIMARY) through Qt's xcb clipboard.
+#include <memory>
+
+class X11ClipboardReader;
+
+// The desktop's CLIPBOARD selection (never PRIMARY): written through Qt's xcb clipboard, read
+// through an X11ClipboardReader on a thread and X connection of its own, so the GUI thread never
+// waits on another client.
 //
 // X11 has no change counter, so one is kept here: it moves on every QClipboard::changed for
 // the CLIPBOARD mode. Qt emits that for another client's ownership change when the XFixes
@@ -19,14 +25,11 @@ class X11Clipboard : public QObject, public Clipboard
 
 public:
     explicit X11Clipboard(QObject* parent = nullptr);
+    ~X11Clipboard() override;
 
     quint64 changeCount() const override { return m_changeCount; }
-
-    // These ask the selection's owner (blocking round trips for another client's content).
-    QStringList formats() const override;
-    QByteArray data(const QString& mimeType) const override;
-
     void setContent(std::unique_ptr<QMimeData> content) override;
+    void readContent(ReadWork work) override;
 
 Q_SIGNALS:
     // After the counter moved; for observers that want to react without polling.
@@ -36,4 +39,5 @@ private:
     void countChange();
 
     quint64 m_changeCount = 0;
+    std::unique_ptr<X11ClipboardReader> m_reader;
 };

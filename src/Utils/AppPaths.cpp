@@ -1,11 +1,14 @@
 #include "Utils/AppPaths.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 
 #include <cerrno>
+#include <cstdio>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -102,6 +105,21 @@ QString payloadsDirectory()
 QString pluginsDirectory()
 {
     return subdirectory(QStringLiteral("Plugins"));
+}
+
+std::optional<QString> moveAside(const QString& path)
+{
+    const QString stamp
+        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = path + QStringLiteral(".corrupt-") + stamp;
+    QString target = base;
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+        target = base + QLatin1Char('-') + QString::number(n);
+    }
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+        return std::nullopt;
+    }
+    return target;
 }
 
 } // namespace AppPaths

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Where the program keeps its files. Every call recomputes the location and creates the folder
 // (owner-only, 0700) when it is missing; a folder that cannot be created is not reported here,
 // the file operation inside it fails later on its own terms. Paths are absolute and have no
@@ -22,5 +24,10 @@ QString pluginsDirectory();
 // Creates `path` and any missing parents with mode 0700; existing folders keep their mode.
 // True when the folder exists afterwards.
 bool ensureDirectory(const QString& path);
+
+// Renames `path` (a file, or whatever stands where a folder belongs) to
+// "<path>.corrupt-<UTC time>", adding "-1", "-2", ... when that name is taken, and returns the new
+// path; absent when the rename failed.
+std::optional<QString> moveAside(const QString& path);
 
 } // namespace AppPaths

@@ -1,6 +1,7 @@
 #include "Platform/X11Clipboard.h"
 
 #include "Support/ClipboardOwners.h"
+#include "Support/ClipboardReads.h"
 
 #include <QMimeData>
 #include <QProcess>
@@ -59,6 +60,20 @@ protected:
             xclip.readAllStandardOutput() };
     }
 
+    // What a read through the clipboard's reader thread finds.
+    static QStringList formatsOf(X11Clipboard& clipboard)
+    {
+        return readThrough<QStringList>(clipboard, [](const ClipboardSource& source) {
+            return source.formats();
+        }).value_or(QStringList { "(read did not finish)" });
+    }
+    static QByteArray dataOf(X11Clipboard& clipboard, const QString& mimeType)
+    {
+        return readThrough<QByteArray>(clipboard, [mimeType](const ClipboardSource& source) {
+            return source.data(mimeType);
+        }).value_or("(read did not finish)");
+    }
+
     static std::unique_ptr<QMimeData> textContent(const QString& text)
     {
         auto content = std::make_unique<QMimeData>();
@@ -78,14 +93,14 @@ TEST_F(X11ClipboardTest, AnotherClientsCopyIsCountedAndReadInEveryFormat)
         { "--text", "text/plain=plain words", "--text", "text/html=<b>bold</b> words", "--text",
             "text/rtf={\\rtf1 rich}" });
 
-    const QStringList formats = clipboard.formats();
+    const QStringList formats = formatsOf(clipboard);
     EXPECT_TRUE(formats.contains("text/plain")) << formats.join(", ").toStdString();
     EXPECT_TRUE(formats.contains("text/html"));
     EXPECT_TRUE(formats.contains("text/rtf"));
-    EXPECT_EQ(clipboard.data("text/html"), QByteArray("<b>bold</b> words"));
-    EXPECT_EQ(clipboard.data("text/rtf"), QByteArray("{\\rtf1 rich}"));
-    EXPECT_EQ(clipboard.data("text/plain"), QByteArray("plain words"));
-    EXPECT_TRUE(clipboard.data("image/png").isEmpty());
+    EXPECT_EQ(dataOf(clipboard, "text/html"), QByteArray("<b>bold</b> words"));
+    EXPECT_EQ(dataOf(clipboard, "text/rtf"), QByteArray("{\\rtf1 rich}"));
+    EXPECT_EQ(dataOf(clipboard, "text/plain"), QByteArray("plain words"));
+    EXPECT_TRUE(dataOf(clipboard, "image/png").isEmpty());
 }
 
 TEST_F(X11ClipboardTest, EachForeignCopyCountsEvenWithTheSameContent)
@@ -98,13 +113,13 @@ TEST_F(X11ClipboardTest, EachForeignCopyCountsEvenWithTheSameContent)
     EXPECT_GT(clipboard.changeCount(), afterFirst);
     EXPECT_TRUE(first->waitForFinished(5000))
         << "the first owner should notice it lost the selection";
-    EXPECT_EQ(clipboard.data("text/plain"), QByteArray("same"));
+    EXPECT_EQ(dataOf(clipboard, "text/plain"), QByteArray("same"));
 
     // xclip, a different kind of owner, is counted the same way.
     const quint64 beforeXclip = clipboard.changeCount();
     EXPECT_EQ(runXclip({ "-selection", "clipboard", "-i" }, "from xclip").exitCode, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > beforeXclip; }, 5000));
-    EXPECT_EQ(clipboard.data("text/plain"), QByteArray("from xclip"));
+    EXPECT_EQ(dataOf(clipboard, "text/plain"), QByteArray("from xclip"));
 }
 
 TEST_F(X11ClipboardTest, OwnWriteIsCountedOnceBeforeSetContentReturns)
@@ -124,7 +139,10 @@ TEST_F(X11ClipboardTest, OwnWriteIsCountedOnceBeforeSetContentReturns)
     QTest::qWait(kSettleMs);
     EXPECT_EQ(clipboard.changeCount(), before + 1);
 
-    EXPECT_EQ(clipboard.formats(), QStringList { "text/plain" });
+    // Qt offers its string also under X11's own names; nothing but the string is offered.
+    for (const QString& format : formatsOf(clipboard))
+        EXPECT_TRUE(!format.contains('/') || format == "text/plain") << qPrintable(format);
+    EXPECT_EQ(dataOf(clipboard, "text/plain"), QByteArray("mine"));
     const XclipResult read = runXclip({ "-selection", "clipboard", "-o" });
     EXPECT_EQ(read.exitCode, 0);
     EXPECT_EQ(read.output, QByteArray("mine"));
@@ -154,7 +172,7 @@ TEST_F(X11ClipboardTest, ClearingEmptiesTheClipboardAndCountsOnce)
         EXPECT_EQ(clipboard.changeCount(), before + 1);
 
         // Other clients find nothing to paste: no data targets, no bytes.
-        EXPECT_TRUE(clipboard.formats().isEmpty());
+        EXPECT_TRUE(formatsOf(clipboard).isEmpty());
         const XclipResult targets = runXclip({ "-selection", "clipboard", "-o", "-t", "TARGETS" });
         for (const char* target : { "UTF8_STRING", "STRING", "TEXT", "text/plain" })
             EXPECT_FALSE(targets.output.split('\n').contains(target)) << target;
@@ -171,8 +189,8 @@ TEST_F(X11ClipboardTest, OwnerExitLeavesAnEmptyClipboardAndCounts)
     owner->kill();
     owner->waitForFinished(5000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 5000));
-    EXPECT_TRUE(clipboard.formats().isEmpty());
-    EXPECT_TRUE(clipboard.data("text/plain").isEmpty());
+    EXPECT_TRUE(formatsOf(clipboard).isEmpty());
+    EXPECT_TRUE(dataOf(clipboard, "text/plain").isEmpty());
 }
 
 TEST_F(X11ClipboardTest, PrimarySelectionIsNotTheClipboard)
@@ -184,7 +202,7 @@ TEST_F(X11ClipboardTest, PrimarySelectionIsNotTheClipboard)
     EXPECT_EQ(runXclip({ "-selection", "primary", "-i" }, "selected text").exitCode, 0);
     QTest::qWait(kSettleMs);
     EXPECT_EQ(clipboard.changeCount(), before);
-    EXPECT_EQ(clipboard.data("text/plain"), QByteArray("clipboard text"));
+    EXPECT_EQ(dataOf(clipboard, "text/plain"), QByteArray("clipboard text"));
 }
 
 TEST_F(X11ClipboardTest, OwnContentIsServedToOtherClientsInEveryFormat)

@@ -11,9 +11,15 @@ ClipboardOwners::~ClipboardOwners()
 
 QProcess* ClipboardOwners::start(const Clipboard& clipboard, const QStringList& arguments)
 {
+    return start(QStringLiteral("clipboard-owner"), clipboard, arguments);
+}
+
+QProcess* ClipboardOwners::start(
+    const QString& tool, const Clipboard& clipboard, const QStringList& arguments)
+{
     const quint64 before = clipboard.changeCount();
     auto process = std::make_unique<QProcess>();
-    process->start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/clipboard-owner"), arguments);
+    process->start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/") + tool, arguments);
     EXPECT_TRUE(process->waitForStarted(5000));
     while (!process->canReadLine() && process->waitForReadyRead(5000)) { }
     EXPECT_EQ(process->readLine().trimmed(), QByteArray("ready"));

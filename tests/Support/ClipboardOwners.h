@@ -22,6 +22,8 @@ public:
     // `clipboard` has counted the change, so the next read or poll sees it. A failure to get
     // there fails the running test.
     QProcess* start(const Clipboard& clipboard, const QStringList& arguments);
+    // The same with another owner program of tests/Tools (hostile-clipboard-owner, ...).
+    QProcess* start(const QString& tool, const Clipboard& clipboard, const QStringList& arguments);
 
     // Kills every owner still running.
     void stopAll();

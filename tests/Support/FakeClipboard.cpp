@@ -2,23 +2,56 @@
 
 #include <QMimeData>
 
-QStringList FakeClipboard::formats() const
+namespace {
+
+class Snapshot : public ClipboardSource
 {
-    ++m_formatsReads;
-    QStringList result;
-    for (const Entry& entry : m_entries)
-        result << entry.first;
-    return result;
+public:
+    Snapshot(QList<FakeClipboard::Entry> entries, std::atomic<int>& formatsReads,
+        std::atomic<int>& dataReads)
+        : m_entries(std::move(entries))
+        , m_formatsReads(formatsReads)
+        , m_dataReads(dataReads)
+    { }
+
+    QStringList formats() const override
+    {
+        ++m_formatsReads;
+        QStringList result;
+        for (const FakeClipboard::Entry& entry : m_entries)
+            result << entry.first;
+        return result;
+    }
+
+    QByteArray data(const QString& mimeType) const override
+    {
+        ++m_dataReads;
+        for (const FakeClipboard::Entry& entry : m_entries) {
+            if (entry.first == mimeType)
+                return entry.second;
+        }
+        return {};
+    }
+
+private:
+    QList<FakeClipboard::Entry> m_entries;
+    std::atomic<int>& m_formatsReads;
+    std::atomic<int>& m_dataReads;
+};
+
+} // namespace
+
+FakeClipboard::~FakeClipboard()
+{
+    m_pool.waitForDone();
 }
 
-QByteArray FakeClipboard::data(const QString& mimeType) const
+void FakeClipboard::readContent(ReadWork work)
 {
-    ++m_dataReads;
-    for (const Entry& entry : m_entries) {
-        if (entry.first == mimeType)
-            return entry.second;
-    }
-    return {};
+    m_pool.setMaxThreadCount(1);
+    m_pool.start([this, work = std::move(work), entries = m_entries] {
+        work(Snapshot(entries, m_formatsReads, m_dataReads));
+    });
 }
 
 void FakeClipboard::setContent(std::unique_ptr<QMimeData> content)

@@ -7,20 +7,25 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
 
 // An in-memory clipboard for tests that must script what the clipboard holds and when it
 // changes, including faults a real owner rarely produces (a format advertised with no data).
 // It records what the program wrote and how often it read, so a test can check that nothing
-// is fetched while the change count stands still.
+// is fetched while the change count stands still. Reads run on a thread of the fake's own,
+// over the content as it was when the read was asked for, as the real clipboard's do.
 class FakeClipboard : public Clipboard
 {
 public:
     using Entry = QPair<QString, QByteArray>;
 
     // Clipboard
+    ~FakeClipboard() override;
+
     quint64 changeCount() const override { return m_changeCount; }
-    QStringList formats() const override;
-    QByteArray data(const QString& mimeType) const override;
+    void readContent(ReadWork work) override;
     // Stores the content as the clipboard's (in the QMimeData's format order), counts one
     // change and keeps a copy in writes().
     void setContent(std::unique_ptr<QMimeData> content) override;
@@ -42,12 +47,15 @@ public:
     // Calls of formats() and data() since construction or the last resetReadCounts().
     int formatsReadCount() const { return m_formatsReads; }
     int dataReadCount() const { return m_dataReads; }
+    // Reads asked for and not yet finished.
+    bool isReading() const { return m_pool.activeThreadCount() > 0; }
     void resetReadCounts();
 
 private:
     quint64 m_changeCount = 0;
     QList<Entry> m_entries;
     QList<QList<Entry>> m_writes;
-    mutable int m_formatsReads = 0;
-    mutable int m_dataReads = 0;
+    std::atomic<int> m_formatsReads = 0;
+    std::atomic<int> m_dataReads = 0;
+    QThreadPool m_pool;
 };

@@ -1,6 +1,7 @@
 #include "Data/Database/ClipRepository.h"
 
 #include "Utils/AppLog.h"
+#include "Utils/AppPaths.h"
 
 #include <QFile>
 
@@ -178,9 +179,47 @@ ClipRepository::~ClipRepository()
 
 void ClipRepository::open()
 {
+    // A file that does not even start like a database is set aside before SQLite touches it;
+    // one that does but is damaged shows when its schema is read.
+    if (!openConnection() || !isReadableDatabase()) {
+        if (!m_openError.isEmpty()) {
+            return;
+        }
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_setAsideName = AppPaths::moveAside(m_databasePath);
+        if (!m_setAsideName) {
+            m_openError = QStringLiteral("could not move the unreadable file aside");
+            qCCritical(
+                AppLog::database(), "Unable to open database: %s", qUtf8Printable(m_databasePath));
+            return;
+        }
+        // The journal belongs to the old file.
+        QFile::remove(m_databasePath + QStringLiteral("-journal"));
+        qCCritical(AppLog::database(), "Unreadable database moved aside: %s",
+            qUtf8Printable(*m_setAsideName));
+        openConnection();
+    }
+}
+
+bool ClipRepository::openConnection()
+{
+    const QByteArray localPath = QFile::encodeName(m_databasePath);
+    QFile existing(m_databasePath);
+    if (existing.exists() && existing.size() > 0) {
+        // Refuses to open (read permission missing) are reported, not "repaired".
+        if (!existing.open(QIODevice::ReadOnly)) {
+            m_openError = existing.errorString();
+            qCCritical(
+                AppLog::database(), "Unable to open database: %s", qUtf8Printable(m_databasePath));
+            return false;
+        }
+        if (existing.read(16) != QByteArray("SQLite format 3\0", 16)) {
+            return false;
+        }
+    }
     // The history can hold passwords: a new database file is created owner-only before SQLite
     // opens it (SQLite gives its journal the same mode). An existing file is left as it is.
-    const QByteArray localPath = QFile::encodeName(m_databasePath);
     const int fd = ::open(localPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);
@@ -189,9 +228,30 @@ void ClipRepository::open()
     const int result = sqlite3_open_v2(m_databasePath.toUtf8().constData(), &m_db,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result != SQLITE_OK) {
+        m_openError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                           : QString::fromUtf8(sqlite3_errstr(result));
         qCCritical(
             AppLog::database(), "Unable to open database: %s", qUtf8Printable(m_databasePath));
+        return false;
     }
+    // Another program holding the file (a backup, a sqlite3 shell) delays a statement a
+    // little, then it fails as busy and the caller tries again later.
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    return true;
+}
+
+bool ClipRepository::isReadableDatabase() const
+{
+    sqlite3_stmt* statement = nullptr;
+    int result
+        = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+    if (result == SQLITE_OK) {
+        result = sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    const int primary = result & 0xff;
+    // Only damage counts; a lock held elsewhere or a read-only file is not the file's fault.
+    return primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT;
 }
 
 void ClipRepository::migrate()
@@ -204,6 +264,16 @@ void ClipRepository::migrate()
     }
 }
 
+namespace {
+
+bool isBusyCode(sqlite3* db)
+{
+    const int primary = db ? sqlite3_errcode(db) & 0xff : SQLITE_NOMEM;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+} // namespace
+
 QString ClipRepository::lastMessage() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
@@ -215,14 +285,14 @@ Result<void, RepositoryError> ClipRepository::execute(
     Statement statement(m_db, sql);
     if (!statement.prepared()) {
         return Result<void, RepositoryError>::failure(
-            RepositoryError::prepareFailed(lastMessage()));
+            RepositoryError::prepareFailed(lastMessage(), isBusyCode(m_db)));
     }
     if (binder) {
         binder(statement.get());
     }
     if (sqlite3_step(statement.get()) != SQLITE_DONE) {
         return Result<void, RepositoryError>::failure(
-            RepositoryError::executeFailed(lastMessage()));
+            RepositoryError::executeFailed(lastMessage(), isBusyCode(m_db)));
     }
     return Result<void, RepositoryError>::success();
 }
@@ -264,6 +334,7 @@ Result<void, RepositoryError> ClipRepository::insert(const ClipItem& item)
 
 QList<ClipItem> ClipRepository::fetch(const QString& search, ClipFilter filter, int limit) const
 {
+    constexpr int prefixBytes = (kListTextPrefix + 1) * 4;
     QList<QByteArray> conditions;
     QStringList boundTexts;
     if (!search.trimmed().isEmpty()) {
@@ -277,9 +348,15 @@ QList<ClipItem> ClipRepository::fetch(const QString& search, ClipFilter filter, 
     if (!conditions.isEmpty()) {
         where = "WHERE " + conditions.join(" AND ");
     }
-    const QByteArray sql = "SELECT id, created_at, type, plain_text, payload_path, source_app, "
-                           "is_pinned, content_hash, origin, derived_from_clip_id\n"
-                           "FROM clips\n"
+    // The prefix is cut from the UTF-8 bytes (SQLite's text functions would stop at a U+0000):
+    // enough bytes for one character more than the prefix, however wide the characters.
+    // (substr gives NULL for an empty text, hence the ifnull.)
+    const QByteArray sql
+        = "SELECT id, created_at, type, ifnull(substr(CAST(plain_text AS BLOB), 1, "
+        + QByteArray::number(prefixBytes)
+        + "), CAST(plain_text AS BLOB)), payload_path, source_app, "
+          "is_pinned, content_hash, origin, derived_from_clip_id\n"
+          "FROM clips\n"
         + where + "\nORDER BY is_pinned DESC, created_at DESC\nLIMIT ?";
 
     QList<ClipItem> items;
@@ -308,6 +385,19 @@ QList<ClipItem> ClipRepository::fetch(const QString& search, ClipFilter filter, 
         item.createdAt = sqlite3_column_double(s, 1);
         item.type = *type;
         item.plainText = columnText(s, 3);
+        if (item.plainText && item.plainText->size() > kListTextPrefix) {
+            // Cut by characters, never inside a surrogate pair; a character the byte cut split
+            // lies beyond the prefix.
+            qsizetype cut = 0;
+            for (int points = 0; points < kListTextPrefix && cut < item.plainText->size();
+                 ++points) {
+                cut += item.plainText->at(cut).isHighSurrogate() ? 2 : 1;
+            }
+            if (cut < item.plainText->size()) {
+                item.plainText->truncate(cut);
+                item.plainTextIsPrefix = true;
+            }
+        }
         item.payloadPath = columnText(s, 4);
         item.sourceApp = columnText(s, 5);
         item.isPinned
@@ -328,6 +418,38 @@ Result<void, RepositoryError> ClipRepository::updatePlainText(
         bindText(statement, 2, contentHash);
         bindText(statement, 3, id);
     });
+}
+
+std::optional<QString> ClipRepository::fullText(const QString& id) const
+{
+    Statement statement(m_db, "SELECT plain_text FROM clips WHERE id = ?");
+    if (!statement.prepared()) {
+        return std::nullopt;
+    }
+    bindText(statement.get(), 1, id);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return columnText(statement.get(), 0);
+}
+
+std::optional<QStringList> ClipRepository::allPayloadPaths() const
+{
+    Statement statement(m_db, "SELECT payload_path FROM clips WHERE payload_path IS NOT NULL");
+    if (!statement.prepared()) {
+        return std::nullopt;
+    }
+    QStringList paths;
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (auto path = columnText(statement.get(), 0)) {
+            paths.append(*path);
+        }
+    }
+    if (result != SQLITE_DONE) {
+        return std::nullopt;
+    }
+    return paths;
 }
 
 bool ClipRepository::contains(const QString& id, ClipType type) const

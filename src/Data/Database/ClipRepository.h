@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,8 +26,16 @@ struct sqlite3_stmt;
 class ClipRepository
 {
 public:
+    // Listed clips carry at most this many characters of their text (enough for any row or
+    // title); fullText() reads the rest.
+    static constexpr int kListTextPrefix = 4096;
+    // How long a statement waits for another connection's lock before it fails as busy; short,
+    // since every statement runs on the GUI thread.
+    static constexpr int kBusyTimeoutMs = 50;
+
     // Opens (creating owner-only when missing) the database at `databasePath` and brings its
-    // schema up to date.
+    // schema up to date. A file there that is not an SQLite database is moved aside
+    // (setAsideName()) and a new history started in its place; nothing is ever deleted.
     explicit ClipRepository(const QString& databasePath);
     ~ClipRepository();
 
@@ -35,10 +44,17 @@ public:
 
     QString databasePath() const { return m_databasePath; }
 
+    // False when the file could not be opened at all (openError() says why).
+    bool isOpen() const { return m_openError.isEmpty(); }
+    const QString& openError() const { return m_openError; }
+    // The file name an unreadable history was kept under, when opening moved one aside.
+    const std::optional<QString>& setAsideName() const { return m_setAsideName; }
+
     // Adds one row; an id already stored fails with executeFailed.
     Result<void, RepositoryError> insert(const ClipItem& item);
 
-    // Up to `limit` clips, pinned first, then newest first. A search that is blank after
+    // Up to `limit` clips, pinned first, then newest first, each text cut to kListTextPrefix
+    // characters (plainTextIsPrefix tells). A search that is blank after
     // trimming lists everything; otherwise it matches the untrimmed text anywhere in the clip's
     // text, ASCII letters case-insensitively, with "%" and "_" taken literally. Rows that cannot
     // be read as clips are left out. Failures give what could be read (usually nothing).
@@ -48,6 +64,13 @@ public:
     // and are not an error.
     Result<void, RepositoryError> updatePlainText(
         const QString& id, const QString& text, const QString& contentHash);
+
+    // The whole stored text of a clip; absent for an unknown id or a clip without text.
+    std::optional<QString> fullText(const QString& id) const;
+
+    // Every payload path a row refers to; absent when the query did not run to its end (so
+    // that no caller takes a failure for an empty history).
+    std::optional<QStringList> allPayloadPaths() const;
 
     // Whether a clip of that kind is stored under the id; false also when the query fails.
     bool contains(const QString& id, ClipType type) const;
@@ -68,6 +91,8 @@ public:
 
 private:
     void open();
+    bool openConnection();
+    bool isReadableDatabase() const;
     void migrate();
     // Prepares, binds, steps once and finalizes; anything but SQLITE_DONE is an error.
     Result<void, RepositoryError> execute(
@@ -78,4 +103,6 @@ private:
 
     QString m_databasePath;
     sqlite3* m_db = nullptr;
+    QString m_openError;
+    std::optional<QString> m_setAsideName;
 };

@@ -12,18 +12,21 @@ public:
 
     RepositoryError() = default;
 
-    static RepositoryError prepareFailed(QString message)
+    // `busy`: the database was locked by another connection past the busy time-out; the same
+    // statement may well succeed later.
+    static RepositoryError prepareFailed(QString message, bool busy = false)
     {
-        return RepositoryError(Kind::prepareFailed, std::move(message));
+        return RepositoryError(Kind::prepareFailed, std::move(message), busy);
     }
-    static RepositoryError executeFailed(QString message)
+    static RepositoryError executeFailed(QString message, bool busy = false)
     {
-        return RepositoryError(Kind::executeFailed, std::move(message));
+        return RepositoryError(Kind::executeFailed, std::move(message), busy);
     }
 
     Kind kind() const { return m_kind; }
     // SQLite's own message, e.g. "UNIQUE constraint failed: clips.id".
     const QString& sqliteMessage() const { return m_message; }
+    bool isBusy() const { return m_busy; }
 
     // For the log: which step failed, then SQLite's message. Never holds clip content, since
     // SQLite's messages never quote bound values.
@@ -37,11 +40,13 @@ public:
     bool operator==(const RepositoryError&) const = default;
 
 private:
-    RepositoryError(Kind kind, QString message)
+    RepositoryError(Kind kind, QString message, bool busy)
         : m_kind(kind)
         , m_message(std::move(message))
+        , m_busy(busy)
     { }
 
     Kind m_kind = Kind::executeFailed;
     QString m_message;
+    bool m_busy = false;
 };

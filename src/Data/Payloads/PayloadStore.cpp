@@ -1,12 +1,14 @@
 #include "Data/Payloads/PayloadStore.h"
 
 #include "Models/ClipItem.h"
+#include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -108,6 +110,43 @@ void PayloadStore::clearAll()
             QDir(entry.filePath()).removeRecursively();
         }
     }
+}
+
+void PayloadStore::removeFilesOtherThan(const QStringList& referenced) const
+{
+    const QDir folder(m_directory);
+    if (!folder.exists()) {
+        return;
+    }
+    QSet<QString> keep;
+    for (const QString& path : referenced) {
+        keep.insert(QDir::cleanPath(path));
+    }
+    const QFileInfoList entries
+        = folder.entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && !entry.isSymLink()) {
+            continue;
+        }
+        const QString path = m_directory + QLatin1Char('/') + entry.fileName();
+        if (!keep.contains(path)) {
+            QFile::remove(path);
+        }
+    }
+}
+
+bool PayloadStore::prepareDirectory() const
+{
+    const QFileInfo info(m_directory);
+    if ((info.exists() || info.isSymLink()) && !info.isDir()) {
+        const std::optional<QString> aside = AppPaths::moveAside(m_directory);
+        if (!aside) {
+            return false;
+        }
+        qCWarning(AppLog::clipboard(),
+            "A file stood where the payloads folder belongs; moved to %s", qUtf8Printable(*aside));
+    }
+    return AppPaths::ensureDirectory(m_directory);
 }
 
 bool PayloadStore::removeFile(const QString& path) const

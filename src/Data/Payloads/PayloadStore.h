@@ -32,6 +32,15 @@ public:
     // are removed themselves, never followed. Errors are ignored.
     void clearAll();
 
+    // Removes every file directly in the folder whose path is not in `referenced` (the paths
+    // rows refer to): what a crash between a payload write and its row left behind. Links are
+    // unlinked, never followed; sub-folders are left alone.
+    void removeFilesOtherThan(const QStringList& referenced) const;
+
+    // A file (or anything but a folder) standing where the folder belongs is renamed aside
+    // ("payloads.corrupt-<UTC time>") and the folder made; true when the folder is there.
+    bool prepareDirectory() const;
+
     // Removes one payload file named by a clip row, but only when it lies directly in this
     // folder: a path from the database that points anywhere else, or at a sub-folder, is left
     // alone. A link is removed, never its target. True when the file was removed.

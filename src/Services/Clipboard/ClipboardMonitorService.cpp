@@ -11,9 +11,11 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Utils/AppLog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -67,6 +69,13 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     m_timer.setInterval(pollIntervalMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ClipboardMonitorService::poll);
+
+    // A crash between a payload write and its row leaves a file no row refers to; at start
+    // nothing is being written, so any such file can go. Skipped when the rows cannot be read.
+    m_payloadStore->prepareDirectory();
+    if (const std::optional<QStringList> referenced = m_repository->allPayloadPaths()) {
+        m_payloadStore->removeFilesOtherThan(*referenced);
+    }
 
     // Whatever is on the clipboard now was copied before the program ran: only later changes
     // are captured.
@@ -187,23 +196,33 @@ void ClipboardMonitorService::resetRetryState()
     m_uncapturableRetryCount = 0;
 }
 
+// What a read of one change brought back from the reader's thread.
+struct ClipboardMonitorService::CaptureRead
+{
+    ClipboardReading reading;
+    // Another owner took the clipboard during the read: nothing of it is to be kept.
+    bool ownerChanged = false;
+    // The clip's id, and the payload file already written under it (or why that failed).
+    QString id;
+    std::optional<QString> payloadPath;
+    std::optional<QString> payloadError;
+};
+
 void ClipboardMonitorService::poll()
 {
-    // Reading another client's clipboard is a round trip; should anything spin the event loop
-    // meanwhile, a second tick must not start a second capture of the same change.
-    if (m_polling) {
+    if (m_readInFlight) {
         return;
     }
-    m_polling = true;
-    const quint64 changeCount = m_clipboard.changeCount();
-    if (!m_settings.monitoringPaused() && changeCount != m_lastChangeCount) {
-        capture(changeCount);
+    if (m_pendingClip) {
+        // A locked database held the last capture back; nothing newer is read before it is in.
+        const auto [changeCount, item] = *m_pendingClip;
+        storeCapture(changeCount, item);
+        return;
     }
-    m_polling = false;
-}
-
-void ClipboardMonitorService::capture(quint64 changeCount)
-{
+    const quint64 changeCount = m_clipboard.changeCount();
+    if (m_settings.monitoringPaused() || changeCount == m_lastChangeCount) {
+        return;
+    }
     const ActiveApplication front = m_activeWindow.activeApplication();
     if (m_settings.shouldIgnore(front.name, front.identifier)) {
         qCDebug(AppLog::clipboard(), "Ignored clipboard capture from %s",
@@ -211,66 +230,165 @@ void ClipboardMonitorService::capture(quint64 changeCount)
         recordChange(changeCount);
         return;
     }
+    startRead(changeCount);
+}
 
-    const std::optional<ParsedClip> parsed
-        = m_parser->parse(m_clipboard, m_settings.ignoredFileExtensions());
-    if (!parsed) {
-        markChangeCountUncapturableAfterRetry(changeCount);
+void ClipboardMonitorService::startRead(quint64 changeCount)
+{
+    m_readInFlight = true;
+    // Everything the reader's thread needs is copied or shared here: it never touches the
+    // monitor, and only the queued call back (to a monitor that still exists) does.
+    const std::shared_ptr<const ClipboardParser> parser = m_parser;
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    const QSet<QString> ignoredExtensions = m_settings.ignoredFileExtensions();
+    // A duplicate of the last capture is dropped on return; its payload need not be written.
+    const std::optional<QString> duplicateHash
+        = m_settings.dedupConsecutiveEnabled() ? m_lastCapturedHash : std::nullopt;
+    const QString id = ClipItem::newId();
+    const QPointer<ClipboardMonitorService> self(this);
+
+    m_clipboard.readContent([=](const ClipboardSource& source) {
+        auto read = std::make_shared<CaptureRead>();
+        read->id = id;
+        read->reading = parser->read(source, ignoredExtensions);
+        read->ownerChanged = source.ownerChanged();
+        if (read->reading.clip && !read->ownerChanged) {
+            ParsedClip& clip = *read->reading.clip;
+            if (clip.payloadData && clip.payloadExtension && clip.contentHash != duplicateHash) {
+                auto written = payloads->write(*clip.payloadData, id, *clip.payloadExtension);
+                if (written) {
+                    read->payloadPath = written.value();
+                } else {
+                    read->payloadError = written.error();
+                }
+            }
+            // The file holds the bytes now; the GUI thread has no use for them.
+            clip.payloadData.reset();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, changeCount, read] {
+                if (self) {
+                    self->finishRead(changeCount, *read);
+                } else if (read->payloadPath) {
+                    QFile::remove(*read->payloadPath);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ClipboardMonitorService::finishRead(quint64 changeCount, CaptureRead& read)
+{
+    m_readInFlight = false;
+    Q_EMIT clipboardReadFinished();
+    auto discardPayload = [&] {
+        if (read.payloadPath) {
+            removePayloadFiles({ *read.payloadPath });
+        }
+    };
+    // A read that saw two owners, or that the clipboard has moved past meanwhile (a newer copy,
+    // a paste of ours, a pause), is dropped unrecorded: the next poll reads what is there now.
+    if (read.ownerChanged || m_clipboard.changeCount() != changeCount
+        || m_lastChangeCount == changeCount || m_settings.monitoringPaused()) {
+        discardPayload();
+        return;
+    }
+    const ClipboardReading& reading = read.reading;
+    if (reading.secret) {
+        // Passwords stay out of the history; nothing of the copy is logged either.
+        qCDebug(AppLog::clipboard(), "Skipped a copy marked as secret");
+        recordChange(changeCount);
+        return;
+    }
+    if (const std::optional<QSize> size = reading.oversizedPicture) {
+        qCWarning(AppLog::clipboard(), "Picture too large to keep (%dx%d)", size->width(),
+            size->height());
+        setBannerMessage(QStringLiteral("Picture too large to keep (%1×%2).")
+                             .arg(size->width())
+                             .arg(size->height()));
+    }
+    if (!reading.clip) {
+        // A picture too large now is too large on every retry.
+        if (reading.oversizedPicture) {
+            recordChange(changeCount);
+        } else {
+            markChangeCountUncapturableAfterRetry(changeCount);
+        }
         return;
     }
     resetRetryState();
 
-    if (m_settings.dedupConsecutiveEnabled() && m_lastCapturedHash == parsed->contentHash) {
+    const ParsedClip& parsed = *reading.clip;
+    if (m_settings.dedupConsecutiveEnabled() && m_lastCapturedHash == parsed.contentHash) {
+        discardPayload();
         recordChange(changeCount);
         return;
     }
-
-    const QString id = ClipItem::newId();
-
-    std::optional<QString> payloadPath;
-    if (parsed->payloadData && parsed->payloadExtension) {
-        auto written = m_payloadStore->write(*parsed->payloadData, id, *parsed->payloadExtension);
-        if (!written) {
-            qCCritical(
-                AppLog::clipboard(), "Payload write failed: %s", qUtf8Printable(written.error()));
-            setBannerMessage(QStringLiteral("Failed to save clipboard payload."));
-            recordChange(changeCount);
-            return;
-        }
-        payloadPath = written.value();
+    if (read.payloadError) {
+        qCCritical(
+            AppLog::clipboard(), "Payload write failed: %s", qUtf8Printable(*read.payloadError));
+        setBannerMessage(QStringLiteral("Failed to save clipboard payload."));
+        recordChange(changeCount);
+        return;
+    }
+    if (parsed.payloadExtension && !read.payloadPath) {
+        // Taken for a duplicate when the read began, but the last capture changed since: read
+        // it again so that its payload gets written.
+        return;
     }
 
     ClipItem item;
-    item.id = id;
+    item.id = read.id;
     item.createdAt = ClipItem::now();
-    item.type = parsed->type;
-    item.plainText = parsed->plainText;
-    item.payloadPath = payloadPath;
+    item.type = parsed.type;
+    item.plainText = parsed.plainText;
+    item.payloadPath = read.payloadPath;
     item.sourceApp = m_activeWindow.activeApplication().name;
     item.isPinned = false;
-    item.contentHash = parsed->contentHash;
+    item.contentHash = parsed.contentHash;
     item.origin = ClipOrigin::original;
     item.derivedFromClipID.reset();
+    storeCapture(changeCount, item);
+}
 
+bool ClipboardMonitorService::storeCapture(quint64 changeCount, const ClipItem& item)
+{
     const auto inserted = m_repository->insert(item);
     if (!inserted) {
+        if (inserted.error().isBusy()) {
+            // Another program holds the database (a backup, a sqlite3 shell): the clip waits,
+            // with its payload file, for the next poll instead of being lost.
+            if (!m_pendingClip) {
+                qCWarning(AppLog::clipboard(), "Clip insert delayed: %s",
+                    qUtf8Printable(inserted.error().description()));
+            }
+            m_pendingClip = std::make_pair(changeCount, item);
+            return false;
+        }
+        m_pendingClip.reset();
         qCCritical(AppLog::clipboard(), "Clip insert failed: %s",
             qUtf8Printable(inserted.error().description()));
         setBannerMessage(QStringLiteral("Failed to save clipboard item."));
         // No row refers to the file: it would only ever be found by clearing everything.
-        if (payloadPath) {
-            removePayloadFiles({ *payloadPath });
+        if (item.payloadPath) {
+            removePayloadFiles({ *item.payloadPath });
         }
         recordChange(changeCount);
-        return;
+        return false;
     }
+    m_pendingClip.reset();
 
     pruneHistory(m_settings.historyMaxCount());
     m_lastCapturedHash = item.contentHash;
-    recordChange(changeCount);
+    // A change the clipboard has moved past while the insert waited stays unrecorded.
+    if (m_lastChangeCount < changeCount) {
+        recordChange(changeCount);
+    }
     refresh();
     // The post-capture pipeline (runAutomaticOCRIfNeeded) takes the new clip from here.
     Q_EMIT clipCaptured(item);
+    return true;
 }
 
 void ClipboardMonitorService::markChangeCountUncapturableAfterRetry(quint64 changeCount)
@@ -375,8 +493,28 @@ std::unique_ptr<QMimeData> ClipboardMonitorService::contentFor(const ClipItem& c
     return content;
 }
 
-void ClipboardMonitorService::paste(const ClipItem& clip)
+std::optional<QString> ClipboardMonitorService::fullText(const ClipItem& clip) const
 {
+    if (!clip.plainTextIsPrefix) {
+        return clip.plainText;
+    }
+    return m_repository->fullText(clip.id);
+}
+
+ClipItem ClipboardMonitorService::withFullText(const ClipItem& clip) const
+{
+    ClipItem whole = clip;
+    if (clip.plainTextIsPrefix) {
+        whole.plainText = m_repository->fullText(clip.id);
+        whole.plainTextIsPrefix = false;
+    }
+    return whole;
+}
+
+void ClipboardMonitorService::paste(const ClipItem& listed)
+{
+    // A listed clip holds the start of its text; the clipboard gets all of it.
+    const ClipItem clip = withFullText(listed);
     std::unique_ptr<QMimeData> content = contentFor(clip);
     const bool written = content != nullptr;
     // Null content clears the clipboard: a clip that cannot be written leaves it empty rather

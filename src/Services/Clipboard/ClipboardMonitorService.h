@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ActiveWindow;
 class ClipActionDispatcher;
@@ -30,8 +31,10 @@ class VocabularyStore;
 // stored clip, keeps the history within the user's limit, writes clips back on paste, and
 // publishes the state the drawer shows.
 //
-// Everything runs on the GUI thread. The poll reads only the clipboard's change counter while
-// nothing changes; it fetches clipboard data once per new change.
+// The poll, the database and the published state live on the GUI thread. The poll reads only
+// the clipboard's change counter while nothing changes; a new change is handed to the
+// clipboard's reader thread, which fetches, parses and writes the payload file, and the result
+// comes back to the GUI thread by a queued call to be stored. One read is in flight at a time.
 class ClipboardMonitorService : public QObject
 {
     Q_OBJECT
@@ -107,6 +110,10 @@ public:
     void pruneHistory(int maxCount);
     void sendPasteKeystroke();
 
+    // A stored clip's whole text: the listed clips hold only its first
+    // ClipRepository::kListTextPrefix characters. Absent when the clip is gone or has no text.
+    std::optional<QString> fullText(const ClipItem& clip) const;
+
     // The store and parser the action paths also use.
     ClipRepository& repository() { return *m_repository; }
     PayloadStore& payloadStore() { return *m_payloadStore; }
@@ -126,10 +133,16 @@ Q_SIGNALS:
     void proBusyStateChanged(std::optional<ProBusyKind> proBusyState);
     // A newly captured clip has been stored and the list refreshed.
     void clipCaptured(const ClipItem& clip);
+    // A read of the clipboard came back from the reader's thread, whatever it found.
+    void clipboardReadFinished();
 
 private:
+    struct CaptureRead;
+
     void poll();
-    void capture(quint64 changeCount);
+    void startRead(quint64 changeCount);
+    void finishRead(quint64 changeCount, CaptureRead& read);
+    bool storeCapture(quint64 changeCount, const ClipItem& item);
     void recordChange(quint64 changeCount);
     void markChangeCountUncapturableAfterRetry(quint64 changeCount);
     void resetRetryState();
@@ -137,6 +150,7 @@ private:
     std::optional<QString> newestContentHash();
     int historyLimit() const;
 
+    ClipItem withFullText(const ClipItem& clip) const;
     std::unique_ptr<QMimeData> contentFor(const ClipItem& clip) const;
     void promotePastedClipIfNeeded(const ClipItem& clip);
 
@@ -151,8 +165,9 @@ private:
 
     SettingsStore& m_settings;
     std::unique_ptr<ClipRepository> m_repository;
-    std::unique_ptr<PayloadStore> m_payloadStore;
-    std::unique_ptr<ClipboardParser> m_parser;
+    // Shared with reads still running on the reader's thread.
+    std::shared_ptr<PayloadStore> m_payloadStore;
+    std::shared_ptr<ClipboardParser> m_parser;
     Clipboard& m_clipboard;
     ActiveWindow& m_activeWindow;
     KeystrokeSender& m_keystrokes;
@@ -166,5 +181,7 @@ private:
     std::optional<QString> m_lastCapturedHash;
     std::optional<quint64> m_uncapturableChangeCount;
     int m_uncapturableRetryCount = 0;
-    bool m_polling = false;
+    bool m_readInFlight = false;
+    // A parsed clip whose insert met a locked database, retried at each poll until stored.
+    std::optional<std::pair<quint64, ClipItem>> m_pendingClip;
 };

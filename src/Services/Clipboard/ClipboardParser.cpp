@@ -1,15 +1,15 @@
 #include "Services/Clipboard/ClipboardParser.h"
 
+#include "Utils/HtmlTextExtractor.h"
 #include "Utils/RtfTextConverter.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QStringDecoder>
-#include <QTextDocument>
 #include <QUrl>
-#include <QVariant>
 
 #include <charconv>
 #include <sys/stat.h>
@@ -22,8 +22,8 @@ const QString kUriListType = QStringLiteral("text/uri-list");
 const QString kGnomeCopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
 const QString kPngType = QStringLiteral("image/png");
 const QString kTiffType = QStringLiteral("image/tiff");
-// Qt maps a PNG quality of 80 to zlib compression level 1 (100 would store uncompressed).
-constexpr int kPngQuality = 80;
+// A password manager offers this with the value "secret" beside a copied password.
+const QString kPasswordHintType = QStringLiteral("x-kde-passwordManagerHint");
 
 // The clipboard's string, most specific first. Qt presents X11's UTF8_STRING, STRING and
 // TEXT targets as "text/plain" and hands their text over as UTF-8.
@@ -56,16 +56,6 @@ public:
 private:
     const ClipboardSource& m_source;
     QStringList m_formats;
-};
-
-// An HTML document that never loads what it refers to. QTextDocument would otherwise read
-// linked style sheets (and, when laid out, images) from local files while parsing: a
-// clipboard's HTML comes from any program, and a link to /dev/zero or a FIFO would hang the
-// program or exhaust its memory.
-class OfflineTextDocument : public QTextDocument
-{
-protected:
-    QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
 QList<QUrl> fileUrls(const QByteArray& list, bool skipFirstLine)
@@ -106,29 +96,80 @@ std::optional<ParsedClip> parseDocument(const OfferedFormats& offered,
     return clip;
 }
 
-std::optional<ParsedClip> pictureClip(const QImage& image)
+ParsedClip pictureClip(const QByteArray& png)
 {
-    const std::optional<QByteArray> png = ClipboardParser::pngData(image);
-    if (!png)
-        return std::nullopt;
     ParsedClip clip;
     clip.type = ClipType::media;
-    clip.payloadData = *png;
+    clip.payloadData = png;
     clip.payloadExtension = QStringLiteral("png");
-    clip.contentHash = ClipboardParser::hash(*png);
+    clip.contentHash = ClipboardParser::hash(png);
     return clip;
 }
 
-std::optional<ParsedClip> parseImage(const OfferedFormats& offered)
+// A decoded picture, or the size of one too large to decode; neither when it does not decode.
+struct DecodedPicture
 {
-    QByteArray bytes = offered.data(kPngType);
-    if (bytes.isEmpty())
-        bytes = offered.data(kTiffType);
-    if (!bytes.isEmpty()) {
+    QImage image;
+    std::optional<QSize> tooLarge;
+};
+
+bool exceedsPixelLimit(const QSize& size)
+{
+    return qint64(size.width()) * qint64(size.height()) > ClipboardParser::kMaxPicturePixels;
+}
+
+DecodedPicture decodePicture(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    // The header's size is checked before a single pixel is decoded: a few hundred bytes can
+    // claim a picture of gigabytes.
+    const QSize size = reader.size();
+    if (size.isValid() && exceedsPixelLimit(size))
+        return { QImage(), size };
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    if (exceedsPixelLimit(image.size()))
+        return { QImage(), image.size() };
+    return { image, std::nullopt };
+}
+
+struct PictureOutcome
+{
+    std::optional<ParsedClip> clip;
+    std::optional<QSize> tooLarge;
+};
+
+PictureOutcome pictureFrom(const QByteArray& bytes, bool isPng)
+{
+    const DecodedPicture decoded = decodePicture(bytes);
+    if (decoded.tooLarge)
+        return { std::nullopt, decoded.tooLarge };
+    if (decoded.image.isNull())
+        return {};
+    // PNG bytes that decode are a lossless PNG of the picture already: kept as copied.
+    if (isPng)
+        return { pictureClip(bytes), std::nullopt };
+    const std::optional<QByteArray> png = ClipboardParser::pngData(decoded.image);
+    if (!png)
+        return {};
+    return { pictureClip(*png), std::nullopt };
+}
+
+PictureOutcome parseImage(const OfferedFormats& offered)
+{
+    const QByteArray png = offered.data(kPngType);
+    if (!png.isEmpty()) {
         // An undecodable PNG or TIFF ends the picture test: other image formats are
         // usually the same picture and are not tried.
-        return pictureClip(QImage::fromData(bytes));
+        return pictureFrom(png, true);
     }
+    if (const QByteArray tiff = offered.data(kTiffType); !tiff.isEmpty())
+        return pictureFrom(tiff, false);
 
     // Any other picture format Qt can decode, in the owner's order.
     for (const QString& format : offered.formats()) {
@@ -139,11 +180,11 @@ std::optional<ParsedClip> parseImage(const OfferedFormats& offered)
         const QByteArray data = offered.data(format);
         if (data.isEmpty())
             continue;
-        const QImage image = QImage::fromData(data);
-        if (!image.isNull())
-            return pictureClip(image);
+        PictureOutcome outcome = pictureFrom(data, false);
+        if (outcome.clip || outcome.tooLarge)
+            return outcome;
     }
-    return std::nullopt;
+    return {};
 }
 
 ParsedClip payloadClip(ClipType type, const QByteArray& bytes, std::optional<QString> plainText,
@@ -181,30 +222,55 @@ ClipboardParser::ClipboardParser()
         QStringLiteral("text/richtext") }
     , m_htmlType(QStringLiteral("text/html"))
     , m_mediaExtensions(ClipItem::mediaExtensions())
-{ }
+{
+    QImageReader::setAllocationLimit(kDecodeAllocationLimitMb);
+}
 
 std::optional<ParsedClip> ClipboardParser::parse(
     const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const
 {
+    return read(source, ignoredFileExtensions).clip;
+}
+
+ClipboardReading ClipboardParser::read(
+    const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const
+{
+    ClipboardReading reading;
     const OfferedFormats offered(source);
     if (offered.formats().isEmpty())
-        return std::nullopt;
+        return reading;
 
-    if (auto document = parseDocument(offered, ignoredFileExtensions, m_mediaExtensions))
-        return document;
+    if (offered.data(kPasswordHintType).trimmed() == "secret") {
+        reading.secret = true;
+        return reading;
+    }
 
-    if (auto picture = parseImage(offered))
-        return picture;
+    if (auto document = parseDocument(offered, ignoredFileExtensions, m_mediaExtensions)) {
+        reading.clip = std::move(document);
+        return reading;
+    }
+
+    PictureOutcome picture = parseImage(offered);
+    reading.oversizedPicture = picture.tooLarge;
+    if (picture.clip) {
+        reading.clip = std::move(picture.clip);
+        return reading;
+    }
 
     for (const QString& type : m_rtfTypes) {
         const QByteArray rtf = offered.data(type);
-        if (!rtf.isEmpty())
-            return payloadClip(
+        if (!rtf.isEmpty()) {
+            reading.clip = payloadClip(
                 ClipType::rtf, rtf, RtfTextConverter::plainText(rtf), QStringLiteral("rtf"));
+            return reading;
+        }
     }
 
-    if (const QByteArray html = offered.data(m_htmlType); !html.isEmpty())
-        return payloadClip(ClipType::html, html, htmlPlainText(html), QStringLiteral("html"));
+    if (const QByteArray html = offered.data(m_htmlType); !html.isEmpty()) {
+        reading.clip
+            = payloadClip(ClipType::html, html, htmlPlainText(html), QStringLiteral("html"));
+        return reading;
+    }
 
     for (const QString& type : kTextTypes) {
         const QString text = QString::fromUtf8(offered.data(type));
@@ -214,9 +280,10 @@ std::optional<ParsedClip> ClipboardParser::parse(
         clip.type = ClipType::text;
         clip.plainText = text;
         clip.contentHash = hash(text.toUtf8());
-        return clip;
+        reading.clip = std::move(clip);
+        return reading;
     }
-    return std::nullopt;
+    return reading;
 }
 
 QString ClipboardParser::hash(const QByteArray& data)
@@ -250,9 +317,8 @@ std::optional<QByteArray> ClipboardParser::pngData(const QImage& image)
     if (!buffer.open(QIODevice::WriteOnly))
         return std::nullopt;
     QImageWriter writer(&buffer, "PNG");
-    // zlib's fastest level: several times faster than its default on a photo-sized picture,
-    // for files about a tenth larger. The capture runs on the GUI thread.
-    writer.setQuality(kPngQuality);
+    // zlib's fastest levels write files larger than the copied ones; the capture runs off the
+    // GUI thread, so the default level costs no frame.
     if (!writer.write(image))
         return std::nullopt;
     return bytes;
@@ -260,9 +326,7 @@ std::optional<QByteArray> ClipboardParser::pngData(const QImage& image)
 
 QString ClipboardParser::htmlPlainText(const QByteArray& html)
 {
-    OfflineTextDocument document;
-    document.setHtml(decodeHtml(html));
-    return document.toPlainText();
+    return HtmlTextExtractor::plainText(decodeHtml(html));
 }
 
 const QSet<QString>& ClipboardParser::acceptedFileExtensions()
@@ -283,6 +347,10 @@ const QSet<QString>& ClipboardParser::acceptedFileExtensions()
         QStringLiteral("ppt"),
         QStringLiteral("pptx"),
         QStringLiteral("key"),
+        // This desktop's office formats, beside the other office formats.
+        QStringLiteral("odt"),
+        QStringLiteral("ods"),
+        QStringLiteral("odp"),
         QStringLiteral("jpg"),
         QStringLiteral("jpeg"),
         QStringLiteral("png"),

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -25,10 +26,22 @@ struct ParsedClip
     bool operator==(const ParsedClip&) const = default;
 };
 
+// Everything one look at the clipboard found: at most one candidate clip, and what keeps a copy
+// from being taken at all.
+struct ClipboardReading
+{
+    std::optional<ParsedClip> clip;
+    // The owner marked the copy as a secret (a password manager's hint): nothing of it is kept.
+    bool secret = false;
+    // A picture was offered that is larger than the program decodes; the later tests still ran.
+    std::optional<QSize> oversizedPicture;
+};
+
 // Classifies the clipboard's current content as at most one clip. Precedence among the
 // representations an application offers: a copied file, then a picture, then rich text, then
 // HTML, then plain text; the first that yields a candidate wins, and one that yields nothing
-// (absent, empty, undecodable, not accepted) passes on to the next. Reads only.
+// (absent, empty, undecodable, not accepted) passes on to the next. Reads only; safe to use
+// from any thread.
 class ClipboardParser
 {
 public:
@@ -39,6 +52,15 @@ public:
     // extensions without the dot; a copied file with one of them is not taken as a file clip.
     std::optional<ParsedClip> parse(
         const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const;
+    // parse() with the reasons a copy yields no clip beside it. A copy marked secret is not
+    // read any further and yields no clip.
+    ClipboardReading read(
+        const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const;
+
+    // Pictures with more pixels than this are never decoded (nor kept); the decoder is also
+    // held to kDecodeAllocationLimitMb of memory for one picture.
+    static constexpr qint64 kMaxPicturePixels = 100'000'000;
+    static constexpr int kDecodeAllocationLimitMb = 512;
 
     // SHA-256 of data as 64 lower-case hexadecimal characters: the content hash of every clip.
     static QString hash(const QByteArray& data);
@@ -48,11 +70,14 @@ public:
     // seconds), or the path alone when the time cannot be read.
     static QString fileHashInput(const QString& path);
 
-    // The picture's lossless PNG encoding; nothing for a null image or a failed encoding.
+    // The picture's lossless PNG encoding at zlib's default level; nothing for a null image or
+    // a failed encoding.
     static std::optional<QByteArray> pngData(const QImage& image);
 
     // The character content of an HTML document (its encoding taken from a byte-order mark or
-    // its meta charset, else UTF-8). Nothing the document refers to is ever loaded.
+    // its meta charset, else UTF-8), one line a block, white space collapsed as a browser
+    // shows it. One pass over the input, however deep the nesting; nothing the document
+    // refers to is ever loaded.
     static QString htmlPlainText(const QByteArray& html);
 
     // File extensions (lower case) a copied file may have to become a file clip.

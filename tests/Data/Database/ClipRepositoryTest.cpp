@@ -482,37 +482,54 @@ TEST_F(ClipRepositoryTest, LockedDatabaseFailsWritesAndDeletesWithoutLosingRows)
     EXPECT_EQ(items.last().plainText, QStringLiteral("a"));
 }
 
-TEST_F(ClipRepositoryTest, UnusableFilesAreLoggedAndLeftAlone)
+TEST_F(ClipRepositoryTest, UnreadableHistoryIsKeptAsideAndANewOneStarted)
 {
-    // A file that is not a database opens, but no statement can be prepared on it.
-    const QByteArray garbage(4096, 'x');
+    struct Case
     {
-        QFile file(databasePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(garbage);
-    }
-    {
-        LogCapture log;
+        const char* name;
+        QByteArray bytes;
+    };
+    const QByteArray header("SQLite format 3\0", 16);
+    const Case cases[] = {
+        { "not a database at all", QByteArray(4096, 'x') },
+        { "a database header over garbage", header + QByteArray(8192, '\x5a') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        {
+            QFile file(databasePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
         ClipRepository repository(databasePath());
-        const auto insert = repository.insert(
-            makeClip(QStringLiteral("A"), 1.0, ClipType::text, QStringLiteral("a")));
-        ASSERT_FALSE(insert.ok());
-        EXPECT_EQ(insert.error(),
-            RepositoryError::prepareFailed(QStringLiteral("file is not a database")));
-        EXPECT_TRUE(repository.fetch(QStringLiteral("a"), ClipFilter::text, 10).isEmpty());
-        EXPECT_FALSE(repository.clear());
-        EXPECT_FALSE(repository.prune(1));
-        EXPECT_EQ(log.lines(),
-            QStringList({ "Vellisent.database: Fetch prepare failed: file is not a database" }));
-    }
-    QFile file(databasePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), garbage);
+        EXPECT_TRUE(repository.isOpen());
+        ASSERT_TRUE(repository.setAsideName().has_value());
+        EXPECT_TRUE(QFileInfo(*repository.setAsideName())
+                        .fileName()
+                        .startsWith(QStringLiteral("clips.sqlite.corrupt-")));
+        QFile aside(*repository.setAsideName());
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), c.bytes) << "the old file is kept byte for byte";
 
+        EXPECT_TRUE(
+            repository
+                .insert(makeClip(QStringLiteral("A"), 1.0, ClipType::text, QStringLiteral("a")))
+                .ok());
+        EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 10)), QStringList { "A" });
+    }
+}
+
+TEST_F(ClipRepositoryTest, HistoryThatCannotBeOpenedSaysWhyAndTouchesNothing)
+{
     // A database in a folder that does not exist cannot even be opened.
     const QString unreachable = m_dir.filePath(QStringLiteral("missing/clips.sqlite"));
     LogCapture log;
     ClipRepository repository(unreachable);
+    EXPECT_FALSE(repository.isOpen());
+    EXPECT_FALSE(repository.openError().isEmpty());
+    EXPECT_FALSE(repository.setAsideName().has_value());
     EXPECT_FALSE(
         repository.insert(makeClip(QStringLiteral("A"), 1.0, ClipType::text, QStringLiteral("a")))
             .ok());
@@ -521,6 +538,39 @@ TEST_F(ClipRepositoryTest, UnusableFilesAreLoggedAndLeftAlone)
     EXPECT_EQ(log.lines().first(),
         QStringLiteral("Vellisent.database: Unable to open database: ") + unreachable);
     EXPECT_FALSE(QFileInfo::exists(unreachable));
+}
+
+TEST_F(ClipRepositoryTest, ListedTextsArePrefixesAndTheWholeTextIsReadById)
+{
+    ClipRepository repository(databasePath());
+    // Astral characters are two UTF-16 units: the cut must count characters, not units.
+    const QString longText = QString(ClipRepository::kListTextPrefix - 1, QLatin1Char('a'))
+        + QStringLiteral("\U0001F600\U0001F600") + QString(100000, QLatin1Char('b'));
+    const QString exact(ClipRepository::kListTextPrefix, QLatin1Char('c'));
+    const QString withNul = QStringLiteral("before") + QChar(0) + QString(9000, QLatin1Char('d'));
+    ASSERT_TRUE(repository.insert(makeClip("long", 3.0, ClipType::text, longText)).ok());
+    ASSERT_TRUE(repository.insert(makeClip("exact", 2.0, ClipType::text, exact)).ok());
+    ASSERT_TRUE(repository.insert(makeClip("nul", 1.0, ClipType::text, withNul)).ok());
+
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[0].plainTextIsPrefix);
+    EXPECT_EQ(*items[0].plainText,
+        QString(ClipRepository::kListTextPrefix - 1, QLatin1Char('a'))
+            + QStringLiteral("\U0001F600"));
+    EXPECT_FALSE(items[1].plainTextIsPrefix);
+    EXPECT_EQ(items[1].plainText, exact);
+    EXPECT_TRUE(items[2].plainTextIsPrefix);
+    EXPECT_TRUE(withNul.startsWith(*items[2].plainText));
+
+    EXPECT_EQ(repository.fullText("long"), longText);
+    EXPECT_EQ(repository.fullText("nul"), withNul);
+    EXPECT_EQ(repository.fullText("missing"), std::nullopt);
+    // Search still runs over the whole text.
+    EXPECT_EQ(idsOf(repository.fetch(QStringLiteral("ab\U0001F600"), ClipFilter::all, 10)),
+        QStringList {});
+    EXPECT_EQ(idsOf(repository.fetch(QStringLiteral("\U0001F600b"), ClipFilter::all, 10)),
+        QStringList { "long" });
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 
 #include "Platform/X11Clipboard.h"
 #include "Support/ClipboardOwners.h"
-#include "Support/FakeClipboard.h"
+#include "Support/ClipboardReads.h"
+#include "Support/MemoryClipboardSource.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,7 +22,7 @@
 
 namespace {
 
-using Entry = FakeClipboard::Entry;
+using Entry = MemoryClipboardSource::Entry;
 using Entries = QList<Entry>;
 
 const QString kFixtures = QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/Services/Clipboard/fixtures");
@@ -69,9 +70,7 @@ QString createFile(const QTemporaryDir& dir, const QString& name)
 
 std::optional<ParsedClip> parse(const Entries& entries, const QSet<QString>& ignored = {})
 {
-    FakeClipboard clipboard;
-    clipboard.setEntries(entries);
-    return ClipboardParser().parse(clipboard, ignored);
+    return ClipboardParser().parse(MemoryClipboardSource(entries), ignored);
 }
 
 } // namespace
@@ -448,7 +447,13 @@ protected:
 
     std::optional<ParsedClip> parse(const QSet<QString>& ignored = {})
     {
-        return ClipboardParser().parse(m_clipboard, ignored);
+        // Read as the monitor reads: on the clipboard's reader thread.
+        const auto parsed = readThrough<std::optional<ParsedClip>>(
+            m_clipboard, [ignored](const ClipboardSource& source) {
+                return ClipboardParser().parse(source, ignored);
+            });
+        EXPECT_TRUE(parsed.has_value()) << "the read did not finish";
+        return parsed.value_or(std::nullopt);
     }
 
     QTemporaryDir m_dir;

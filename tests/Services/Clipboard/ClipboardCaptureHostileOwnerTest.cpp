@@ -1,0 +1,262 @@
+#include "ClipboardMonitorTestSupport.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11Clipboard.h"
+#include "Platform/X11KeystrokeSender.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+#include <QtEndian>
+
+#include <functional>
+
+// Owners that hang, dribble, crash, change hands or offer far too much, each a separate
+// process: whatever they do, the GUI thread's event loop keeps running, and what is stored is
+// what the owner that was really there offered.
+
+using namespace monitortest;
+
+namespace {
+
+// The longest gap between the ticks of a 5 ms timer on the GUI thread. The faults this
+// catches stall for a second or more; the bound leaves room for a busy machine.
+constexpr qint64 kMaxStallMs = 200;
+
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_worst = std::max(m_worst, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 worstMs() const { return m_worst; }
+    // The test's own blocking calls (starting another owner) are not the program's stalls.
+    void pause() { m_timer.stop(); }
+    void resume()
+    {
+        m_last = m_clock.elapsed();
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// Spins the event loop itself (no sleeps between checks) until `done` or the timeout.
+bool runUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The CRC-32 that PNG chunks end with.
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header claims width × height; its pixel data is one empty row.
+QByteArray pngHeaderClaiming(quint32 width, quint32 height)
+{
+    auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray out(4, '\0');
+        qToBigEndian<quint32>(quint32(data.size()), out.data());
+        const QByteArray body = QByteArray(type, 4) + data;
+        out += body;
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(crc32Of(body), crc.data());
+        return out + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 6; // RGBA
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
+        + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
+}
+
+class ClipboardCaptureHostileOwnerTest : public ::testing::Test
+{
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+
+    QTemporaryDir files;
+    MonitorHarness h;
+    X11Clipboard clipboard;
+    X11ActiveWindow activeWindow;
+    X11KeystrokeSender keystrokes;
+};
+
+} // namespace
+
+TEST_F(ClipboardCaptureHostileOwnerTest, EveryOwnerKeepsTheGuiRunningAndStoresWhatWasOffered)
+{
+    QString html = QStringLiteral("<p>");
+    for (int i = 0; i < 8000; ++i)
+        html += QStringLiteral("word%1 ").arg(i);
+    html += QStringLiteral("</p>");
+    const QByteArray htmlBytes = html.toUtf8();
+    QImage big(8000, 8000, QImage::Format_RGB32);
+    big.fill(qRgb(40, 90, 160));
+    const QByteArray bigPng = pngOf(big);
+
+    struct Case
+    {
+        const char* name;
+        QString tool;
+        QStringList arguments;
+        // Another owner that takes the clipboard once the first is being read (empty: none).
+        QString takeoverText;
+        // What must be stored: the kind and the exact payload or text; nothing at all when
+        // `stored` is false.
+        bool stored = false;
+        // Reads of the change that come back before the owner is done with (a change that
+        // yields nothing is read five times).
+        int reads = 1;
+        ClipType type = ClipType::text;
+        QByteArray payload;
+        std::optional<QString> text;
+        std::optional<QString> banner;
+    };
+    const QString hostile = QStringLiteral("hostile-clipboard-owner");
+    const Case cases[] = {
+        { "answers TARGETS but never the data", hostile,
+            { "--mode", "silent", "--type", "text/plain" }, {}, false, 5 },
+        { "answers slowly in INCR pieces", hostile,
+            { "--mode", "incr", "--type", "text/html", "--file", write("page.html", htmlBytes),
+                "--chunk", "8192", "--delay-ms", "20" },
+            {}, true, 1, ClipType::html, htmlBytes },
+        { "exits in the middle of a transfer", hostile,
+            { "--mode", "exit-mid", "--type", "text/plain", "--size", "500000", "--chunk", "4096" },
+            {}, false, 5 },
+        { "loses the clipboard to another owner during the read", hostile,
+            { "--mode", "incr", "--type", "text/html", "--file", write("slow.html", htmlBytes),
+                "--chunk", "4096", "--delay-ms", "100" },
+            QStringLiteral("the new owner's text"), true, 1, ClipType::text, {},
+            QStringLiteral("the new owner's text") },
+        { "offers 100 MB", hostile,
+            { "--mode", "incr", "--type", "text/plain", "--size", "104857600", "--chunk",
+                "1048576" },
+            {}, false, 5 },
+        { "offers a PNG header of 30000x30000", QStringLiteral("clipboard-owner"),
+            { "--format", "image/png=" + write("bomb.png", pngHeaderClaiming(30000, 30000)) }, {},
+            false, 1, ClipType::media, {}, std::nullopt,
+            QStringLiteral("Picture too large to keep (30000×30000).") },
+        { "offers an 8000x8000 PNG", QStringLiteral("clipboard-owner"),
+            { "--format", "image/png=" + write("big.png", bigPng) }, {}, true, 1, ClipType::media,
+            bigPng },
+        { "marks a password as secret", QStringLiteral("clipboard-owner"),
+            { "--text", "x-kde-passwordManagerHint=secret", "--text", "text/plain=hunter2" } },
+    };
+
+    auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+    monitor.start();
+    int rowsBefore = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        monitor.setBannerMessage(std::nullopt);
+        int reads = 0;
+        const auto counting = QObject::connect(
+            &monitor, &ClipboardMonitorService::clipboardReadFinished, [&] { ++reads; });
+        QProcess* owner = h.owners.start(c.tool, clipboard, c.arguments);
+        StallMeter meter;
+        if (!c.takeoverText.isEmpty()) {
+            // Once the monitor's read of the first owner has begun, another program copies.
+            ASSERT_TRUE(runUntil(
+                [&] { return owner->readAllStandardOutput().contains("request"); }, 10000));
+            meter.pause();
+            h.copyTextExternally(clipboard, c.takeoverText);
+            meter.resume();
+        }
+        if (c.stored) {
+            ASSERT_TRUE(runUntil([&] { return h.rows().size() > rowsBefore; }, 30000));
+        } else {
+            ASSERT_TRUE(runUntil([&] { return reads >= c.reads; }, 30000));
+        }
+        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+        meter.pause();
+        QObject::disconnect(counting);
+
+        // A later ordinary copy is captured: the monitor is not stuck on this owner.
+        const QString after = QStringLiteral("after: ") + c.name;
+        h.copyTextExternally(clipboard, after);
+        ASSERT_TRUE(runUntil(
+            [&] { return !h.rows().isEmpty() && h.rows().first().plainText == after; }, 30000));
+
+        const QList<ClipItem> rows = h.rows();
+        const QList<ClipItem> added = rows.mid(1, rows.size() - 1 - rowsBefore);
+        if (c.stored) {
+            ASSERT_EQ(added.size(), 1);
+            const ClipItem& clip = added.first();
+            EXPECT_EQ(clip.type, c.type);
+            if (!c.payload.isNull()) {
+                ASSERT_TRUE(clip.payloadPath.has_value());
+                EXPECT_EQ(readAll(*clip.payloadPath), c.payload) << "stored as copied";
+                EXPECT_EQ(clip.contentHash, ClipboardParser::hash(c.payload));
+            }
+            if (c.text) {
+                EXPECT_EQ(clip.plainText, c.text);
+            }
+        } else {
+            EXPECT_TRUE(added.isEmpty())
+                << qPrintable(added.first().plainText.value_or("(no text)"));
+        }
+        if (c.banner) {
+            EXPECT_EQ(monitor.bannerMessage(), c.banner);
+        }
+        // Every payload file belongs to a row.
+        QStringList referenced;
+        for (const ClipItem& row : rows) {
+            if (row.payloadPath)
+                referenced << QFileInfo(*row.payloadPath).fileName();
+        }
+        QStringList files = h.payloadFiles();
+        files.sort();
+        referenced.sort();
+        EXPECT_EQ(files, referenced);
+        rowsBefore = rows.size();
+        h.owners.stopAll();
+    }
+}
