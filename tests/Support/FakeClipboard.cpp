@@ -67,6 +67,15 @@ void FakeClipboard::setContent(std::unique_ptr<QMimeData> content)
     ++m_changeCount;
 }
 
+QByteArray FakeClipboard::data(const QString& mimeType) const
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.first == mimeType)
+            return entry.second;
+    }
+    return {};
+}
+
 void FakeClipboard::setEntries(const QList<Entry>& entries)
 {
     m_entries = entries;

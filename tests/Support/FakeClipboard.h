@@ -40,6 +40,8 @@ public:
     void setChangeCount(quint64 count) { m_changeCount = count; }
 
     QList<Entry> entries() const { return m_entries; }
+    // The bytes the clipboard holds now in that format (not counted as a read).
+    QByteArray data(const QString& mimeType) const;
 
     // Every setContent() call, as the entries it left on the clipboard (empty for a clear).
     const QList<QList<Entry>>& writes() const { return m_writes; }

@@ -92,9 +92,9 @@ int main(int argc, char** argv)
     if (type.isEmpty() || mode.isEmpty())
         return usage("--mode and --type are needed");
     if (content.isNull()) {
-        content.resize(size < 0 ? 1024 : size);
-        for (qsizetype i = 0; i < content.size(); ++i)
-            content[i] = char('0' + i % 10);
+        const QByteArray digits("0123456789");
+        content = digits.repeated((size < 0 ? 1024 : size) / digits.size() + 1);
+        content.truncate(size < 0 ? 1024 : size);
     }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);

@@ -540,7 +540,8 @@ void ClipboardMonitorService::runImageOCR(const ClipItem& clip)
 
 void ClipboardMonitorService::runAITranslate(const ClipItem& clip)
 {
-    m_actionDispatcher->runAITranslate(clip);
+    // The listed clip holds the start of its text; the translation is of all of it.
+    m_actionDispatcher->runAITranslate(withFullText(clip));
 }
 
 void ClipboardMonitorService::publishSystemTranslation(const QString& text, const ClipItem& clip)
