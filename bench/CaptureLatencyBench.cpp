@@ -1,11 +1,13 @@
 // Capture latency: from another X client taking the clipboard to the clip's row being committed
-// (the wait for the next 0.4 s poll plus the capture itself), for 1 KB and 1 MB of text and a
-// 3840x2160 picture. Needs an X server: run it through tests/with-display.sh.
+// (the wait for the next 0.4 s poll plus the capture itself), for 1 KB, 1 MB and 50 MB of text,
+// 1 MB of HTML and 3840x2160 and 7680x4320 pictures. Needs an X server: run it through
+// tests/with-display.sh.
 //
 // Reported: real time = owner ready -> row committed (copies spread evenly over the poll
 // interval, so on average half an interval is waiting); "capture_ms" = the capture step alone,
 // from the poll that saw the change to the committed row (parse, hash, payload, insert, prune,
-// list refresh).
+// list refresh); "gui_stall_ms" = the longest gap between the ticks of a 5 ms timer on the GUI
+// thread during the copies; "rss_mb" = the process's resident memory after them.
 
 #include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
@@ -37,6 +39,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +61,15 @@ public:
     QElapsedTimer clock;
     mutable std::optional<qint64> captureStarted;
 };
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+}
 
 QString ownerTool()
 {
@@ -86,9 +98,19 @@ struct Harness
     }
 
     // One copy by another client; false when it was not captured within the timeout.
-    bool copy(const QString& mime, const QString& file, qint64* latencyNs, qint64* captureNs)
+    bool copy(const QString& mime, const QString& file, qint64* latencyNs, qint64* captureNs,
+        qint64* stallNs)
     {
         QEventLoop loop;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        qint64 lastTick = activeWindow.clock.nsecsElapsed();
+        QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+            const qint64 now = activeWindow.clock.nsecsElapsed();
+            *stallNs = std::max(*stallNs, now - lastTick);
+            lastTick = now;
+        });
+        ticks.start(5);
         qint64 readyAt = -1;
         qint64 committedAt = -1;
         activeWindow.captureStarted.reset();
@@ -103,7 +125,7 @@ struct Harness
                   committedAt = activeWindow.clock.nsecsElapsed();
                   loop.quit();
               });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         next->start(ownerTool(), { "--format", mime + "=" + file });
         loop.exec();
         QObject::disconnect(connection);
@@ -141,6 +163,7 @@ void runCopies(
     Harness harness;
     const QString file = harness.dir.path() + "/content";
     qint64 captureTotal = 0;
+    qint64 worstStall = 0;
     int round = 0;
     for (auto _ : state) {
         // Each capture ends on a poll tick; copying at a fixed delay after it would always
@@ -157,7 +180,7 @@ void runCopies(
         out.close();
         qint64 latency = 0;
         qint64 capture = 0;
-        if (!harness.copy(mime, file, &latency, &capture)) {
+        if (!harness.copy(mime, file, &latency, &capture, &worstStall)) {
             state.SkipWithError("the copy was not captured");
             return;
         }
@@ -166,6 +189,8 @@ void runCopies(
     }
     state.counters["capture_ms"]
         = benchmark::Counter(double(captureTotal) / 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["gui_stall_ms"] = double(worstStall) / 1e6;
+    state.counters["rss_mb"] = residentMegabytes();
 }
 
 QByteArray text(int size, int round)
@@ -190,10 +215,27 @@ void text1MB(benchmark::State& state)
 }
 BENCHMARK(text1MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-void picture4K(benchmark::State& state)
+void text50MB(benchmark::State& state)
+{
+    runCopies(state, "text/plain", [](int round) { return text(50 * 1024 * 1024, round); });
+}
+BENCHMARK(text50MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+void html1MB(benchmark::State& state)
+{
+    runCopies(state, "text/html", [](int round) {
+        QByteArray html = "<html><body><p>" + QByteArray::number(round) + "</p>";
+        while (html.size() < 1024 * 1024)
+            html += "<div><p>Some <b>bold</b> and <i>italic</i> words in a paragraph.</p></div>";
+        return html + "</body></html>";
+    });
+}
+BENCHMARK(html1MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void runPictureCopies(benchmark::State& state, int width, int height)
 {
     // A photo-like picture: smooth gradients with fine texture, different in every round.
-    QImage base(3840, 2160, QImage::Format_RGB32);
+    QImage base(width, height, QImage::Format_RGB32);
     for (int y = 0; y < base.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(base.scanLine(y));
         for (int x = 0; x < base.width(); ++x)
@@ -209,6 +251,17 @@ void picture4K(benchmark::State& state)
         return png;
     });
 }
+
+void picture4K(benchmark::State& state)
+{
+    runPictureCopies(state, 3840, 2160);
+}
 BENCHMARK(picture4K)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void picture8K(benchmark::State& state)
+{
+    runPictureCopies(state, 7680, 4320);
+}
+BENCHMARK(picture8K)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 } // namespace
