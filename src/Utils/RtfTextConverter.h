@@ -8,10 +8,8 @@
 // Extracts the character content of an RTF document: the text a reader would show, without
 // fonts, colours, pictures, embedded objects or document properties.
 //
-// The bytes come from whatever program put them on the clipboard, so the reader trusts
-// nothing: it runs in one pass over the input (linear time whatever the nesting, the number
-// of groups or the \binN counts say), never reads past the end, and treats unterminated groups
-// as closed at the end of the data.
+// Built on RtfTokenizer, which the rich-text preview shares, so both read a document alike and
+// both inherit its guarantees against hostile input (one linear pass, no read past the end).
 class RtfTextConverter
 {
 public:

@@ -1,0 +1,14 @@
+#include "Features/Drawer/Preview/DocumentPreviewWindowController.h"
+
+#include "Features/Drawer/Preview/LargeDocumentPreview.h"
+
+DocumentPreviewWindowController& DocumentPreviewWindowController::shared()
+{
+    static DocumentPreviewWindowController instance;
+    return instance;
+}
+
+void DocumentPreviewWindowController::show(const QUrl& url, const QString& title)
+{
+    PreviewWindowController::show(new LargeDocumentPreview(url, title), title);
+}

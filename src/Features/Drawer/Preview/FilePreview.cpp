@@ -1,0 +1,275 @@
+#include "Features/Drawer/Preview/FilePreview.h"
+
+#include "Features/Drawer/Preview/FileInfoCard.h"
+#include "Features/Drawer/Preview/FittedImage.h"
+#include "Features/Drawer/Preview/PreviewPlaceholder.h"
+#include "Features/Drawer/Preview/PreviewTextStyle.h"
+#include "Features/Drawer/Preview/PreviewWork.h"
+#include "Utils/TechTheme.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPlainTextEdit>
+#include <QStackedLayout>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+namespace {
+
+// The largest picture kept for the view; the document window reads its own copy.
+const QSize kPictureLimit(2400, 2400);
+
+struct Loaded
+{
+    FilePreview::Kind kind = FilePreview::Kind::unavailable;
+    QImage picture;
+    std::shared_ptr<QPdfDocument> pdf;
+    FilePreview::TextExcerpt text;
+    FileInfoCard::Facts facts;
+};
+
+Loaded load(const QString& path)
+{
+    Loaded result;
+    const QFileInfo info(path);
+    QFile probe(path);
+    if (!info.isFile() || !probe.open(QIODevice::ReadOnly))
+        return result;
+    probe.close();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    result.facts = { info.fileName(), info.size(), type.comment(), type.iconName(),
+        type.genericIconName(), info.lastModified() };
+    result.kind = FilePreview::kindFor(type);
+    switch (result.kind) {
+    case FilePreview::Kind::picture:
+        result.picture = FittedImage::read(path, kPictureLimit);
+        if (result.picture.isNull())
+            result.kind = FilePreview::Kind::card;
+        break;
+    case FilePreview::Kind::pdf: {
+        auto document = std::make_unique<QPdfDocument>();
+        if (document->load(path) != QPdfDocument::Error::None || document->pageCount() < 1) {
+            result.kind = FilePreview::Kind::card;
+            break;
+        }
+        result.pdf = PreviewWork::handOver(std::move(document));
+        break;
+    }
+    case FilePreview::Kind::text:
+        if (auto excerpt = FilePreview::readTextExcerpt(path))
+            result.text = std::move(*excerpt);
+        else
+            result.kind = FilePreview::Kind::unavailable;
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+// A picture fitted into the view, aspect ratio kept.
+class PictureView : public QWidget
+{
+public:
+    PictureView(QImage image, QWidget* parent)
+        : QWidget(parent)
+        , m_image(std::move(image))
+    {
+        setObjectName(QStringLiteral("FilePicture"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect box = rect().adjusted(12, 12, -12, -12);
+        const QPixmap& pixmap = m_image.pixmapFor(box.size(), devicePixelRatioF());
+        const QSizeF shown = pixmap.deviceIndependentSize();
+        painter.drawPixmap(QPointF(box.x() + (box.width() - shown.width()) / 2,
+                               box.y() + (box.height() - shown.height()) / 2),
+            pixmap);
+    }
+
+private:
+    FittedImage m_image;
+};
+
+// The PDF view owns a share of its document.
+class PdfPreview : public QPdfView
+{
+public:
+    PdfPreview(std::shared_ptr<QPdfDocument> document, QWidget* parent)
+        : QPdfView(parent)
+        , m_document(std::move(document))
+    {
+        setObjectName(QStringLiteral("FilePdf"));
+        setFrameShape(QFrame::NoFrame);
+        setPageMode(QPdfView::PageMode::MultiPage);
+        setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        setPageSpacing(8);
+        setDocumentMargins(QMargins(8, 8, 8, 8));
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setDocument(m_document.get());
+    }
+    ~PdfPreview() override { setDocument(nullptr); }
+
+private:
+    std::shared_ptr<QPdfDocument> m_document;
+};
+
+class TextFileView : public QWidget
+{
+public:
+    TextFileView(const FilePreview::TextExcerpt& excerpt, QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("FileText"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_text = new QPlainTextEdit(this);
+        m_text->setReadOnly(true);
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_text->setFont(TechTheme::monospacedFont(12));
+        m_text->document()->setDocumentMargin(12);
+        PreviewTextStyle::prepare(m_text);
+        m_text->setPlainText(excerpt.text);
+        m_text->viewport()->installEventFilter(this);
+        layout->addWidget(m_text, 1);
+        if (excerpt.cut) {
+            m_note = new QLabel(FilePreview::cutNote(excerpt.fileSize), this);
+            m_note->setObjectName(QStringLiteral("FileTextCutNote"));
+            m_note->setFont(TechTheme::systemFont(11, QFont::Medium));
+            m_note->setContentsMargins(12, 4, 12, 6);
+            layout->addWidget(m_note);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            PreviewTextStyle::sync(m_text);
+            if (m_note) {
+                QPalette palette = m_note->palette();
+                palette.setColor(QPalette::WindowText, TechTheme::activePalette().muted);
+                m_note->setPalette(palette);
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QPlainTextEdit* m_text = nullptr;
+    QLabel* m_note = nullptr;
+};
+
+} // namespace
+
+FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
+    : QWidget(parent)
+    , m_path(path)
+    , m_interactive(interactive)
+{
+    setObjectName(QStringLiteral("FilePreview"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    PreviewWork::run(
+        this, [path] { return load(path); },
+        [this](const Loaded& loaded) {
+            switch (loaded.kind) {
+            case Kind::picture:
+                show(loaded.kind, new PictureView(loaded.picture, this));
+                break;
+            case Kind::pdf:
+                show(loaded.kind, new PdfPreview(loaded.pdf, this));
+                break;
+            case Kind::text:
+                show(loaded.kind, new TextFileView(loaded.text, this));
+                break;
+            case Kind::card:
+                show(loaded.kind, new FileInfoCard(loaded.facts, this));
+                break;
+            case Kind::loading:
+            case Kind::unavailable:
+                show(Kind::unavailable,
+                    PreviewPlaceholder::unavailable(
+                        QStringLiteral("The file is missing or cannot be read."), this));
+                break;
+            }
+        });
+}
+
+void FilePreview::show(Kind kind, QWidget* content)
+{
+    m_kind = kind;
+    m_content = content;
+    if (!m_interactive)
+        content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_stack->addWidget(content);
+    m_stack->setCurrentWidget(content);
+    Q_EMIT loaded();
+}
+
+FilePreview::Kind FilePreview::kindFor(const QMimeType& type)
+{
+    if (type.inherits(QStringLiteral("application/pdf")))
+        return Kind::pdf;
+    if (type.name().startsWith(QLatin1String("image/"))) {
+        // Only formats the installed image plugins read; others (e.g. raw camera files) get
+        // the card.
+        static const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+        return readable.contains(type.name().toLatin1()) ? Kind::picture : Kind::card;
+    }
+    if (type.inherits(QStringLiteral("text/plain")))
+        return Kind::text;
+    return Kind::card;
+}
+
+std::optional<FilePreview::TextExcerpt> FilePreview::readTextExcerpt(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    TextExcerpt excerpt;
+    excerpt.fileSize = file.size();
+    QByteArray bytes = file.read(textLimit);
+    if (bytes.isNull() && excerpt.fileSize > 0)
+        return std::nullopt;
+    excerpt.cut = excerpt.fileSize > bytes.size();
+
+    if (const auto bom = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*bom);
+        excerpt.text = decoder.decode(bytes);
+        return excerpt;
+    }
+    // A cut may fall inside a multi-byte character; up to three bytes at the end may be the
+    // start of one.
+    const int mostDropped = excerpt.cut ? int(std::min<qsizetype>(3, bytes.size())) : 0;
+    for (int dropped = 0; dropped <= mostDropped; ++dropped) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(QByteArrayView(bytes).first(bytes.size() - dropped));
+        if (!utf8.hasError()) {
+            excerpt.text = text;
+            return excerpt;
+        }
+    }
+    QStringDecoder windows1252("windows-1252");
+    excerpt.text
+        = windows1252.isValid() ? QString(windows1252.decode(bytes)) : QString::fromLatin1(bytes);
+    return excerpt;
+}
+
+QString FilePreview::cutNote(qint64 fileSize)
+{
+    const QLocale locale;
+    return QStringLiteral("Showing the first %1 of %2.")
+        .arg(locale.formattedDataSize(textLimit), locale.formattedDataSize(fileSize));
+}

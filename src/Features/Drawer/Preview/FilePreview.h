@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMimeType>
+#include <QString>
+#include <QWidget>
+
+class QStackedLayout;
+
+// The preview of a file on disk, chosen by its MIME type: a picture, a PDF (the first page
+// sharp at the view's width, later pages rendered as they scroll into view), the beginning of
+// a text file, or a card with the file's icon, name, size, type and modification time. The file
+// is read, decoded and loaded on the preview's worker threads; until then the view is empty.
+// A missing or unreadable file shows the "Preview unavailable" placeholder.
+class FilePreview : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { loading, picture, pdf, text, card, unavailable };
+
+    // How much of a text file is shown.
+    static constexpr qint64 textLimit = 256 * 1024;
+
+    // interactive: the content takes the mouse (scrolling, selecting), as in the document
+    // window; otherwise clicks go to whatever holds the preview.
+    FilePreview(const QString& path, bool interactive, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    QWidget* content() const { return m_content; }
+    QString path() const { return m_path; }
+
+    // The view a file of this type gets.
+    static Kind kindFor(const QMimeType& type);
+
+    struct TextExcerpt
+    {
+        QString text;
+        bool cut = false;
+        qint64 fileSize = 0;
+    };
+    // The first textLimit bytes decoded: a byte-order mark decides, else UTF-8 when the bytes
+    // are valid UTF-8 (a character cut at the limit aside), else Windows-1252. Nothing when the
+    // file cannot be read.
+    static std::optional<TextExcerpt> readTextExcerpt(const QString& path);
+    // The note under a cut text: "Showing the first 256 KB of 1.2 MB."
+    static QString cutNote(qint64 fileSize);
+
+Q_SIGNALS:
+    // The content is in place (whatever kind it turned out to be).
+    void loaded();
+
+private:
+    void show(Kind kind, QWidget* content);
+
+    QString m_path;
+    bool m_interactive;
+    Kind m_kind = Kind::loading;
+    QWidget* m_content = nullptr;
+    QStackedLayout* m_stack = nullptr;
+};

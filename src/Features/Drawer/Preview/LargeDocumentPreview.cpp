@@ -1,0 +1,20 @@
+#include "Features/Drawer/Preview/LargeDocumentPreview.h"
+
+#include "Features/Drawer/Preview/FilePreview.h"
+#include "Models/ClipItem.h"
+
+LargeDocumentPreview::LargeDocumentPreview(const QUrl& url, const QString& title, QWidget* parent)
+    : LargePreviewFrame(title, extensionText(url), new FilePreview(url.toLocalFile(), true), parent)
+{
+    setObjectName(QStringLiteral("LargeDocumentPreview"));
+}
+
+QString LargeDocumentPreview::extensionText(const QUrl& url)
+{
+    return ClipItem::pathExtension(url.path()).toUpper();
+}
+
+FilePreview* LargeDocumentPreview::filePreview() const
+{
+    return static_cast<FilePreview*>(body());
+}

@@ -1,0 +1,12 @@
+#include "Features/Drawer/Preview/PreviewWork.h"
+
+QThreadPool& PreviewWork::pool()
+{
+    static QThreadPool* instance = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(2);
+        p->setObjectName(QStringLiteral("PreviewWork"));
+        return p;
+    }();
+    return *instance;
+}

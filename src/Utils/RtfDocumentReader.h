@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+class QTextDocument;
+
+// Turns RTF into a formatted QTextDocument through the same tokenizer as RtfTextConverter:
+// bold, italic, underline, strike-through, font size and family, the colour table, paragraph
+// alignment, indents and spacing, line breaks and \uN characters. Tables read as their text
+// (cells separated by tabs, a row per paragraph); pictures and objects are left out.
+//
+// Font sizes become pixel sizes of the same number (the interface's fonts are sized in pixels);
+// indents and spacing in twips become pixels at 20 twips a pixel.
+class RtfDocumentReader
+{
+public:
+    // A new document without a parent, or null when the bytes are not RTF. Safe to call off
+    // the GUI thread; the caller moves the document to the thread that shows it.
+    static std::unique_ptr<QTextDocument> read(const QByteArray& rtf);
+};

@@ -1,0 +1,282 @@
+#include "Features/Drawer/Preview/ClipContentPreview.h"
+
+#include "Features/Drawer/DrawerTestFixture.h"
+#include "Features/Drawer/Preview/ClickableFilePreview.h"
+#include "Features/Drawer/Preview/EditableTextPreview.h"
+#include "Features/Drawer/Preview/FileInfoCard.h"
+#include "Features/Drawer/Preview/FilePreview.h"
+#include "Features/Drawer/Preview/ImagePreviewButton.h"
+#include "Features/Drawer/Preview/PlainTextPreview.h"
+#include "Features/Drawer/Preview/PreviewPlaceholder.h"
+#include "Features/Drawer/Preview/RichTextPreview.h"
+#include "Services/Clipboard/ClipboardParser.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Shown = ClipContentPreview::Shown;
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QString writePicture(const QTemporaryDir& dir, const QString& name, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+QString writePdf(const QTemporaryDir& dir, const QString& name, int pages)
+{
+    const QString path = dir.filePath(name);
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("Page %1").arg(page + 1));
+    }
+    return path;
+}
+
+ClipItem clipOf(ClipType type, std::optional<QString> text, std::optional<QString> payload = {})
+{
+    ClipItem clip;
+    clip.id = ClipItem::newId();
+    clip.type = type;
+    clip.plainText = std::move(text);
+    clip.payloadPath = std::move(payload);
+    return clip;
+}
+
+// A preview shown in a window of the pane's size, once its content is in.
+std::unique_ptr<ClipContentPreview> shownPreview(const ClipItem& clip)
+{
+    auto preview = std::make_unique<ClipContentPreview>(clip, nullptr);
+    preview->resize(388, 200);
+    preview->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->shown() != Shown::pending; }, 20000));
+    return preview;
+}
+
+FilePreview* loadedFilePreview(ClipContentPreview& preview)
+{
+    auto* clickable = qobject_cast<ClickableFilePreview*>(preview.content());
+    EXPECT_TRUE(clickable);
+    if (!clickable)
+        return nullptr;
+    FilePreview* file = clickable->filePreview();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file->kind() != FilePreview::Kind::loading; }, 20000));
+    return file;
+}
+
+} // namespace
+
+TEST(ClipContentPreview, ChoosesTheViewByKindWithTheFallbacks)
+{
+    QTemporaryDir dir;
+    const QString rtf = writeFile(dir, QStringLiteral("a.rtf"), R"({\rtf1 {\b Hello} rich})");
+    const QString blankRtf = writeFile(dir, QStringLiteral("b.rtf"), "{\\rtf1   \\par  }");
+    const QString html = writeFile(dir, QStringLiteral("c.html"), "<p><b>Hello</b> html</p>");
+    const QString png = writePicture(dir, QStringLiteral("d.png"), { 40, 30 }, Qt::green);
+    const QString missing = dir.filePath(QStringLiteral("gone.html"));
+
+    struct Case
+    {
+        const char* name;
+        ClipItem clip;
+        Shown shown;
+        QString text; // the plain view's text or the placeholder's description
+    };
+    const QList<Case> cases {
+        { "text", clipOf(ClipType::text, QStringLiteral("hello")), Shown::editor, {} },
+        { "text without plain text", clipOf(ClipType::text, std::nullopt), Shown::editor, {} },
+        { "rtf", clipOf(ClipType::rtf, QStringLiteral("Hello rich"), rtf), Shown::richText, {} },
+        { "rtf of white space", clipOf(ClipType::rtf, QStringLiteral("hello"), blankRtf),
+            Shown::plainText, QStringLiteral("hello") },
+        { "rtf without payload or text", clipOf(ClipType::rtf, std::nullopt), Shown::plainText,
+            ClipContentPreview::richTextUnavailable() },
+        { "html", clipOf(ClipType::html, QStringLiteral("Hello html"), html), Shown::richText, {} },
+        { "html whose payload was deleted", clipOf(ClipType::html, std::nullopt, missing),
+            Shown::plainText, ClipContentPreview::htmlUnavailable() },
+        { "html that is not rtf-parsed", clipOf(ClipType::rtf, QStringLiteral("x"), html),
+            Shown::plainText, QStringLiteral("x") },
+        { "pasted picture", clipOf(ClipType::media, std::nullopt, png), Shown::image, {} },
+        { "pasted picture gone", clipOf(ClipType::media, std::nullopt, missing), Shown::placeholder,
+            ClipContentPreview::mediaUnavailable() },
+        { "copied picture file", clipOf(ClipType::media, png), Shown::file, {} },
+        { "document", clipOf(ClipType::document, html), Shown::file, {} },
+        { "document without url", clipOf(ClipType::document, std::nullopt), Shown::placeholder,
+            ClipContentPreview::documentURLUnavailable() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto preview = shownPreview(c.clip);
+        EXPECT_EQ(preview->shown(), c.shown);
+        if (c.shown == Shown::plainText) {
+            EXPECT_EQ(static_cast<PlainTextPreview*>(preview->content())->toPlainText(), c.text);
+        }
+        if (c.shown == Shown::placeholder) {
+            auto* placeholder = static_cast<PreviewPlaceholder*>(preview->content());
+            EXPECT_EQ(placeholder->title(), QStringLiteral("Preview unavailable"));
+            EXPECT_EQ(placeholder->description(), c.text);
+        }
+        if (c.shown == Shown::image) {
+            EXPECT_EQ(static_cast<ImagePreviewButton*>(preview->content())->image().size(),
+                QSize(40, 30));
+        }
+    }
+}
+
+TEST(ClipContentPreview, RichTextShowsInTheThemeColourWithoutBackgrounds)
+{
+    QTemporaryDir dir;
+    const QString rtf = writeFile(dir, QStringLiteral("red.rtf"),
+        R"({\rtf1\ansi{\colortbl;\red255\green0\blue0;}\cf1\highlight1\fs60 Red text})");
+    const auto preview = shownPreview(clipOf(ClipType::rtf, QStringLiteral("Red text"), rtf));
+    ASSERT_EQ(preview->shown(), Shown::richText);
+    auto* view = static_cast<RichTextPreview*>(preview->content());
+    const QTextCharFormat format = view->document()->find(QStringLiteral("Red")).charFormat();
+    EXPECT_EQ(format.foreground().color(), TechTheme::activePalette().text);
+    EXPECT_FALSE(format.hasProperty(QTextFormat::BackgroundBrush));
+    EXPECT_EQ(format.property(QTextFormat::FontPixelSize).toInt(), 30) << "sizes stay";
+
+    const QImage shot = preview->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ASSERT_LT(qRed(shot.pixel(x, y)) - qGreen(shot.pixel(x, y)), 100)
+                << "red text or highlight at " << x << "," << y;
+}
+
+TEST(ClipContentPreview, FilesGetThePreviewOfTheirType)
+{
+    QTemporaryDir dir;
+    const QString pdf = writePdf(dir, QStringLiteral("report.pdf"), 3);
+    const QString text = writeFile(dir, QStringLiteral("notes.txt"), "line one\nline two\n");
+    QByteArray big(FilePreview::textLimit + 10, 'a');
+    big.replace(FilePreview::textLimit - 1, 2, "\xC3\xA9"); // é across the limit
+    const QString longText = writeFile(dir, QStringLiteral("long.log"), big);
+    const QString latin = writeFile(dir, QStringLiteral("latin.txt"), "caf\xE9");
+    const QString unknown = writeFile(dir, QStringLiteral("data.xyz"), QByteArray(300, '\x01'));
+    const QString missing = dir.filePath(QStringLiteral("missing.pdf"));
+
+    struct Case
+    {
+        QString path;
+        FilePreview::Kind kind;
+    };
+    for (const Case& c : { Case { pdf, FilePreview::Kind::pdf },
+             Case { text, FilePreview::Kind::text }, Case { longText, FilePreview::Kind::text },
+             Case { latin, FilePreview::Kind::text }, Case { unknown, FilePreview::Kind::card },
+             Case { missing, FilePreview::Kind::unavailable } }) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto preview = shownPreview(clipOf(ClipType::document, c.path));
+        FilePreview* file = loadedFilePreview(*preview);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->kind(), c.kind);
+    }
+
+    const auto excerpt = FilePreview::readTextExcerpt(longText);
+    ASSERT_TRUE(excerpt);
+    EXPECT_TRUE(excerpt->cut);
+    EXPECT_EQ(excerpt->text.size(), FilePreview::textLimit - 1) << "the cut character is left out";
+    EXPECT_EQ(FilePreview::readTextExcerpt(latin)->text, QStringLiteral("café"));
+    EXPECT_FALSE(FilePreview::readTextExcerpt(text)->cut);
+
+    const auto card = shownPreview(clipOf(ClipType::document, unknown));
+    auto* facts = qobject_cast<FileInfoCard*>(loadedFilePreview(*card)->content());
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->facts().name, QStringLiteral("data.xyz"));
+    EXPECT_EQ(facts->facts().size, 300);
+    EXPECT_FALSE(facts->facts().typeName.isEmpty());
+}
+
+TEST(EditableTextPreview, SavingStoresTheTextAndItsHash)
+{
+    DrawerTestFixture f;
+    const ClipItem clip = f.add(ClipType::text, QStringLiteral("before"));
+    EditableTextPreview editor(clip, [&](const ClipItem& edited, const QString& text) {
+        f.monitor->updateTextClip(edited, text);
+    });
+    editor.resize(380, 200);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EXPECT_FALSE(editor.saveButton()->isVisible());
+
+    editor.editor()->setFocus();
+    editor.editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor.editor(), QStringLiteral(" after"));
+    EXPECT_TRUE(editor.isDirty());
+    EXPECT_TRUE(editor.saveButton()->isVisible());
+    QTest::keyClick(editor.editor(), Qt::Key_S, Qt::ControlModifier);
+
+    // Read back from the database file, not from the monitor's list.
+    std::optional<ClipItem> stored;
+    for (const ClipItem& row : f.monitor->repository().fetch({}, ClipFilter::all, 100))
+        if (row.id == clip.id)
+            stored = row;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->plainText, QStringLiteral("before after"));
+    EXPECT_EQ(stored->contentHash, ClipboardParser::hash("before after"));
+
+    // The stored clip comes back: the draft equals it and Save goes.
+    editor.setClip(*stored);
+    EXPECT_FALSE(editor.isDirty());
+    EXPECT_FALSE(editor.saveButton()->isVisible());
+}
+
+TEST(EditableTextPreview, FollowsTheDraftRules)
+{
+    ClipItem a = clipOf(ClipType::text, QStringLiteral("alpha"));
+    int saves = 0;
+    EditableTextPreview editor(a, [&](const ClipItem&, const QString&) { ++saves; });
+    editor.save();
+    EXPECT_EQ(saves, 0) << "saving a clean editor does nothing";
+
+    // Typing a character and deleting it again.
+    editor.editor()->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor.editor(), Qt::Key_X);
+    EXPECT_TRUE(editor.isDirty());
+    QTest::keyClick(editor.editor(), Qt::Key_Backspace);
+    EXPECT_FALSE(editor.isDirty());
+
+    // An unsaved edit survives a new text of the same clip, and is dropped for another clip.
+    QTest::keyClick(editor.editor(), Qt::Key_X);
+    ClipItem changed = a;
+    changed.plainText = QStringLiteral("alpha changed");
+    editor.setClip(changed);
+    EXPECT_EQ(editor.draft(), QStringLiteral("alphax"));
+    editor.setClip(clipOf(ClipType::text, QStringLiteral("beta")));
+    EXPECT_EQ(editor.draft(), QStringLiteral("beta"));
+    EXPECT_FALSE(editor.isDirty());
+
+    // Without unsaved edits a new text of the same clip replaces the draft.
+    ClipItem beta = editor.clip();
+    beta.plainText = QStringLiteral("beta 2");
+    editor.setClip(beta);
+    EXPECT_EQ(editor.draft(), QStringLiteral("beta 2"));
+
+    // Shift+Return is stored as an ordinary line break.
+    editor.editor()->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor.editor(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(editor.draft(), QStringLiteral("beta 2\n"));
+}
