@@ -13,7 +13,7 @@ packages=(
   libsecret-1-dev
   libxml2-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
-  apertium apertium-en-es
+  apertium apertium-eng-spa
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the interface is drawn with
   fonts-inter fonts-dejavu-core

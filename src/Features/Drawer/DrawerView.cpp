@@ -9,9 +9,11 @@
 #include "Features/Drawer/DrawerFooterBar.h"
 #include "Features/Drawer/DrawerHeaderBar.h"
 #include "Features/Drawer/DrawerKeyRouter.h"
+#include "Features/Drawer/DrawerPreviewSection.h"
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerSelection.h"
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechTheme.h"
@@ -81,12 +83,17 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_footer = new DrawerFooterBar(this);
+    m_preview = new DrawerPreviewSection(
+        m_monitor, m_settings, [this] { return selectedClip(); },
+        [this](const ClipItem& clip) { paste(clip); }, std::make_unique<ApertiumSystemTranslator>(),
+        this);
 
     m_layout->addWidget(m_header);
     m_layout->addWidget(m_banner);
     m_layout->addWidget(m_search);
     m_layout->addWidget(m_filters);
     m_layout->addWidget(m_list, 1);
+    m_layout->addWidget(m_preview);
     m_layout->addWidget(m_footer);
 
     // The state as it stands now; the change handlers below run only for later changes.
@@ -128,6 +135,7 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
         }
     });
     connect(m_footer, &DrawerFooterBar::clearRequested, this, &DrawerView::showClearAlert);
+    connect(this, &DrawerView::selectedClipIDChanged, m_preview, &DrawerPreviewSection::refresh);
 
     connect(&m_monitor, &ClipboardMonitorService::clipsChanged, this, &DrawerView::onClipsChanged);
     connect(&m_monitor, &ClipboardMonitorService::searchTextChanged, this,

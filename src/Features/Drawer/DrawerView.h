@@ -17,6 +17,7 @@ class DrawerBannerButton;
 class DrawerFilterBar;
 class DrawerFooterBar;
 class DrawerHeaderBar;
+class DrawerPreviewSection;
 class DrawerSearchBar;
 class DrawerSelectionResetSignal;
 
@@ -54,6 +55,7 @@ public:
     ClipListView* clipList() const { return m_list; }
     ClipListModel* clipModel() const { return m_model; }
     DrawerFooterBar* footer() const { return m_footer; }
+    DrawerPreviewSection* preview() const { return m_preview; }
     // The open alert, if any.
     QMessageBox* clearAlert() const { return m_clearAlert; }
     QMessageBox* messageDetailAlert() const { return m_detailAlert; }
@@ -105,6 +107,7 @@ private:
     ClipRowDelegate* m_delegate = nullptr;
     ClipListView* m_list = nullptr;
     DrawerFooterBar* m_footer = nullptr;
+    DrawerPreviewSection* m_preview = nullptr;
     QPointer<QMessageBox> m_clearAlert;
     QPointer<QMessageBox> m_detailAlert;
     // A clicked row is centred once the double-click interval has passed, so that the second

@@ -1,0 +1,188 @@
+// The drawer's preview pane: from a selection change to the painted preview for a 1 MB text, a
+// 200 KB RTF, a 4K picture and a 50-page PDF, and the resident memory after paging through 200
+// mixed clips with the pane open. Needs an X server: run it through tests/with-display.sh.
+//
+//   tests/with-display.sh build/bench/PreviewBench
+
+#include "Features/Drawer/Preview/ClickableFilePreview.h"
+#include "Features/Drawer/Preview/ClipContentPreview.h"
+#include "Features/Drawer/Preview/ClipPreviewPane.h"
+#include "Features/Drawer/Preview/FilePreview.h"
+#include "Support/FakeSystemTranslator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+ClipItem clipOf(ClipType type, std::optional<QString> text, std::optional<QString> payload = {})
+{
+    ClipItem clip;
+    clip.id = ClipItem::newId();
+    clip.type = type;
+    clip.plainText = std::move(text);
+    clip.payloadPath = std::move(payload);
+    return clip;
+}
+
+// The four clips, made once for the whole run.
+struct Fixtures
+{
+    Fixtures()
+    {
+        QString words;
+        while (words.size() < 1024 * 1024)
+            words += QStringLiteral("The quick brown fox jumps over the lazy dog %1.\n")
+                         .arg(words.size());
+        text = clipOf(ClipType::text, words);
+
+        QByteArray rtfBytes
+            = R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}{\f1 Times;}}{\colortbl;\red200\green0\blue0;})";
+        for (int i = 0; rtfBytes.size() < 200 * 1024; ++i)
+            rtfBytes += "\\pard\\qj\\sa120 {\\b Heading " + QByteArray::number(i)
+                + "} plain {\\i italic} {\\cf1\\fs28 colour} {\\f1 serif} caf\\u233e text\\par\n";
+        rtfBytes += "}";
+        rtf = clipOf(
+            ClipType::rtf, QStringLiteral("x"), write(QStringLiteral("doc.rtf"), rtfBytes));
+
+        QImage picture(3840, 2160, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, 3840, 2160);
+        gradient.setColorAt(0, Qt::darkBlue);
+        gradient.setColorAt(1, Qt::yellow);
+        painter.fillRect(picture.rect(), gradient);
+        painter.end();
+        const QString picturePath = dir.filePath(QStringLiteral("picture.png"));
+        picture.save(picturePath);
+        image = clipOf(ClipType::media, std::nullopt, picturePath);
+
+        const QString pdfPath = dir.filePath(QStringLiteral("report.pdf"));
+        QPdfWriter writer(pdfPath);
+        QPainter pages(&writer);
+        for (int page = 0; page < 50; ++page) {
+            if (page > 0)
+                writer.newPage();
+            pages.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+            for (int line = 0; line < 40; ++line)
+                pages.drawText(200, 300 + line * 250,
+                    QStringLiteral("Page %1, line %2 of the report").arg(page + 1).arg(line));
+        }
+        pages.end();
+        pdf = clipOf(ClipType::document, pdfPath);
+        blank = clipOf(ClipType::text, QStringLiteral("-"));
+    }
+
+    std::optional<QString> write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QTemporaryDir dir;
+    ClipItem text, rtf, image, pdf, blank;
+};
+
+Fixtures& fixtures()
+{
+    static Fixtures f;
+    return f;
+}
+
+ClipPreviewPane& pane()
+{
+    static ClipPreviewPane* instance = [] {
+        auto* p = new ClipPreviewPane(std::make_unique<FakeSystemTranslator>(), {});
+        p->resize(388, 260);
+        p->show();
+        return p;
+    }();
+    return *instance;
+}
+
+bool contentInPlace(const ClipPreviewPane& p)
+{
+    const ClipContentPreview* preview = p.clipPreview();
+    if (!preview || preview->shown() == ClipContentPreview::Shown::pending)
+        return false;
+    if (const auto* file = qobject_cast<const ClickableFilePreview*>(preview->content()))
+        return file->filePreview()->kind() != FilePreview::Kind::loading;
+    return true;
+}
+
+// Selects the clip and returns once its preview is in place and painted.
+void select(const ClipItem& clip)
+{
+    ClipPreviewPaneInputs inputs;
+    inputs.clip = clip;
+    pane().setInputs(inputs);
+    QElapsedTimer guard;
+    guard.start();
+    while (!contentInPlace(pane()) && guard.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    pane().repaint();
+}
+
+void BM_SelectionToPaintedPreview(benchmark::State& state, ClipItem Fixtures::*member)
+{
+    const ClipItem& clip = fixtures().*member;
+    for (auto _ : state) {
+        state.PauseTiming();
+        select(fixtures().blank);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        select(clip);
+    }
+}
+
+void BM_MemoryAfterPagingThrough200Clips(benchmark::State& state)
+{
+    const ClipItem* kinds[]
+        = { &fixtures().text, &fixtures().rtf, &fixtures().image, &fixtures().pdf };
+    for (auto _ : state) {
+        for (int i = 0; i < 200; ++i) {
+            ClipItem clip = *kinds[i % 4];
+            clip.id = ClipItem::newId(); // a different clip each time, as when paging a list
+            select(clip);
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["rss_MiB"] = residentKiB() / 1024.0;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, text_1MB, &Fixtures::text)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, rtf_200KB, &Fixtures::rtf)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, picture_4K, &Fixtures::image)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, pdf_50_pages, &Fixtures::pdf)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK(BM_MemoryAfterPagingThrough200Clips)->Unit(benchmark::kMillisecond)->Iterations(1);

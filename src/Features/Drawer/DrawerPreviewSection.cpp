@@ -1,0 +1,112 @@
+#include "Features/Drawer/DrawerPreviewSection.h"
+
+#include "App/SettingsStore.h"
+#include "Pipeline/BuiltInClipPlugin.h"
+#include "Platform/SystemTranslator.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+
+#include <QVBoxLayout>
+
+DrawerPreviewSection::DrawerPreviewSection(ClipboardMonitorService& monitor,
+    SettingsStore& settings, SelectedClip selectedClip,
+    std::function<void(const ClipItem&)> onPaste, std::unique_ptr<SystemTranslator> translator,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_monitor(monitor)
+    , m_settings(settings)
+    , m_selectedClip(std::move(selectedClip))
+{
+    setObjectName(QStringLiteral("DrawerPreviewSection"));
+    ClipPreviewPane::Actions actions;
+    actions.onPaste = std::move(onPaste);
+    actions.onSaveTextClip = [this](const ClipItem& clip, const QString& text) {
+        m_monitor.updateTextClip(clip, text);
+    };
+    actions.onImageOCR = [this](const ClipItem& clip) {
+        if (m_dispatch.runImageOCR)
+            m_dispatch.runImageOCR(clip);
+    };
+    actions.onAITranslate = [this](const ClipItem& clip) {
+        if (m_dispatch.runAITranslate)
+            m_dispatch.runAITranslate(clip);
+    };
+    actions.onSystemTranslateResult = [this](const ClipItem& clip, const QString& text) {
+        if (m_dispatch.publishSystemTranslation)
+            m_dispatch.publishSystemTranslation(text, clip);
+    };
+    actions.onSystemTranslateFailure = [this](const QString& message) {
+        if (m_dispatch.reportSystemTranslationFailure)
+            m_dispatch.reportSystemTranslationFailure(message);
+    };
+    actions.onCopyProResult = [this] {
+        if (m_dispatch.copyProResultToPasteboard)
+            m_dispatch.copyProResultToPasteboard(m_selectedClip());
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pane = new ClipPreviewPane(std::move(translator), std::move(actions), this);
+    layout->addWidget(m_pane);
+
+    for (auto signal : { &ClipboardMonitorService::proResultTitleChanged,
+             &ClipboardMonitorService::proResultTextChanged,
+             &ClipboardMonitorService::proResultClipIDChanged })
+        connect(&m_monitor, signal, this, &DrawerPreviewSection::refresh);
+    connect(&m_monitor, &ClipboardMonitorService::proBusyStateChanged, this,
+        &DrawerPreviewSection::refresh);
+    connect(
+        &m_monitor, &ClipboardMonitorService::clipsChanged, this, &DrawerPreviewSection::refresh);
+    connect(
+        &m_settings, &SettingsStore::enabledPluginIDsChanged, this, &DrawerPreviewSection::refresh);
+    connect(&m_settings, &SettingsStore::proAIEnabledChanged, this, &DrawerPreviewSection::refresh);
+    for (auto signal : { &SettingsStore::proAIBaseURLChanged, &SettingsStore::proAIAPIKeyChanged,
+             &SettingsStore::proAIModelChanged })
+        connect(&m_settings, signal, this, &DrawerPreviewSection::refresh);
+    connect(&m_settings, &SettingsStore::proTranslationSourceLanguageChanged, this,
+        &DrawerPreviewSection::refresh);
+    connect(&m_settings, &SettingsStore::proTranslationTargetChanged, this,
+        &DrawerPreviewSection::refresh);
+    connect(&m_settings, &SettingsStore::previewEnabledChanged, this,
+        &DrawerPreviewSection::applySettings);
+    connect(&m_settings, &SettingsStore::previewHeightChanged, this,
+        &DrawerPreviewSection::applySettings);
+    applySettings();
+    refresh();
+}
+
+ClipPreviewPaneInputs DrawerPreviewSection::currentInputs() const
+{
+    ClipPreviewPaneInputs inputs;
+    inputs.clip = m_selectedClip();
+    // A result is shown only with the clip it was made from.
+    if (inputs.clip && m_monitor.proResultClipID() == inputs.clip->id) {
+        inputs.proResultTitle = m_monitor.proResultTitle();
+        inputs.proResultText = m_monitor.proResultText();
+    }
+    inputs.proBusyState = m_monitor.proBusyState();
+    const QSet<QString> plugins = m_settings.enabledPluginIDs();
+    inputs.imageOCREnabled = plugins.contains(builtInPluginID(BuiltInClipPlugin::imageOCR));
+    inputs.translationEnabled = plugins.contains(builtInPluginID(BuiltInClipPlugin::translateText));
+    inputs.useConfiguredAITranslation
+        = m_settings.proAIEnabled() && m_settings.hasConfiguredAITranslation();
+    inputs.translationSourceLanguage = m_settings.proTranslationSourceLanguage();
+    inputs.translationTargetLanguage = m_settings.proTranslationTarget();
+    return inputs;
+}
+
+void DrawerPreviewSection::refresh()
+{
+    if (m_settings.previewEnabled())
+        m_pane->setInputs(currentInputs());
+}
+
+void DrawerPreviewSection::applySettings()
+{
+    const bool enabled = m_settings.previewEnabled();
+    setFixedHeight(int(m_settings.previewHeight()));
+    setVisible(enabled);
+    if (enabled)
+        refresh();
+    else
+        m_pane->setInputs({}); // switched off: the pane's state goes with it
+}
