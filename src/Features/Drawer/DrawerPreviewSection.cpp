@@ -22,26 +22,16 @@ DrawerPreviewSection::DrawerPreviewSection(ClipboardMonitorService& monitor,
     actions.onSaveTextClip = [this](const ClipItem& clip, const QString& text) {
         m_monitor.updateTextClip(clip, text);
     };
-    actions.onImageOCR = [this](const ClipItem& clip) {
-        if (m_dispatch.runImageOCR)
-            m_dispatch.runImageOCR(clip);
-    };
-    actions.onAITranslate = [this](const ClipItem& clip) {
-        if (m_dispatch.runAITranslate)
-            m_dispatch.runAITranslate(clip);
-    };
+    actions.onImageOCR = [this](const ClipItem& clip) { m_monitor.runImageOCR(clip); };
+    actions.onAITranslate = [this](const ClipItem& clip) { m_monitor.runAITranslate(clip); };
     actions.onSystemTranslateResult = [this](const ClipItem& clip, const QString& text) {
-        if (m_dispatch.publishSystemTranslation)
-            m_dispatch.publishSystemTranslation(text, clip);
+        m_monitor.publishSystemTranslation(text, clip);
     };
-    actions.onSystemTranslateFailure = [this](const QString& message) {
-        if (m_dispatch.reportSystemTranslationFailure)
-            m_dispatch.reportSystemTranslationFailure(message);
-    };
-    actions.onCopyProResult = [this] {
-        if (m_dispatch.copyProResultToPasteboard)
-            m_dispatch.copyProResultToPasteboard(m_selectedClip());
-    };
+    actions.onSystemTranslateFailure
+        = [this](const QString& message) { m_monitor.reportSystemTranslationFailure(message); };
+    // The clip selected when Copy is pressed; the monitor links the saved result to it only
+    // when the result belongs to it.
+    actions.onCopyProResult = [this] { m_monitor.copyProResultToPasteboard(m_selectedClip()); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -13,29 +13,19 @@ class SystemTranslator;
 
 // The drawer's slot for the preview pane: present while the preview is switched on, as high as
 // the settings say. It builds the pane's inputs from the monitor, the settings and the drawer's
-// selection whenever one of them changes, and connects the pane's actions to the monitor.
+// selection whenever one of them changes, and connects the pane's actions to the monitor:
+// paste, text edits, the actions on a clip, the hand-over of a system translation and the copy
+// of a result.
 class DrawerPreviewSection : public QWidget
 {
     Q_OBJECT
 
 public:
     using SelectedClip = std::function<std::optional<ClipItem>()>;
-    // The actions that run on a clip: text recognition, AI translation, the hand-over of a
-    // system translation and the copy of a result.
-    struct Dispatch
-    {
-        std::function<void(const ClipItem&)> runImageOCR;
-        std::function<void(const ClipItem&)> runAITranslate;
-        std::function<void(const QString&, const ClipItem&)> publishSystemTranslation;
-        std::function<void(const QString&)> reportSystemTranslationFailure;
-        std::function<void(const std::optional<ClipItem>&)> copyProResultToPasteboard;
-    };
 
     DrawerPreviewSection(ClipboardMonitorService& monitor, SettingsStore& settings,
         SelectedClip selectedClip, std::function<void(const ClipItem&)> onPaste,
         std::unique_ptr<SystemTranslator> translator, QWidget* parent = nullptr);
-
-    void setDispatch(Dispatch dispatch) { m_dispatch = std::move(dispatch); }
 
     // Rebuilds the pane's inputs; the drawer calls it when its selection changes.
     void refresh();
@@ -49,6 +39,5 @@ private:
     ClipboardMonitorService& m_monitor;
     SettingsStore& m_settings;
     SelectedClip m_selectedClip;
-    Dispatch m_dispatch;
     ClipPreviewPane* m_pane = nullptr;
 };

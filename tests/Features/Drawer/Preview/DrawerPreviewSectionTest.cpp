@@ -1,0 +1,110 @@
+#include "Features/Drawer/DrawerPreviewSection.h"
+
+#include "Features/Drawer/DrawerSelectionResetSignal.h"
+#include "Features/Drawer/DrawerTestFixture.h"
+#include "Features/Drawer/DrawerView.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DrawerPreviewSectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view = std::make_unique<DrawerView>(
+            *f.monitor, *f.settings, reset, [this](const ClipItem& clip) { pasted << clip.id; },
+            [] {});
+        view->resize(420, 900);
+    }
+    void show()
+    {
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    ClipPreviewPane* pane() const { return view->preview()->pane(); }
+
+    DrawerTestFixture f;
+    DrawerSelectionResetSignal reset;
+    std::unique_ptr<DrawerView> view;
+    QStringList pasted;
+};
+
+} // namespace
+
+TEST_F(DrawerPreviewSectionTest, TranslateShowsTheResultAndCopySavesIt)
+{
+    const ClipItem clip = f.add(ClipType::text, QStringLiteral("The house is very big."));
+    f.settings->setProTranslationSourceLanguage(TranslationLanguage::english);
+    f.settings->setProTranslationTarget(TranslationLanguage::spanish);
+    show();
+    ASSERT_EQ(pane()->inputs().clip->id, clip.id);
+    EXPECT_EQ(pane()->statusLabel(), QStringLiteral("Text"));
+
+    QTest::mouseClick(pane()->translateButton(), Qt::LeftButton);
+    EXPECT_EQ(pane()->content(), ClipPreviewPane::Content::busy);
+    QTRY_COMPARE_WITH_TIMEOUT(pane()->content(), ClipPreviewPane::Content::result, 120000);
+    EXPECT_EQ(f.monitor->proResultClipID(), clip.id);
+    EXPECT_TRUE(f.monitor->proResultText()->contains(QStringLiteral("casa")));
+    EXPECT_EQ(pane()->statusLabel(), QStringLiteral("Translation"));
+
+    QTest::mouseClick(pane()->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(f.monitor->bannerMessage(), QStringLiteral("Result copied and saved."));
+    const ClipItem saved = f.monitor->clips().first();
+    EXPECT_EQ(saved.plainText, f.monitor->proResultText());
+    EXPECT_EQ(saved.origin, ClipOrigin::proDerived);
+    EXPECT_EQ(saved.derivedFromClipID, clip.id);
+
+    // Back to the clip: its Paste pastes through the drawer.
+    QTest::mouseClick(
+        pane()->findChild<QPushButton*>(QStringLiteral("ShowOriginalButton")), Qt::LeftButton);
+    f.monitor->setProResultText(std::nullopt);
+    QTRY_VERIFY(pane()->pasteButton()->isVisible());
+    QTest::mouseClick(pane()->pasteButton(), Qt::LeftButton);
+    EXPECT_EQ(pasted, QStringList { clip.id });
+}
+
+TEST_F(DrawerPreviewSectionTest, AMissingPairReachesTheBanner)
+{
+    f.add(ClipType::text, QStringLiteral("Good morning"));
+    f.settings->setProTranslationSourceLanguage(TranslationLanguage::english);
+    f.settings->setProTranslationTarget(TranslationLanguage::japanese);
+    show();
+    QTest::mouseClick(pane()->translateButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f.monitor->bannerMessage().has_value(), 20000);
+    EXPECT_TRUE(
+        f.monitor->bannerMessage()->startsWith(QStringLiteral("System translation failed: ")));
+    EXPECT_TRUE(f.monitor->bannerMessage()->contains(QStringLiteral("eng-jpn")));
+    EXPECT_FALSE(f.monitor->proResultText());
+}
+
+TEST_F(DrawerPreviewSectionTest, FollowsThePreviewSettingsAndTheSelection)
+{
+    const ClipItem older = f.add(ClipType::text, QStringLiteral("older"));
+    const ClipItem newer = f.add(ClipType::html, QStringLiteral("newer"));
+    show();
+    EXPECT_TRUE(view->preview()->isVisible());
+    EXPECT_EQ(view->preview()->height(), 260);
+    EXPECT_EQ(pane()->inputs().clip->id, newer.id);
+
+    QTest::keyClick(view->windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(pane()->inputs().clip->id, older.id) << "the pane follows the keyboard at once";
+
+    f.settings->setPreviewHeight(180);
+    QTRY_COMPARE(view->preview()->height(), 180);
+    f.settings->setPreviewEnabled(false);
+    EXPECT_FALSE(view->preview()->isVisible());
+    f.settings->setPreviewEnabled(true);
+    EXPECT_TRUE(view->preview()->isVisible());
+
+    // A result of another clip is not shown with this one.
+    f.monitor->setProResultTitle(QStringLiteral("Text"));
+    f.monitor->setProResultText(QStringLiteral("read"));
+    f.monitor->setProResultClipID(newer.id);
+    QTRY_COMPARE(pane()->inputs().clip->id, newer.id); // the selection follows the result
+    EXPECT_EQ(pane()->content(), ClipPreviewPane::Content::result);
+}
