@@ -68,6 +68,8 @@ ClipPreviewPaneInputs DrawerPreviewSection::currentInputs() const
 {
     ClipPreviewPaneInputs inputs;
     inputs.clip = m_selectedClip();
+    if (inputs.clip)
+        inputs.clip = withWholeText(*inputs.clip);
     // A result is shown only with the clip it was made from.
     if (inputs.clip && m_monitor.proResultClipID() == inputs.clip->id) {
         inputs.proResultTitle = m_monitor.proResultTitle();
@@ -82,6 +84,22 @@ ClipPreviewPaneInputs DrawerPreviewSection::currentInputs() const
     inputs.translationSourceLanguage = m_settings.proTranslationSourceLanguage();
     inputs.translationTargetLanguage = m_settings.proTranslationTarget();
     return inputs;
+}
+
+ClipItem DrawerPreviewSection::withWholeText(ClipItem clip) const
+{
+    if (!clip.plainTextIsPrefix)
+        return clip;
+    if (clip.id != m_wholeTextClipID || clip.contentHash != m_wholeTextHash) {
+        m_wholeTextClipID = clip.id;
+        m_wholeTextHash = clip.contentHash;
+        m_wholeText = m_monitor.fullText(clip);
+    }
+    if (m_wholeText) {
+        clip.plainText = m_wholeText;
+        clip.plainTextIsPrefix = false;
+    }
+    return clip;
 }
 
 void DrawerPreviewSection::refresh()

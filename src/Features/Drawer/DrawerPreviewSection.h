@@ -35,9 +35,16 @@ public:
 
 private:
     void applySettings();
+    // The listed clips carry only the start of a long text; the pane edits, translates and
+    // copies the whole of it, so a shortened clip gets its text from the history first.
+    ClipItem withWholeText(ClipItem clip) const;
 
     ClipboardMonitorService& m_monitor;
     SettingsStore& m_settings;
     SelectedClip m_selectedClip;
     ClipPreviewPane* m_pane = nullptr;
+    // The last whole text read, kept so repeated refreshes of one clip read it once.
+    mutable QString m_wholeTextClipID;
+    mutable QString m_wholeTextHash;
+    mutable std::optional<QString> m_wholeText;
 };
