@@ -13,10 +13,14 @@ packages=(
   libsecret-1-dev
   libxml2-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
+  # screen-region capture for screenshot text recognition
+  maim
   apertium apertium-eng-spa
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the interface is drawn with
   fonts-inter fonts-dejavu-core
+  # tests: rendering Chinese text for recognition
+  fonts-wqy-microhei
   # tests: a private X server, window manager, clipboard peers, D-Bus session and keyring
   xvfb xauth openbox xclip xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   python3

@@ -28,8 +28,7 @@ public:
     const SettingsSnapshotPublisher& settingsSnapshot() const { return m_settingsSnapshot; }
 
 private:
-    std::vector<std::shared_ptr<const ProAction>> standardActions(
-        VocabularyStore& vocabulary) const;
+    std::vector<std::shared_ptr<const ProAction>> standardActions(VocabularyStore& vocabulary);
 
     ProActionPool m_pool;
     SettingsSnapshotPublisher m_settingsSnapshot;

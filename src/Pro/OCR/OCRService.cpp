@@ -1,0 +1,226 @@
+#include "Pro/OCR/OCRService.h"
+
+#include "Utils/AppLog.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <memory>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+namespace {
+
+// Largest side and area handed to the recogniser; beyond them it may abort the process.
+constexpr int kMaxSide = 20000;
+constexpr qint64 kMaxPixels = 100'000'000;
+
+// Language tags (lower case, most specific first when they share a prefix) and their data.
+const std::pair<const char*, const char*> kLanguageTable[] = {
+    { "zh-hans", "chi_sim" },
+    { "zh-hant", "chi_tra" },
+    { "zh-cn", "chi_sim" },
+    { "zh-sg", "chi_sim" },
+    { "zh-tw", "chi_tra" },
+    { "zh-hk", "chi_tra" },
+    { "zh-mo", "chi_tra" },
+    { "zh", "chi_sim" },
+    { "en", "eng" },
+    { "ja", "jpn" },
+    { "ko", "kor" },
+    { "fr", "fra" },
+    { "de", "deu" },
+    { "es", "spa" },
+    { "it", "ita" },
+    { "pt", "por" },
+    { "ru", "rus" },
+    { "nl", "nld" },
+    { "pl", "pol" },
+    { "sv", "swe" },
+    { "tr", "tur" },
+    { "uk", "ukr" },
+    { "ar", "ara" },
+    { "hi", "hin" },
+    { "vi", "vie" },
+    { "th", "tha" },
+};
+
+const QStringList& acceptedFormats()
+{
+    static const QStringList formats { QStringLiteral("png"), QStringLiteral("jpeg"),
+        QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff"),
+        QStringLiteral("tif"), QStringLiteral("webp") };
+    return formats;
+}
+
+QString packageFor(const QString& traineddata)
+{
+    return QStringLiteral("tesseract-ocr-")
+        + QString(traineddata).replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+// The picture on white (transparent parts would otherwise read as black) in grey levels.
+std::optional<QImage> decodeFlattened(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead() || !acceptedFormats().contains(QString::fromLatin1(reader.format()))) {
+        return std::nullopt;
+    }
+    const QSize size = reader.size();
+    if (size.isValid()
+        && (size.width() > kMaxSide || size.height() > kMaxSide
+            || qint64(size.width()) * size.height() > kMaxPixels)) {
+        return std::nullopt;
+    }
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() > kMaxSide || image.height() > kMaxSide) {
+        return std::nullopt;
+    }
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    return flat.convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace
+
+OCRService::OCRService(QString tessdataDirectory)
+    : m_tessdataDirectory(std::move(tessdataDirectory))
+{ }
+
+QString OCRService::defaultTessdataDirectory()
+{
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (!prefix.isEmpty()) {
+        return QDir::cleanPath(prefix);
+    }
+    for (const char* candidate : { "/usr/share/tesseract-ocr/5/tessdata",
+             "/usr/share/tesseract-ocr/4.00/tessdata", "/usr/share/tessdata" }) {
+        if (QFileInfo(QString::fromLatin1(candidate)).isDir()) {
+            return QString::fromLatin1(candidate);
+        }
+    }
+    return QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
+}
+
+std::optional<QString> OCRService::traineddataName(const QString& identifier)
+{
+    const QStringList parts = identifier.trimmed()
+                                  .toLower()
+                                  .replace(QLatin1Char('_'), QLatin1Char('-'))
+                                  .split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    for (qsizetype n = parts.size(); n > 0; --n) {
+        const QByteArray tag = parts.mid(0, n).join(QLatin1Char('-')).toLatin1();
+        for (const auto& [known, data] : kLanguageTable) {
+            if (tag == known) {
+                return QString::fromLatin1(data);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+ProActionError OCRService::invalidImageError()
+{
+    return { ProActionError::Kind::invalidImage,
+        QStringLiteral("Brevanta could not read this image. Try copying a PNG, JPG, or "
+                       "screenshot image.") };
+}
+
+Result<QString, ProActionError> OCRService::languageSpec(const QStringList& identifiers) const
+{
+    const auto installed = [&](const QString& data) {
+        return QFileInfo::exists(
+            m_tessdataDirectory + QLatin1Char('/') + data + QStringLiteral(".traineddata"));
+    };
+    QStringList chosen;
+    QStringList missingPackages;
+    const QStringList wanted
+        = identifiers.isEmpty() ? QStringList { QStringLiteral("en") } : identifiers;
+    for (const QString& identifier : wanted) {
+        // A Tesseract name given as it stands ("eng", "chi_sim") is taken when installed.
+        const QString data = installed(identifier.trimmed())
+            ? identifier.trimmed()
+            : traineddataName(identifier).value_or(QString());
+        if (data.isEmpty() || !installed(data)) {
+            qCCritical(AppLog::clipboard(), "No text-recognition data for %s; skipped",
+                qUtf8Printable(identifier));
+            missingPackages.append(data.isEmpty() ? QString() : packageFor(data));
+            continue;
+        }
+        if (!chosen.contains(data)) {
+            chosen.append(data);
+        }
+    }
+    if (chosen.isEmpty()) {
+        missingPackages.removeAll(QString());
+        missingPackages.removeDuplicates();
+        return Result<QString, ProActionError>::failure({ ProActionError::Kind::recognizer,
+            missingPackages.isEmpty()
+                ? QStringLiteral("No text-recognition data is installed for %1.")
+                      .arg(wanted.join(QStringLiteral(", ")))
+                : QStringLiteral("No text-recognition data is installed for %1. Install the "
+                                 "package %2.")
+                      .arg(wanted.join(QStringLiteral(", ")),
+                          missingPackages.join(QStringLiteral(" "))) });
+    }
+    return chosen.join(QLatin1Char('+'));
+}
+
+Result<QString, ProActionError> OCRService::recognizeText(
+    const QByteArray& imageData, const QStringList& languages) const
+{
+    using Outcome = Result<QString, ProActionError>;
+    const std::optional<QImage> image = decodeFlattened(imageData);
+    if (!image) {
+        return Outcome::failure(invalidImageError());
+    }
+    const auto spec = languageSpec(languages);
+    if (!spec) {
+        return Outcome::failure(spec.error());
+    }
+
+    // Tesseract asks OpenMP for a fixed team of helpers; on a busy machine their spinning makes
+    // recognition many times slower. Let the runtime size the team by the machine's load.
+    omp_set_dynamic(1);
+    tesseract::TessBaseAPI api;
+    if (api.Init(QFile::encodeName(m_tessdataDirectory).constData(),
+            spec.value().toLatin1().constData(), tesseract::OEM_LSTM_ONLY)
+        != 0) {
+        return Outcome::failure({ ProActionError::Kind::recognizer,
+            QStringLiteral("Text recognition could not start with %1.").arg(spec.value()) });
+    }
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    api.SetImage(
+        image->constBits(), image->width(), image->height(), 1, int(image->bytesPerLine()));
+    api.SetSourceResolution(96);
+    if (api.Recognize(nullptr) != 0) {
+        return Outcome::failure(
+            { ProActionError::Kind::recognizer, QStringLiteral("Text recognition failed.") });
+    }
+
+    QStringList lines;
+    const std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
+    if (iterator && !iterator->Empty(tesseract::RIL_TEXTLINE)) {
+        do {
+            const std::unique_ptr<char[]> text(iterator->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const QString line = text ? QString::fromUtf8(text.get()).trimmed() : QString();
+            if (!line.isEmpty()) {
+                lines.append(line);
+            }
+        } while (iterator->Next(tesseract::RIL_TEXTLINE));
+    }
+    return lines.join(QLatin1Char('\n')).trimmed();
+}
