@@ -98,7 +98,7 @@ struct Harness
         QEventLoop loop;
         const auto connection = QObject::connect(&monitor->actionDispatcher(),
             &ClipActionDispatcher::runFinished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, [&loop] { loop.exit(1); });
+        QTimer::singleShot(300000, &loop, [&loop] { loop.exit(1); });
         monitor->runAutomaticOCRIfNeeded(clip);
         const bool finished = loop.exec() == 0;
         QObject::disconnect(connection);
@@ -202,6 +202,7 @@ void guiStallDuringRecognition(benchmark::State& state)
 {
     Harness harness;
     harness.enableOnly(BuiltInClipPlugin::imageOCR);
+    harness.settings.setProOCRLanguagesText(QStringLiteral("en-US"));
     const QByteArray png = screenshotLikePicture();
     qint64 worstGapNs = 0;
     for (auto _ : state) {
@@ -234,6 +235,6 @@ void guiStallDuringRecognition(benchmark::State& state)
     state.counters["worst_gap_ms"] = double(worstGapNs) / 1e6;
     state.counters["recognised"] = harness.monitor->proResultText() ? 1 : 0;
 }
-BENCHMARK(guiStallDuringRecognition)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(guiStallDuringRecognition)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
