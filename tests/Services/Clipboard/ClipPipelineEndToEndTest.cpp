@@ -7,9 +7,13 @@
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
 #include "Support/LoopbackHttpServer.h"
 
+#include <QBuffer>
+#include <QFont>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QSignalSpy>
 
 namespace {
@@ -92,6 +96,57 @@ TEST_F(ClipPipelineEndToEndTest, ACopiedResultIsNeverCapturedBack)
     // Another program copying the same text afterwards is a capture of its own.
     harness.copyTextExternally(clipboard, "Hello");
     EXPECT_TRUE(harness.waitForRows(3, 10000));
+}
+
+// Words drawn large and dark on white, as a screenshot of a document shows them.
+QByteArray renderedWords(const QStringList& lines)
+{
+    QImage image(900, 120 + 90 * lines.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(48);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        painter.drawText(40, 100 + 90 * static_cast<int>(i), lines[i]);
+    }
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+TEST_F(ClipPipelineEndToEndTest, ACopiedPictureWithWordsGivesADerivedTextClip)
+{
+    enableOnly(BuiltInClipPlugin::imageOCR);
+    harness.settings.setProOCRLanguagesText(QStringLiteral("en-US"));
+    const QString pngPath = harness.dir.filePath("words.png");
+    writeFile(pngPath, renderedWords({ "Invoice number 4217", "Paid in full" }));
+    QSignalSpy finished(&monitor->actionDispatcher(), &ClipActionDispatcher::runFinished);
+    QSignalSpy banners(monitor, &ClipboardMonitorService::bannerMessageChanged);
+
+    harness.copyExternally(clipboard, { "--format", "image/png=" + pngPath });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
+    QCoreApplication::processEvents();
+
+    ASSERT_GE(banners.count(), 1);
+    EXPECT_EQ(
+        banners.first().first().value<std::optional<QString>>(), QString("Running image OCR..."));
+    const QList<ClipItem> rows = harness.rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].type, ClipType::media);
+    EXPECT_EQ(rows[0].origin, ClipOrigin::proDerived);
+    EXPECT_EQ(rows[0].derivedFromClipID, rows[1].id);
+    const QString text = rows[0].plainText.value_or(QString());
+    EXPECT_TRUE(text.contains("Invoice")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("4217")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Paid")) << qPrintable(text);
+    EXPECT_EQ(monitor->proResultTitle(), QString("Text"));
+    EXPECT_FALSE(monitor->bannerMessage());
+    EXPECT_FALSE(monitor->proBusyState());
 }
 
 // The AI endpoint is a real HTTP server on 127.0.0.1 answering like an OpenAI-compatible one.
