@@ -73,6 +73,11 @@ Result<QString, LaunchAtLoginError> unregisterEntry()
 
 } // namespace
 
+bool LaunchAtLoginService::runsInstalledProgram()
+{
+    return isInstalledProgram(QCoreApplication::applicationFilePath());
+}
+
 Result<QString, LaunchAtLoginError> LaunchAtLoginService::apply(bool enabled)
 {
     return apply(enabled, QCoreApplication::applicationFilePath());

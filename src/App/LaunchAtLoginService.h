@@ -28,6 +28,9 @@ public:
     // The same for a given executable, so the entry can be exercised without installing.
     static Result<QString, LaunchAtLoginError> apply(bool enabled, const QString& executablePath);
 
+    // Whether the running program is the installed one, the only copy that gets registered.
+    static bool runsInstalledProgram();
+
     // Where the autostart entry lives for the current user.
     static QString autostartEntryPath();
 

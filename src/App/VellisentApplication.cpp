@@ -6,6 +6,7 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/MenuBar/MenuBarController.h"
+#include "Features/Settings/SettingsWindowController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
 #include "Platform/JsonDefaultsStore.h"
 #include "Platform/SecretServiceCredentialStore.h"
@@ -53,6 +54,7 @@ VellisentApplication::VellisentApplication(Environment environment, QObject* par
 VellisentApplication::~VellisentApplication()
 {
     // Views and controllers observe the monitor; they go before it.
+    m_settingsWindowController.reset();
     m_hotkeyManager.reset();
     m_menuBarController.reset();
     m_drawerController.reset();
@@ -168,6 +170,18 @@ void VellisentApplication::applicationDidFinishLaunching()
     m_connectionValidator = std::make_unique<AIConnectionValidator>(
         std::make_unique<OpenAICompatibleTextAIService>(*m_validatorSettings));
 
+    m_settingsWindowController = std::make_unique<SettingsWindowController>(
+        *m_settings, *m_conflictService,
+        [self](AppAction action, const AppShortcut& shortcut) {
+            return self && self->saveShortcut(action, shortcut);
+        },
+        [self](bool suspended) {
+            if (self && self->m_hotkeyManager) {
+                self->m_hotkeyManager->setSuspended(suspended);
+            }
+        },
+        [] {});
+
     const HotkeyManager::Shortcuts shortcuts {
         { AppAction::toggleDrawer, m_settings->toggleDrawerShortcut() },
     };
@@ -225,5 +239,7 @@ bool VellisentApplication::saveShortcut(AppAction action, const AppShortcut& sho
 
 void VellisentApplication::openSettings()
 {
-    // The settings window is not part of the program yet; until it is, there is nothing to show.
+    if (m_settingsWindowController) {
+        m_settingsWindowController->show();
+    }
 }

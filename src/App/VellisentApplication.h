@@ -23,6 +23,7 @@ class KeystrokeSender;
 class MenuBarController;
 class SettingsSnapshotPublisher;
 class SettingsStore;
+class SettingsWindowController;
 class ShortcutConflictService;
 class VocabularyStore;
 
@@ -80,6 +81,10 @@ public:
     // The settings window's connection test, on an AI service of its own.
     AIConnectionValidator* connectionValidator() const { return m_connectionValidator.get(); }
     HotkeyManager* hotkeyManager() const { return m_hotkeyManager.get(); }
+    SettingsWindowController* settingsWindowController() const
+    {
+        return m_settingsWindowController.get();
+    }
 
     QString dataDirectory() const;
     QString payloadsDirectory() const;
@@ -89,9 +94,10 @@ public:
     // when it cannot be registered or there is no hot-key manager yet.
     bool saveShortcut(AppAction action, const AppShortcut& shortcut);
 
-private:
+    // What the tray's "Settings" and the drawer's gear button do.
     void openSettings();
 
+private:
     Environment m_environment;
     std::unique_ptr<Clipboard> m_ownClipboard;
     std::unique_ptr<ActiveWindow> m_ownActiveWindow;
@@ -106,6 +112,7 @@ private:
     std::unique_ptr<MenuBarController> m_menuBarController;
     std::unique_ptr<SettingsSnapshotPublisher> m_validatorSettings;
     std::unique_ptr<AIConnectionValidator> m_connectionValidator;
+    std::unique_ptr<SettingsWindowController> m_settingsWindowController;
     std::unique_ptr<HotkeyManager> m_hotkeyManager;
     std::optional<QString> m_startupFailure;
 };

@@ -115,6 +115,16 @@ std::optional<xcb_keycode_t> X11Keyboard::keycodeForXkbName(std::string_view nam
     return static_cast<xcb_keycode_t>(code);
 }
 
+std::optional<std::string> X11Keyboard::xkbNameForKeycode(xcb_keycode_t keycode) const
+{
+    if (!m_keymap)
+        return std::nullopt;
+    const char* name = xkb_keymap_key_get_name(m_keymap, keycode);
+    if (!name || !*name)
+        return std::nullopt;
+    return std::string(name);
+}
+
 std::optional<xcb_keycode_t> X11Keyboard::keycodeForKeysym(xcb_keysym_t keysym) const
 {
     if (!m_keysymsPerKeycode)

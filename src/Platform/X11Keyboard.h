@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 #include <xcb/xcb.h>
@@ -28,6 +29,9 @@ public:
 
     // The key code of a physical key by its XKB name ("AB04"); absent without XKB or name.
     std::optional<xcb_keycode_t> keycodeForXkbName(std::string_view name) const;
+
+    // The XKB name of the physical key behind a key code ("AB04"); absent without XKB or name.
+    std::optional<std::string> xkbNameForKeycode(xcb_keycode_t keycode) const;
 
     // The lowest key code producing keysym, preferring keys that give it without Shift.
     std::optional<xcb_keycode_t> keycodeForKeysym(xcb_keysym_t keysym) const;

@@ -341,6 +341,78 @@ const std::unordered_map<std::string, SymbolPainter>& symbols()
                 p.drawPolyline(QPolygonF(
                     { { 0.2 * s, 0.34 * s }, { 0.5 * s, 0.66 * s }, { 0.8 * s, 0.34 * s } }));
             } },
+        { "power",
+            [](QPainter& p, qreal s, qreal w, const QColor& c) {
+                p.setPen(strokePen(c, w));
+                p.drawArc(QRectF(0.14 * s, 0.16 * s, 0.72 * s, 0.72 * s), 125 * 16, 290 * 16);
+                p.drawLine(QPointF(0.5 * s, 0.08 * s), QPointF(0.5 * s, 0.46 * s));
+            } },
+        { "sidebar.leading",
+            [](QPainter& p, qreal s, qreal w, const QColor& c) {
+                p.setPen(strokePen(c, w));
+                p.drawRoundedRect(QRectF(0.08 * s, 0.18 * s, 0.84 * s, 0.64 * s), 0.1 * s, 0.1 * s);
+                p.drawLine(QPointF(0.36 * s, 0.18 * s), QPointF(0.36 * s, 0.82 * s));
+                p.drawLine(QPointF(0.16 * s, 0.32 * s), QPointF(0.28 * s, 0.32 * s));
+                p.drawLine(QPointF(0.16 * s, 0.44 * s), QPointF(0.28 * s, 0.44 * s));
+            } },
+        { "doc.on.clipboard",
+            [](QPainter& p, qreal s, qreal w, const QColor& c) {
+                p.setPen(strokePen(c, w));
+                p.drawRoundedRect(QRectF(0.16 * s, 0.14 * s, 0.68 * s, 0.8 * s), 0.1 * s, 0.1 * s);
+                p.drawRoundedRect(
+                    QRectF(0.34 * s, 0.06 * s, 0.32 * s, 0.16 * s), 0.05 * s, 0.05 * s);
+                p.drawLine(QPointF(0.32 * s, 0.44 * s), QPointF(0.68 * s, 0.44 * s));
+                p.drawLine(QPointF(0.32 * s, 0.6 * s), QPointF(0.68 * s, 0.6 * s));
+                p.drawLine(QPointF(0.32 * s, 0.76 * s), QPointF(0.54 * s, 0.76 * s));
+            } },
+        { "puzzlepiece.extension",
+            [](QPainter& p, qreal s, qreal w, const QColor& c) {
+                p.setPen(strokePen(c, w));
+                QPainterPath piece;
+                piece.moveTo(0.12 * s, 0.3 * s);
+                piece.lineTo(0.38 * s, 0.3 * s);
+                piece.arcTo(QRectF(0.38 * s, 0.12 * s, 0.22 * s, 0.22 * s), 200, -220);
+                piece.lineTo(0.82 * s, 0.3 * s);
+                piece.lineTo(0.82 * s, 0.5 * s);
+                piece.arcTo(QRectF(0.72 * s, 0.5 * s, 0.2 * s, 0.2 * s), 110, -220);
+                piece.lineTo(0.82 * s, 0.88 * s);
+                piece.lineTo(0.12 * s, 0.88 * s);
+                piece.closeSubpath();
+                p.drawPath(piece);
+            } },
+        { "shippingbox",
+            [](QPainter& p, qreal s, qreal w, const QColor& c) {
+                p.setPen(strokePen(c, w));
+                p.drawPolygon(
+                    QPolygonF({ { 0.5 * s, 0.08 * s }, { 0.9 * s, 0.28 * s }, { 0.9 * s, 0.72 * s },
+                        { 0.5 * s, 0.92 * s }, { 0.1 * s, 0.72 * s }, { 0.1 * s, 0.28 * s } }));
+                p.drawPolyline(QPolygonF(
+                    { { 0.1 * s, 0.28 * s }, { 0.5 * s, 0.48 * s }, { 0.9 * s, 0.28 * s } }));
+                p.drawLine(QPointF(0.5 * s, 0.48 * s), QPointF(0.5 * s, 0.92 * s));
+                p.drawLine(QPointF(0.3 * s, 0.18 * s), QPointF(0.7 * s, 0.38 * s));
+            } },
+        { "cube.transparent",
+            [](QPainter& p, qreal s, qreal w, const QColor& c) {
+                p.setPen(strokePen(c, w));
+                p.drawPolygon(
+                    QPolygonF({ { 0.5 * s, 0.08 * s }, { 0.9 * s, 0.28 * s }, { 0.9 * s, 0.72 * s },
+                        { 0.5 * s, 0.92 * s }, { 0.1 * s, 0.72 * s }, { 0.1 * s, 0.28 * s } }));
+                QPen dashed = strokePen(c, w * 0.8);
+                dashed.setDashPattern({ 1.5, 1.8 });
+                p.setPen(dashed);
+                p.drawPolyline(QPolygonF(
+                    { { 0.1 * s, 0.28 * s }, { 0.5 * s, 0.48 * s }, { 0.9 * s, 0.28 * s } }));
+                p.drawLine(QPointF(0.5 * s, 0.48 * s), QPointF(0.5 * s, 0.92 * s));
+            } },
+        { "text.book.closed",
+            [](QPainter& p, qreal s, qreal w, const QColor& c) {
+                p.setPen(strokePen(c, w));
+                p.drawRoundedRect(
+                    QRectF(0.18 * s, 0.08 * s, 0.64 * s, 0.84 * s), 0.08 * s, 0.08 * s);
+                p.drawLine(QPointF(0.3 * s, 0.08 * s), QPointF(0.3 * s, 0.92 * s));
+                p.drawLine(QPointF(0.42 * s, 0.32 * s), QPointF(0.7 * s, 0.32 * s));
+                p.drawLine(QPointF(0.42 * s, 0.46 * s), QPointF(0.64 * s, 0.46 * s));
+            } },
     };
     return table;
 }

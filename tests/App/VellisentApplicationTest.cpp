@@ -1,8 +1,12 @@
 #include "App/VellisentApplication.h"
 
 #include "App/SettingsStore.h"
+#include "Features/Drawer/DrawerHeaderBar.h"
+#include "Features/Drawer/DrawerSymbolButton.h"
+#include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/MenuBar/MenuBarController.h"
+#include "Features/Settings/SettingsWindowController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
@@ -279,6 +283,31 @@ TEST_F(VellisentApplicationTest, ClearHistoryFromTheMenuEmptiesTheListAndPayload
     QTest::qWait(1200);
     EXPECT_TRUE(monitor.clips().isEmpty());
     stop(*copy);
+}
+
+TEST_F(VellisentApplicationTest, TraySettingsAndTheDrawerGearOpenOneSettingsWindow)
+{
+    auto app = makeApplication();
+    app->applicationDidFinishLaunching();
+    ASSERT_NE(app->settingsWindowController(), nullptr);
+    EXPECT_EQ(app->settingsWindowController()->view(), nullptr) << "made on the first request";
+
+    for (QAction* action : app->menuBarController()->menu()->actions()) {
+        if (action->text() == "Settings")
+            action->trigger();
+    }
+    SettingsView* window = app->settingsWindowController()->view();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_EQ(window->windowTitle(), "Vellisent Settings");
+
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+    app->drawerController()->open();
+    ASSERT_NE(app->drawerController()->view(), nullptr);
+    app->drawerController()->view()->header()->settingsButton()->click();
+    EXPECT_EQ(app->settingsWindowController()->view(), window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 } // namespace

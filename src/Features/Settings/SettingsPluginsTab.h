@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Pipeline/ClipPipelineStageConfiguration.h"
+#include "Pipeline/ClipPluginManifest.h"
+#include "Utils/TechCard.h"
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QVBoxLayout;
+class SettingsStore;
+class SettingsText;
+
+// The post-capture stages (switch, order, reset) and the plugin library (the five built-in
+// plugins and the installed ones, each with its switch). Stages of a plugin that is switched
+// off are hidden, not changed, and keep their place.
+class SettingsPluginsTab : public TechCard
+{
+    Q_OBJECT
+
+public:
+    SettingsPluginsTab(
+        SettingsStore& settings, std::function<void()> openVocabulary, QWidget* parent = nullptr);
+
+    // The stages shown: those whose plugin is switched on, in run order (order, then id).
+    QList<ClipPipelineStageConfiguration> visibleStages() const;
+    // The built-in manifests, then the installed ones.
+    QList<ClipPluginManifest> library() const;
+    // The manifest a stage is titled by; absent for an unknown plugin id.
+    std::optional<ClipPluginManifest> manifest(const QString& pluginID) const;
+
+    QPushButton* resetButton() const { return m_reset; }
+    QWidget* stageList() const { return m_stages; }
+    QWidget* libraryList() const { return m_library; }
+    // "Enable plugins in the library below ..." while no stage is visible.
+    SettingsText* emptyStagesLine() const { return m_emptyStages; }
+
+public Q_SLOTS:
+    void refresh();
+
+private:
+    QWidget* stageRow(const ClipPipelineStageConfiguration& stage);
+    QWidget* pluginRow(const ClipPluginManifest& manifest);
+
+    SettingsStore& m_settings;
+    std::function<void()> m_openVocabulary;
+    QPushButton* m_reset;
+    SettingsText* m_emptyStages;
+    QWidget* m_stages;
+    QVBoxLayout* m_stagesLayout;
+    QVBoxLayout* m_librarySection;
+    QWidget* m_library;
+    QVBoxLayout* m_libraryLayout;
+};

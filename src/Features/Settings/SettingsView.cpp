@@ -1,0 +1,148 @@
+#include "Features/Settings/SettingsView.h"
+
+#include "App/SettingsStore.h"
+#include "Features/Settings/SettingsBadge.h"
+#include "Features/Settings/SettingsClipboardTab.h"
+#include "Features/Settings/SettingsDrawerTab.h"
+#include "Features/Settings/SettingsGeneralTab.h"
+#include "Features/Settings/SettingsHeader.h"
+#include "Features/Settings/SettingsLabelBlock.h"
+#include "Features/Settings/SettingsPluginsTab.h"
+#include "Features/Settings/SettingsRowFrame.h"
+#include "Features/Settings/SettingsTabSwitcher.h"
+#include "Utils/TechBackground.h"
+#include "Utils/TechTheme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+SettingsView::SettingsView(Inputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_settings(inputs.settings)
+    , m_header(new SettingsHeader(this))
+    , m_tabSwitcher(new SettingsTabSwitcher(this))
+    , m_scrollArea(new QScrollArea(this))
+    , m_general(nullptr)
+    , m_drawer(nullptr)
+    , m_clipboard(nullptr)
+    , m_plugins(nullptr)
+{
+    setObjectName(QStringLiteral("SettingsView"));
+    setFixedSize(fixedWidth, fixedHeight);
+
+    auto* pages = new QWidget;
+    pages->setObjectName(QStringLiteral("SettingsPages"));
+    auto* pagesLayout = new QVBoxLayout(pages);
+    pagesLayout->setContentsMargins(0, 0, 0, 0);
+    pagesLayout->setSpacing(0);
+    m_general = new SettingsGeneralTab(m_settings, pages);
+    m_drawer = new SettingsDrawerTab(m_settings, inputs.conflictService,
+        std::move(inputs.saveShortcut), std::move(inputs.suspendHotkeys), pages);
+    m_clipboard = new SettingsClipboardTab(m_settings, pages);
+    m_plugins = new SettingsPluginsTab(m_settings, std::move(inputs.openVocabulary), pages);
+    for (SettingsTab tab : allSettingsTabs) {
+        pagesLayout->addWidget(tabWidget(tab));
+    }
+    pagesLayout->addStretch(1);
+
+    m_scrollArea->setObjectName(QStringLiteral("SettingsScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // Tab goes from the tab buttons straight to the first control of the page.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setWidget(pages);
+    // The pages draw their own card; the scroll area lets the window background show around it.
+    m_scrollArea->setAutoFillBackground(false);
+    m_scrollArea->viewport()->setAutoFillBackground(false);
+    pages->setAutoFillBackground(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(18);
+    layout->addWidget(m_header);
+    layout->addWidget(m_tabSwitcher);
+    layout->addWidget(m_scrollArea, 1);
+
+    connect(m_tabSwitcher, &SettingsTabSwitcher::tabChosen, this, &SettingsView::selectTab);
+    selectTab(SettingsTab::general);
+
+    auto showShortcut
+        = [this] { m_header->setShortcutText(m_settings.toggleDrawerShortcut().displayString()); };
+    connect(&m_settings, &SettingsStore::toggleDrawerShortcutChanged, this, showShortcut);
+    showShortcut();
+    // Every part of the window looks the palette up when it paints; the application palette
+    // (line edits, pickers, scroll bars) follows the theme here and all windows repaint.
+    connect(&m_settings, &SettingsStore::visualThemeChanged, this, [this] {
+        TechTheme::applyToApplication();
+        update();
+    });
+}
+
+QWidget* SettingsView::tabWidget(SettingsTab tab) const
+{
+    switch (tab) {
+    case SettingsTab::general:
+        return m_general;
+    case SettingsTab::drawer:
+        return m_drawer;
+    case SettingsTab::clipboard:
+        return m_clipboard;
+    case SettingsTab::plugins:
+        return m_plugins;
+    }
+    return nullptr;
+}
+
+void SettingsView::selectTab(SettingsTab tab)
+{
+    m_selectedTab = tab;
+    for (SettingsTab each : allSettingsTabs) {
+        tabWidget(each)->setVisible(each == tab);
+    }
+    m_tabSwitcher->setSelected(tab);
+    m_scrollArea->verticalScrollBar()->setValue(0);
+}
+
+SettingsLabelBlock* SettingsView::labelBlock(const QString& title, const QString& subtitle)
+{
+    return new SettingsLabelBlock(title, subtitle);
+}
+
+SettingsRowFrame* SettingsView::settingsRow(
+    const QString& title, const QString& subtitle, QWidget* trailing)
+{
+    auto* row = new SettingsRowFrame(SettingsRowFrame::rowLook());
+    row->setAccessibleName(title);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(16);
+    layout->addWidget(labelBlock(title, subtitle), 1);
+    layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    return row;
+}
+
+SettingsText* SettingsView::statusText(const QString& message, SettingsText::Role role)
+{
+    auto* text = new SettingsText(message, TechTheme::systemFont(11, QFont::Medium), role);
+    text->setWordWrap(true);
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    return text;
+}
+
+SettingsBadge* SettingsView::statusBadge(const QString& text)
+{
+    return new SettingsBadge(text);
+}
+
+void SettingsView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const AppVisualTheme theme = m_settings.visualTheme();
+    painter.fillRect(rect(), TechTheme::palette(theme).background);
+    TechBackground::paint(painter, QRectF(rect()), theme);
+}

@@ -1,0 +1,52 @@
+#include "Features/Settings/SettingsTabSwitcher.h"
+#include "Features/Settings/SettingsTestFixture.h"
+#include "Support/InMemoryCredentialStore.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QScrollArea>
+#include <QTest>
+
+namespace {
+
+// Every tab in both themes, painted whole (the panel grown to the tab's full height so nothing
+// is hidden below the scroll edge). Setting VELLISENT_SCREENSHOT_DIR keeps the pictures
+// (docs/settings-<tab>-<theme>.png).
+TEST(SettingsScreenshotTest, PaintsEveryTabInBothThemes)
+{
+    InMemoryCredentialStore credentials;
+    SettingsTestFixture f(credentials);
+    SettingsView* view = f.open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    const QString keep = qEnvironmentVariable("VELLISENT_SCREENSHOT_DIR");
+
+    for (AppVisualTheme theme : { AppVisualTheme::glassDay, AppVisualTheme::glassNight }) {
+        f.settings->setVisualTheme(theme);
+        for (SettingsTab tab : allSettingsTabs) {
+            view->tabSwitcher()->button(tab)->click();
+            QCoreApplication::processEvents();
+            QWidget* page = view->tabWidget(tab);
+            const int extra
+                = std::max(0, page->sizeHint().height() - view->scrollArea()->viewport()->height());
+            view->setFixedSize(SettingsView::fixedWidth, SettingsView::fixedHeight + extra);
+            QCoreApplication::processEvents();
+            const QImage image = view->grab().toImage();
+            view->setFixedSize(SettingsView::fixedWidth, SettingsView::fixedHeight);
+            EXPECT_FALSE(image.isNull());
+            const QColor corner = image.pixelColor(3, 3);
+            const bool dark = corner.lightness() < 128;
+            EXPECT_EQ(dark, theme == AppVisualTheme::glassNight) << rawValue(tab).toStdString();
+            if (!keep.isEmpty()) {
+                QDir().mkpath(keep);
+                image.save(QDir(keep).filePath(
+                    QStringLiteral("settings-%1-%2.png")
+                        .arg(rawValue(tab),
+                            theme == AppVisualTheme::glassDay ? QStringLiteral("day")
+                                                              : QStringLiteral("night"))));
+            }
+        }
+    }
+}
+
+} // namespace

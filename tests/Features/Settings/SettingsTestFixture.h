@@ -1,0 +1,86 @@
+#pragma once
+
+#include "App/SettingsStore.h"
+#include "Features/Settings/SettingsView.h"
+#include "Features/Settings/SettingsWindowController.h"
+#include "Platform/CredentialStore.h"
+#include "Platform/JsonDefaultsStore.h"
+#include "Services/Hotkey/ShortcutConflictService.h"
+#include "Utils/TechTheme.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// The settings window over a real defaults.json in a temporary folder and the credential store
+// the test gives (a real Secret Service where the test runs with a keyring).
+struct SettingsTestFixture
+{
+    using SaveShortcut = SettingsView::SaveShortcut;
+
+    explicit SettingsTestFixture(CredentialStore& credentials, SaveShortcut save = {},
+        std::function<void(bool)> suspend = {})
+        : defaultsPath(dir.filePath(QStringLiteral("defaults.json")))
+        , defaults(std::make_unique<JsonDefaultsStore>(defaultsPath))
+        , credentials(credentials)
+        , save(std::move(save))
+        , suspend(std::move(suspend))
+    {
+        TechTheme::setDefaultsStore(defaults.get());
+        settings = std::make_unique<SettingsStore>(*defaults, credentials, QStringList {});
+        makeController();
+    }
+    ~SettingsTestFixture()
+    {
+        controller.reset();
+        TechTheme::setDefaultsStore(nullptr);
+    }
+
+    void makeController()
+    {
+        controller = std::make_unique<SettingsWindowController>(
+            *settings, conflicts,
+            [this](AppAction action, const AppShortcut& shortcut) {
+                return save ? save(action, shortcut) : true;
+            },
+            [this](bool suspended) {
+                if (suspend) {
+                    suspend(suspended);
+                }
+            },
+            [this] { ++vocabularyRequests; });
+    }
+
+    SettingsView* open()
+    {
+        controller->show();
+        return controller->view();
+    }
+
+    // What is in defaults.json now, read from disk.
+    QJsonObject stored() const
+    {
+        QFile file(defaultsPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    QTemporaryDir dir;
+    QString defaultsPath;
+    std::unique_ptr<JsonDefaultsStore> defaults;
+    CredentialStore& credentials;
+    ShortcutConflictService conflicts;
+    SaveShortcut save;
+    std::function<void(bool)> suspend;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<SettingsWindowController> controller;
+    int vocabularyRequests = 0;
+};

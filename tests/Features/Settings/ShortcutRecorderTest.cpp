@@ -1,0 +1,216 @@
+#include "Features/Settings/SettingsDrawerTab.h"
+#include "Features/Settings/SettingsHeader.h"
+#include "Features/Settings/SettingsTestFixture.h"
+#include "Features/Settings/ShortcutRecorderView.h"
+#include "Services/Hotkey/HotkeyManager.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/OtherClientGrab.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const AppShortcut CommandShiftV { 0x09, AppShortcut::commandModifier | AppShortcut::shiftModifier };
+const AppShortcut CommandShiftK { 0x28, AppShortcut::commandModifier | AppShortcut::shiftModifier };
+const AppShortcut CommandSpace { 0x31, AppShortcut::commandModifier };
+
+// Key presses through XTest, as the keyboard would make them.
+void type(const QString& keys)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), keys }), 0);
+}
+
+// Whether another client can grab the combination right now (it cannot while this program
+// holds it).
+bool freeForOthers(const QString& key, const QString& modifiers)
+{
+    OtherClientGrab other(key, modifiers);
+    return other.held();
+}
+
+// The settings window with the real hot-key manager grabbing on this X server: what the
+// recorder saves is what the server has grabbed.
+class ShortcutRecorderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        manager = std::make_unique<HotkeyManager>(
+            HotkeyManager::Shortcuts { { AppAction::toggleDrawer, CommandShiftV } },
+            HotkeyManager::Actions { { AppAction::toggleDrawer, [this] { ++toggles; } } });
+        f.save = [this](AppAction action, const AppShortcut& shortcut) {
+            return manager->updateShortcut(shortcut, action);
+        };
+        f.suspend = [this](bool suspended) { manager->setSuspended(suspended); };
+        view = f.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        view->selectTab(SettingsTab::drawer);
+        section = view->drawerTab()->shortcutSection();
+    }
+    void TearDown() override
+    {
+        f.controller.reset();
+        manager.reset();
+    }
+
+    void startListening()
+    {
+        QCoreApplication::processEvents();
+        section->setShortcutButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return section->recorder()->hasFocus(); }, 5000));
+        ASSERT_EQ(section->setShortcutButton()->text(), QStringLiteral("Listening\u2026"));
+    }
+
+    bool listening() const { return section->recordingAction().has_value(); }
+
+    bool fileHoldsShortcut() const
+    {
+        const QJsonObject stored = f.stored();
+        const auto number = [&](const char* key) {
+            return stored.value(QLatin1String(key))
+                .toObject()
+                .value(QStringLiteral("value"))
+                .toInteger();
+        };
+        return QTest::qWaitFor(
+            [&] {
+                return number("shortcut_toggle_drawer_keycode") == 0x28
+                    && number("shortcut_toggle_drawer_modifiers") == 0x300;
+            },
+            5000);
+    }
+
+    InMemoryCredentialStore credentials;
+    SettingsTestFixture f { credentials };
+    std::unique_ptr<HotkeyManager> manager;
+    SettingsView* view = nullptr;
+    SettingsShortcutSection* section = nullptr;
+    int toggles = 0;
+};
+
+TEST_F(ShortcutRecorderTest, RecordedShortcutIsGrabbedThenStored)
+{
+    startListening();
+    type(QStringLiteral("super+shift+k"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
+    EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandShiftK);
+    EXPECT_TRUE(fileHoldsShortcut());
+    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("\u2318\u21e7K"));
+    EXPECT_EQ(section->setShortcutButton()->text(), QStringLiteral("Set Shortcut"));
+    EXPECT_TRUE(section->recorder()->isHidden());
+    EXPECT_FALSE(freeForOthers(QStringLiteral("AC08"), QStringLiteral("super+shift")));
+    EXPECT_TRUE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")))
+        << "the old combination is let go";
+    type(QStringLiteral("super+shift+k"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggles == 1; }, 5000));
+}
+
+TEST_F(ShortcutRecorderTest, ACombinationTakenByAnotherClientFailsAndKeepsTheOldOne)
+{
+    // The other client grabs exactly Super+Alt+K; pressed with Num Lock on, the keys reach the
+    // recorder (which drops the lock), while registering means taking every lock variant.
+    OtherClientGrab other(QStringLiteral("AC08"), QStringLiteral("super+alt"));
+    ASSERT_TRUE(other.held()) << other.answer().toStdString();
+    startListening();
+    type(QStringLiteral("Num_Lock"));
+    type(QStringLiteral("super+alt+k"));
+    type(QStringLiteral("Num_Lock"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
+    EXPECT_EQ(
+        section->registrationMessage(), QStringLiteral("Registration failed; kept \u2318\u21e7V."));
+    EXPECT_TRUE(section->registrationLine()->isVisible());
+    EXPECT_EQ(section->registrationLine()->colour(), SettingsShortcutSection::standardRed());
+    EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandShiftV);
+    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("\u2318\u21e7V"));
+    EXPECT_FALSE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")))
+        << "the old shortcut is registered again";
+    type(QStringLiteral("super+shift+v"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggles == 1; }, 5000));
+}
+
+TEST_F(ShortcutRecorderTest, AReservedCombinationNeedsSaveAnyway)
+{
+    startListening();
+    type(QStringLiteral("super+space"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
+    EXPECT_EQ(section->warningMessage(), QStringLiteral("Spotlight commonly uses \u2318Space."));
+    EXPECT_TRUE(section->saveAnywayButton()->isVisible());
+    EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandShiftV);
+
+    // Starting again forgets the warning.
+    startListening();
+    EXPECT_FALSE(section->saveAnywayButton()->isVisible());
+    type(QStringLiteral("super+space"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->saveAnywayButton()->isVisible(); }, 5000));
+    section->saveAnywayButton()->click();
+    EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandSpace);
+    EXPECT_FALSE(section->warningMessage().has_value());
+    EXPECT_FALSE(section->saveAnywayButton()->isVisible());
+    EXPECT_FALSE(freeForOthers(QStringLiteral("SPCE"), QStringLiteral("super")));
+}
+
+TEST_F(ShortcutRecorderTest, EscapeAndRefusalsLeaveTheOldGrabInPlace)
+{
+    startListening();
+    // While listening the program's own keys are released: the current one reaches the recorder.
+    EXPECT_TRUE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")));
+    type(QStringLiteral("shift"));
+    EXPECT_TRUE(listening()) << "a modifier alone records nothing";
+    type(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
+    EXPECT_TRUE(section->recorder()->isHidden());
+    EXPECT_EQ(section->setShortcutButton()->text(), QStringLiteral("Set Shortcut"));
+    EXPECT_FALSE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")));
+
+    startListening();
+    type(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
+    EXPECT_EQ(
+        section->conflictMessage(), QStringLiteral("Shortcut must include a non-modifier key."));
+    EXPECT_TRUE(section->conflictLine()->isVisible());
+    EXPECT_EQ(section->currentShortcutText()->text(), QStringLiteral("\u2318\u21e7V"));
+    EXPECT_FALSE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")));
+
+    // The stored shortcut itself can be recorded: it is registered again and the lines clear.
+    startListening();
+    type(QStringLiteral("super+shift+v"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
+    EXPECT_EQ(toggles, 0) << "the drawer did not open while recording";
+    EXPECT_FALSE(section->conflictMessage().has_value());
+    EXPECT_FALSE(section->registrationMessage().has_value());
+    EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandShiftV);
+    EXPECT_FALSE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")));
+
+    // Closing the window while listening takes the keys back too.
+    startListening();
+    view->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
+    EXPECT_FALSE(manager->isSuspended());
+    EXPECT_FALSE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")));
+}
+
+TEST(ShortcutRecorderModifiersTest, XStateBitsBecomeTheStoredMask)
+{
+    const quint16 super = 0x40; // Mod4
+    const quint16 alt = 0x08; // Mod1
+    struct Case
+    {
+        quint32 state;
+        quint32 expected;
+    };
+    for (const Case& c : {
+             Case { 0x40 | 0x01, 0x300 },
+             Case { 0x08 | 0x04, 0x1800 },
+             Case { 0x02 | 0x10, 0 }, // Lock and Num Lock are dropped
+             Case { 0x40 | 0x08 | 0x04 | 0x01, 0x1B00 },
+         }) {
+        EXPECT_EQ(ShortcutRecorderView::appModifiers(c.state, super, alt), c.expected) << c.state;
+    }
+}
+
+} // namespace
