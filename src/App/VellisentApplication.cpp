@@ -180,7 +180,7 @@ void VellisentApplication::applicationDidFinishLaunching()
                 self->m_hotkeyManager->setSuspended(suspended);
             }
         },
-        [] {});
+        *m_pluginInstallStore, [] {});
 
     const HotkeyManager::Shortcuts shortcuts {
         { AppAction::toggleDrawer, m_settings->toggleDrawerShortcut() },

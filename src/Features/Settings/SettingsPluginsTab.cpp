@@ -8,6 +8,7 @@
 #include "Features/Settings/SettingsText.h"
 #include "Features/Settings/SettingsView.h"
 #include "Pipeline/BuiltInClipPlugin.h"
+#include "Pipeline/ClipPluginInstallStore.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 
@@ -70,7 +71,10 @@ void clear(QVBoxLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Out of the tree at once (no look-up finds it again); deleted once the click that
+            // may have started this is over.
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -90,12 +94,15 @@ QPushButton* iconButton(const QString& symbol, const QString& tip, const QString
 
 } // namespace
 
-SettingsPluginsTab::SettingsPluginsTab(
-    SettingsStore& settings, std::function<void()> openVocabulary, QWidget* parent)
+SettingsPluginsTab::SettingsPluginsTab(SettingsStore& settings,
+    ClipPluginInstallStore& installStore, std::function<void()> openVocabulary, QWidget* parent)
     : TechCard(false, 10, parent)
     , m_settings(settings)
+    , m_installStore(installStore)
     , m_openVocabulary(std::move(openVocabulary))
     , m_reset(new QPushButton(QStringLiteral("Reset")))
+    , m_install(new QPushButton(QStringLiteral("Install Plugin")))
+    , m_installStatus(SettingsView::statusText(QString(), &ThemePalette::success))
     , m_emptyStages(SettingsView::statusText(
           QStringLiteral("Enable plugins in the library below to configure auto-run stages."),
           &ThemePalette::muted))
@@ -110,7 +117,10 @@ SettingsPluginsTab::SettingsPluginsTab(
     m_emptyStages->setObjectName(QStringLiteral("EmptyStagesLine"));
     m_stages->setObjectName(QStringLiteral("StageList"));
     m_library->setObjectName(QStringLiteral("PluginLibrary"));
+    m_install->setObjectName(QStringLiteral("InstallPluginButton"));
+    m_installStatus->setObjectName(QStringLiteral("InstallStatusLine"));
     TechSecondaryButtonStyle::apply(m_reset);
+    TechSecondaryButtonStyle::apply(m_install);
     for (QVBoxLayout* list : { m_stagesLayout, m_libraryLayout }) {
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(10);
@@ -132,7 +142,11 @@ SettingsPluginsTab::SettingsPluginsTab(
 
     m_librarySection->setSpacing(10);
     layout->addLayout(m_librarySection);
+    m_librarySection->addWidget(sectionHeader(QStringLiteral("Plugin library"),
+        QStringLiteral("Installed plugins available for manual buttons and auto-run pipelines"),
+        m_install));
     m_librarySection->addWidget(m_library);
+    m_librarySection->addWidget(m_installStatus);
 
     connect(m_reset, &QPushButton::clicked, &m_settings,
         &SettingsStore::resetPostCapturePipelineStages);
@@ -140,6 +154,12 @@ SettingsPluginsTab::SettingsPluginsTab(
         &SettingsPluginsTab::refresh);
     connect(
         &m_settings, &SettingsStore::enabledPluginIDsChanged, this, &SettingsPluginsTab::refresh);
+    connect(m_install, &QPushButton::clicked, this,
+        [this] { m_installStore.chooseAndInstallPluginPackage(window()); });
+    connect(&m_installStore, &ClipPluginInstallStore::installedExternalManifestsChanged, this,
+        &SettingsPluginsTab::refresh);
+    connect(&m_installStore, &ClipPluginInstallStore::statusMessageChanged, this,
+        &SettingsPluginsTab::refresh);
     refresh();
 }
 
@@ -158,17 +178,12 @@ QList<ClipPipelineStageConfiguration> SettingsPluginsTab::visibleStages() const
 
 QList<ClipPluginManifest> SettingsPluginsTab::library() const
 {
-    return builtInClipPluginManifests();
+    return builtInClipPluginManifests() + m_installStore.installedExternalManifests();
 }
 
 std::optional<ClipPluginManifest> SettingsPluginsTab::manifest(const QString& pluginID) const
 {
-    for (const ClipPluginManifest& each : library()) {
-        if (each.id == pluginID) {
-            return each;
-        }
-    }
-    return std::nullopt;
+    return m_installStore.manifest(pluginID);
 }
 
 void SettingsPluginsTab::refresh()
@@ -190,6 +205,14 @@ void SettingsPluginsTab::refresh()
     for (const ClipPluginManifest& each : library()) {
         m_libraryLayout->addWidget(pluginRow(each));
     }
+
+    const std::optional<QString> status = m_installStore.statusMessage();
+    m_installStatus->setText(status.value_or(QString()));
+    m_installStatus->setVisible(status.has_value());
+    // Only the store's own failure text is a failure; a plugin may well be named "failed".
+    m_installStatus->setRole(status && status->startsWith(QStringLiteral("Plugin install failed: "))
+            ? &ThemePalette::warning
+            : &ThemePalette::success);
 
     if (!focusedName.isEmpty()) {
         if (auto* again = findChild<QWidget*>(focusedName)) {

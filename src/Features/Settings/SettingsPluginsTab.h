@@ -7,21 +7,22 @@
 #include <functional>
 #include <optional>
 
+class ClipPluginInstallStore;
 class QPushButton;
 class QVBoxLayout;
 class SettingsStore;
 class SettingsText;
 
 // The post-capture stages (switch, order, reset) and the plugin library (the five built-in
-// plugins and the installed ones, each with its switch). Stages of a plugin that is switched
-// off are hidden, not changed, and keep their place.
+// plugins and the installed ones, each with its switch, and the install button). Stages of a plugin
+// that is switched off are hidden, not changed, and keep their place.
 class SettingsPluginsTab : public TechCard
 {
     Q_OBJECT
 
 public:
-    SettingsPluginsTab(
-        SettingsStore& settings, std::function<void()> openVocabulary, QWidget* parent = nullptr);
+    SettingsPluginsTab(SettingsStore& settings, ClipPluginInstallStore& installStore,
+        std::function<void()> openVocabulary, QWidget* parent = nullptr);
 
     // The stages shown: those whose plugin is switched on, in run order (order, then id).
     QList<ClipPipelineStageConfiguration> visibleStages() const;
@@ -35,6 +36,9 @@ public:
     QWidget* libraryList() const { return m_library; }
     // "Enable plugins in the library below ..." while no stage is visible.
     SettingsText* emptyStagesLine() const { return m_emptyStages; }
+    QPushButton* installButton() const { return m_install; }
+    // The outcome of the last install; hidden until there is one.
+    SettingsText* installStatusLine() const { return m_installStatus; }
 
 public Q_SLOTS:
     void refresh();
@@ -44,8 +48,11 @@ private:
     QWidget* pluginRow(const ClipPluginManifest& manifest);
 
     SettingsStore& m_settings;
+    ClipPluginInstallStore& m_installStore;
     std::function<void()> m_openVocabulary;
     QPushButton* m_reset;
+    QPushButton* m_install;
+    SettingsText* m_installStatus;
     SettingsText* m_emptyStages;
     QWidget* m_stages;
     QVBoxLayout* m_stagesLayout;

@@ -42,7 +42,8 @@ SettingsView::SettingsView(Inputs inputs, QWidget* parent)
     m_drawer = new SettingsDrawerTab(m_settings, inputs.conflictService,
         std::move(inputs.saveShortcut), std::move(inputs.suspendHotkeys), pages);
     m_clipboard = new SettingsClipboardTab(m_settings, pages);
-    m_plugins = new SettingsPluginsTab(m_settings, std::move(inputs.openVocabulary), pages);
+    m_plugins = new SettingsPluginsTab(
+        m_settings, inputs.pluginInstallStore, std::move(inputs.openVocabulary), pages);
     for (SettingsTab tab : allSettingsTabs) {
         pagesLayout->addWidget(tabWidget(tab));
     }

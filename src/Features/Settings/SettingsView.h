@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+class ClipPluginInstallStore;
 class QScrollArea;
 class SettingsBadge;
 class SettingsClipboardTab;
@@ -43,6 +44,7 @@ public:
         // Releases (true) or takes back (false) the program's own global keys, so the recorder
         // can see the current shortcut pressed.
         std::function<void(bool)> suspendHotkeys;
+        ClipPluginInstallStore& pluginInstallStore;
         std::function<void()> openVocabulary;
     };
 

@@ -3,6 +3,7 @@
 #include "App/SettingsStore.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindowController.h"
+#include "Pipeline/ClipPluginInstallStore.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/JsonDefaultsStore.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
@@ -29,6 +30,7 @@ struct SettingsTestFixture
         : defaultsPath(dir.filePath(QStringLiteral("defaults.json")))
         , defaults(std::make_unique<JsonDefaultsStore>(defaultsPath))
         , credentials(credentials)
+        , installStore(dir.filePath(QStringLiteral("data/Plugins")))
         , save(std::move(save))
         , suspend(std::move(suspend))
     {
@@ -54,7 +56,7 @@ struct SettingsTestFixture
                     suspend(suspended);
                 }
             },
-            [this] { ++vocabularyRequests; });
+            installStore, [this] { ++vocabularyRequests; });
     }
 
     SettingsView* open()
@@ -77,6 +79,7 @@ struct SettingsTestFixture
     QString defaultsPath;
     std::unique_ptr<JsonDefaultsStore> defaults;
     CredentialStore& credentials;
+    ClipPluginInstallStore installStore;
     ShortcutConflictService conflicts;
     SaveShortcut save;
     std::function<void(bool)> suspend;

@@ -351,7 +351,7 @@ TEST(SettingsApiKeyKeyringTest, TypedKeyIsInTheKeyringAndInNoFile)
     for (const QString& folder : { f.dir.path(), qEnvironmentVariable("XDG_CONFIG_HOME"),
              qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_CACHE_HOME") }) {
         if (!folder.isEmpty()) {
-            EXPECT_EQ(filesContaining(folder, key.toUtf8()), QStringList {})
+            EXPECT_EQ(filesContaining(folder, key.toUtf8()).join(", "), QString())
                 << folder.toStdString();
         }
     }
@@ -374,7 +374,7 @@ TEST(SettingsApiKeyKeyringTest, RefusingKeyringShowsTheSessionOnlyWarning)
         QStringLiteral(
             "Could not save the API key to the system keyring; it is kept for this session only."));
     EXPECT_EQ(f.settings->proAIAPIKey(), QStringLiteral("sk-x"));
-    EXPECT_EQ(filesContaining(f.dir.path(), "sk-x"), QStringList {});
+    EXPECT_EQ(filesContaining(f.dir.path(), "sk-x").join(", "), QString());
 }
 
 } // namespace
