@@ -16,6 +16,8 @@
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
+#include "Pro/Vocabulary/VocabularyViewModel.h"
+#include "Pro/Vocabulary/VocabularyWindowController.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Hotkey/HotkeyManager.h"
@@ -55,6 +57,8 @@ VellisentApplication::~VellisentApplication()
 {
     // Views and controllers observe the monitor; they go before it.
     m_settingsWindowController.reset();
+    m_vocabularyWindowController.reset();
+    m_vocabularyViewModel.reset();
     m_hotkeyManager.reset();
     m_menuBarController.reset();
     m_drawerController.reset();
@@ -180,7 +184,12 @@ void VellisentApplication::applicationDidFinishLaunching()
                 self->m_hotkeyManager->setSuspended(suspended);
             }
         },
-        *m_pluginInstallStore, [] {});
+        *m_connectionValidator, *m_pluginInstallStore,
+        [self] {
+            if (self) {
+                self->openVocabulary();
+            }
+        });
 
     const HotkeyManager::Shortcuts shortcuts {
         { AppAction::toggleDrawer, m_settings->toggleDrawerShortcut() },
@@ -235,6 +244,16 @@ bool VellisentApplication::saveShortcut(AppAction action, const AppShortcut& sho
         return false;
     }
     return m_hotkeyManager->updateShortcut(shortcut, action);
+}
+
+void VellisentApplication::openVocabulary()
+{
+    if (!m_vocabularyWindowController) {
+        m_vocabularyViewModel = std::make_unique<VocabularyViewModel>(*m_vocabularyStore);
+        m_vocabularyWindowController
+            = std::make_unique<VocabularyWindowController>(*m_vocabularyViewModel, *m_settings);
+    }
+    m_vocabularyWindowController->show();
 }
 
 void VellisentApplication::openSettings()

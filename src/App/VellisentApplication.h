@@ -26,6 +26,8 @@ class SettingsStore;
 class SettingsWindowController;
 class ShortcutConflictService;
 class VocabularyStore;
+class VocabularyViewModel;
+class VocabularyWindowController;
 
 // The application delegate: creates every long-lived object, wires them together with closures
 // and subscriptions, and starts the clipboard monitor. It owns everything for the life of the
@@ -96,6 +98,12 @@ public:
 
     // What the tray's "Settings" and the drawer's gear button do.
     void openSettings();
+    // What the settings window's Vocabulary button does; the window is made on first use.
+    void openVocabulary();
+    VocabularyWindowController* vocabularyWindowController() const
+    {
+        return m_vocabularyWindowController.get();
+    }
 
 private:
     Environment m_environment;
@@ -113,6 +121,8 @@ private:
     std::unique_ptr<SettingsSnapshotPublisher> m_validatorSettings;
     std::unique_ptr<AIConnectionValidator> m_connectionValidator;
     std::unique_ptr<SettingsWindowController> m_settingsWindowController;
+    std::unique_ptr<VocabularyViewModel> m_vocabularyViewModel;
+    std::unique_ptr<VocabularyWindowController> m_vocabularyWindowController;
     std::unique_ptr<HotkeyManager> m_hotkeyManager;
     std::optional<QString> m_startupFailure;
 };

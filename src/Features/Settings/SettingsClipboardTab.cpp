@@ -9,12 +9,15 @@
 #include "Features/Settings/SettingsSwitch.h"
 #include "Features/Settings/SettingsText.h"
 #include "Features/Settings/SettingsView.h"
+#include "Pro/AI/AIConnectionValidator.h"
+#include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -101,9 +104,11 @@ void showLanguage(QComboBox* box, TranslationLanguage language)
 
 } // namespace
 
-SettingsClipboardTab::SettingsClipboardTab(SettingsStore& settings, QWidget* parent)
+SettingsClipboardTab::SettingsClipboardTab(
+    SettingsStore& settings, AIConnectionValidator& validator, QWidget* parent)
     : TechCard(false, 10, parent)
     , m_settings(settings)
+    , m_validator(validator)
     , m_layout(new QVBoxLayout(this))
     , m_historyBadge(SettingsView::statusBadge(QString()))
     , m_historyStepper(
@@ -120,6 +125,8 @@ SettingsClipboardTab::SettingsClipboardTab(SettingsStore& settings, QWidget* par
     , m_model(field(QStringLiteral("AI model"), QStringLiteral("gpt-5.4-mini")))
     , m_apiKey(field(QStringLiteral("AI API key"), QStringLiteral("sk-...")))
     , m_apiKeyWarning(SettingsView::statusText(QString(), &ThemePalette::warning))
+    , m_test(new QPushButton(QStringLiteral("Test AI Connection")))
+    , m_testStatus(SettingsView::statusText(QString(), &ThemePalette::warning))
 {
     setObjectName(QStringLiteral("ClipboardTab"));
     m_apiKey->setEchoMode(QLineEdit::Password);
@@ -180,6 +187,20 @@ SettingsClipboardTab::SettingsClipboardTab(SettingsStore& settings, QWidget* par
         QStringLiteral("API key for your OpenAI-compatible endpoint"), framed(m_apiKey, 12, 10));
     static_cast<QVBoxLayout*>(keyBlock->layout())->addWidget(m_apiKeyWarning);
     m_layout->addWidget(keyBlock);
+
+    m_test->setObjectName(QStringLiteral("TestAIConnectionButton"));
+    m_testStatus->setObjectName(QStringLiteral("TestAIConnectionStatus"));
+    TechSecondaryButtonStyle::apply(m_test);
+    auto* testRow = new QHBoxLayout;
+    testRow->setSpacing(10);
+    testRow->addWidget(m_test);
+    testRow->addWidget(m_testStatus, 1);
+    m_layout->addLayout(testRow);
+    connect(m_test, &QPushButton::clicked, &m_validator, &AIConnectionValidator::testConnection);
+    connect(&m_validator, &AIConnectionValidator::isTestingChanged, this,
+        &SettingsClipboardTab::refresh);
+    connect(&m_validator, &AIConnectionValidator::statusMessageChanged, this,
+        &SettingsClipboardTab::refresh);
 
     connect(m_historyStepper, &SettingsStepper::valueChosen, &m_settings,
         &SettingsStore::setHistoryMaxCount);
@@ -256,4 +277,16 @@ void SettingsClipboardTab::refresh()
     const auto warning = m_settings.apiKeyStorageWarning();
     m_apiKeyWarning->setText(warning.value_or(QString()));
     m_apiKeyWarning->setVisible(warning.has_value());
+
+    const bool testing = m_validator.isTesting();
+    m_test->setText(
+        testing ? QStringLiteral("Testing\u2026") : QStringLiteral("Test AI Connection"));
+    m_test->setEnabled(!testing);
+    const auto result = m_validator.statusMessage();
+    m_testStatus->setText(result.value_or(QString()));
+    m_testStatus->setVisible(result.has_value());
+    // Only the validator's own success text is a success; a server's error text may say "OK".
+    m_testStatus->setRole(result == AIConnectionValidator::successMessage()
+            ? &ThemePalette::success
+            : &ThemePalette::warning);
 }

@@ -5,7 +5,9 @@
 
 #include <functional>
 
+class AIConnectionValidator;
 class QComboBox;
+class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -23,7 +25,8 @@ class SettingsClipboardTab : public TechCard
     Q_OBJECT
 
 public:
-    explicit SettingsClipboardTab(SettingsStore& settings, QWidget* parent = nullptr);
+    SettingsClipboardTab(
+        SettingsStore& settings, AIConnectionValidator& validator, QWidget* parent = nullptr);
 
     SettingsBadge* historyBadge() const { return m_historyBadge; }
     SettingsStepper* historyStepper() const { return m_historyStepper; }
@@ -40,8 +43,9 @@ public:
     QLineEdit* apiKeyField() const { return m_apiKey; }
     // The keyring warning under the key field; hidden while the key is safely stored.
     SettingsText* apiKeyWarning() const { return m_apiKeyWarning; }
-    // Where the connection test row goes (after the key).
-    QVBoxLayout* contentLayout() const { return m_layout; }
+    QPushButton* testButton() const { return m_test; }
+    // The last test's result; hidden while there is none.
+    SettingsText* testStatus() const { return m_testStatus; }
 
 public Q_SLOTS:
     void refresh();
@@ -51,6 +55,7 @@ private:
     QWidget* fieldBlock(const QString& title, const QString& subtitle, QWidget* field);
 
     SettingsStore& m_settings;
+    AIConnectionValidator& m_validator;
     QVBoxLayout* m_layout;
     SettingsBadge* m_historyBadge;
     SettingsStepper* m_historyStepper;
@@ -66,4 +71,6 @@ private:
     QLineEdit* m_model;
     QLineEdit* m_apiKey;
     SettingsText* m_apiKeyWarning;
+    QPushButton* m_test;
+    SettingsText* m_testStatus;
 };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+class AIConnectionValidator;
 class ClipPluginInstallStore;
 class QScrollArea;
 class SettingsBadge;
@@ -44,6 +45,7 @@ public:
         // Releases (true) or takes back (false) the program's own global keys, so the recorder
         // can see the current shortcut pressed.
         std::function<void(bool)> suspendHotkeys;
+        AIConnectionValidator& aiConnectionValidator;
         ClipPluginInstallStore& pluginInstallStore;
         std::function<void()> openVocabulary;
     };

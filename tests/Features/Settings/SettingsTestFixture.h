@@ -1,11 +1,14 @@
 #pragma once
 
+#include "App/SettingsSnapshotPublisher.h"
 #include "App/SettingsStore.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindowController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/JsonDefaultsStore.h"
+#include "Pro/AI/AIConnectionValidator.h"
+#include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
 #include "Utils/TechTheme.h"
 
@@ -41,11 +44,18 @@ struct SettingsTestFixture
     ~SettingsTestFixture()
     {
         controller.reset();
+        validator.reset();
+        snapshots.reset();
         TechTheme::setDefaultsStore(nullptr);
     }
 
     void makeController()
     {
+        controller.reset();
+        validator.reset();
+        snapshots = std::make_unique<SettingsSnapshotPublisher>(*settings);
+        validator = std::make_unique<AIConnectionValidator>(
+            std::make_unique<OpenAICompatibleTextAIService>(*snapshots));
         controller = std::make_unique<SettingsWindowController>(
             *settings, conflicts,
             [this](AppAction action, const AppShortcut& shortcut) {
@@ -56,7 +66,7 @@ struct SettingsTestFixture
                     suspend(suspended);
                 }
             },
-            installStore, [this] { ++vocabularyRequests; });
+            *validator, installStore, [this] { ++vocabularyRequests; });
     }
 
     SettingsView* open()
@@ -84,6 +94,8 @@ struct SettingsTestFixture
     SaveShortcut save;
     std::function<void(bool)> suspend;
     std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<SettingsSnapshotPublisher> snapshots;
+    std::unique_ptr<AIConnectionValidator> validator;
     std::unique_ptr<SettingsWindowController> controller;
     int vocabularyRequests = 0;
 };

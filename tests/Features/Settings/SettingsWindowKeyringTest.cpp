@@ -11,6 +11,7 @@
 #include "Platform/SecretServiceCredentialStore.h"
 #include "Support/FailingCredentialStore.h"
 #include "Support/InMemoryCredentialStore.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Utils/ThemeModePicker.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -213,6 +215,8 @@ TEST_F(SettingsWindowTest, EveryControlWritesThroughToTheFile)
 
     // The window made again over the same file shows what is stored.
     f.controller.reset();
+    f.validator.reset();
+    f.snapshots.reset();
     f.settings = std::make_unique<SettingsStore>(*f.defaults, f.credentials, QStringList {});
     f.makeController();
     SettingsView* again = f.open();
@@ -324,6 +328,36 @@ TEST_F(SettingsWindowTest, AThemeChangeRecoloursTheWholeWindowAndKeepsTheTab)
     EXPECT_EQ(subtitle->colour(), ThemePalette::day().muted);
     EXPECT_EQ(subtitle->palette().color(QPalette::WindowText), ThemePalette::day().muted);
     EXPECT_EQ(view->selectedTab(), SettingsTab::general);
+}
+
+TEST_F(SettingsWindowTest, TestButtonRunsTheConnectionCheckAndColoursItsLine)
+{
+    LoopbackHttpServer server;
+    f.settings->setProAIBaseURL(server.origin() + QStringLiteral("/v1"));
+    f.settings->setProAIAPIKey(QStringLiteral("sk-test"));
+    SettingsView* view = f.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    view->selectTab(SettingsTab::clipboard);
+    SettingsClipboardTab* tab = view->clipboardTab();
+    const ThemePalette p = TechTheme::activePalette();
+
+    // A failure whose server text happens to say "OK" is still a failure.
+    server.respond("/v1/models", { 401, R"({"error":{"message":"Bad key, OK?"}})", {} });
+    click(tab->testButton());
+    EXPECT_EQ(tab->testButton()->text(), QStringLiteral("Testing\u2026"));
+    EXPECT_FALSE(tab->testButton()->isEnabled());
+    EXPECT_TRUE(tab->testStatus()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->testButton()->isEnabled(); }, 20000));
+    EXPECT_EQ(tab->testStatus()->text(), QStringLiteral("AI connection failed: Bad key, OK?"));
+    EXPECT_EQ(tab->testStatus()->colour(), p.warning);
+
+    server.respond("/v1/models", { 200, "{}", {} });
+    click(tab->testButton());
+    EXPECT_TRUE(tab->testStatus()->isHidden()) << "the old result goes while testing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->testButton()->isEnabled(); }, 20000));
+    EXPECT_EQ(tab->testButton()->text(), QStringLiteral("Test AI Connection"));
+    EXPECT_EQ(tab->testStatus()->text(), QStringLiteral("AI connection OK."));
+    EXPECT_EQ(tab->testStatus()->colour(), p.success);
 }
 
 // The key typed into the field goes to the Secret Service and nowhere on disk.
