@@ -219,7 +219,9 @@ TEST(EditableTextPreview, SavingStoresTheTextAndItsHash)
     });
     editor.resize(380, 200);
     editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    // Ctrl+S is a window shortcut: it reaches the editor only once its window is active.
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
     EXPECT_FALSE(editor.saveButton()->isVisible());
 
     editor.editor()->setFocus();
