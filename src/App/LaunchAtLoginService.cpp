@@ -1,11 +1,12 @@
 #include "App/LaunchAtLoginService.h"
 
+#include "Utils/AppPaths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -30,6 +31,8 @@ QByteArray entryContents(const QString& executablePath)
     out += "Name=Vellisent\n";
     out += "Comment=Clipboard history in the system tray\n";
     out += "Exec=" + LaunchAtLoginService::execValue(executablePath).toUtf8() + "\n";
+    // The installed hicolor icon, so session tools can show which program this is.
+    out += "Icon=vellisent\n";
     out += "Terminal=false\n";
     out += "X-GNOME-Autostart-enabled=true\n";
     return out;
@@ -94,8 +97,7 @@ Result<QString, LaunchAtLoginError> LaunchAtLoginService::apply(
 
 QString LaunchAtLoginService::autostartEntryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/autostart/vellisent.desktop");
+    return AppPaths::configHome() + QStringLiteral("/autostart/vellisent.desktop");
 }
 
 QString LaunchAtLoginService::execValue(const QString& executablePath)

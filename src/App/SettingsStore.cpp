@@ -1,9 +1,12 @@
 #include "App/SettingsStore.h"
 
+#include "App/ApiKeyStorage.h"
+#include "App/SettingsSchema.h"
 #include "Pipeline/BuiltInClipPlugin.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/DefaultsStore.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -12,45 +15,6 @@
 #include <limits>
 
 namespace {
-
-namespace Key {
-const QString visualTheme = QStringLiteral("visual_theme");
-const QString drawerEdge = QStringLiteral("drawer_edge");
-const QString drawerWidth = QStringLiteral("drawer_width");
-const QString drawerAnimationSpeed = QStringLiteral("drawer_animation_speed");
-const QString previewEnabled = QStringLiteral("preview_enabled");
-const QString previewHeight = QStringLiteral("preview_height");
-const QString toggleDrawerKeyCode = QStringLiteral("shortcut_toggle_drawer_keycode");
-const QString toggleDrawerModifiers = QStringLiteral("shortcut_toggle_drawer_modifiers");
-const QString screenshotOCRKeyCode = QStringLiteral("shortcut_screenshot_ocr_keycode");
-const QString screenshotOCRModifiers = QStringLiteral("shortcut_screenshot_ocr_modifiers");
-const QString monitoringPaused = QStringLiteral("monitoring_paused");
-const QString historyMaxCount = QStringLiteral("history_max_count");
-const QString dedupConsecutiveEnabled = QStringLiteral("dedup_consecutive_enabled");
-const QString autoPasteEnabled = QStringLiteral("auto_paste_enabled");
-const QString autoCloseDrawerEnabled = QStringLiteral("auto_close_drawer_enabled");
-const QString launchAtLoginEnabled = QStringLiteral("launch_at_login_enabled");
-const QString ignoredAppListText = QStringLiteral("ignored_app_list_text");
-const QString ignoredFileExtensionsText = QStringLiteral("ignored_file_extensions_text");
-const QString autoOCRImagesEnabled = QStringLiteral("auto_ocr_images_enabled");
-const QString proAIEnabled = QStringLiteral("pro_ai_enabled");
-const QString proAIBaseURL = QStringLiteral("pro_ai_base_url");
-const QString legacyProAIAPIKey = QStringLiteral("pro_ai_api_key");
-const QString proAIModel = QStringLiteral("pro_ai_model");
-const QString proTranslationSourceLanguage = QStringLiteral("pro_translation_source_language");
-const QString proTranslationTargetLanguage = QStringLiteral("pro_translation_target_language");
-const QString proTranslationTarget = QStringLiteral("pro_translation_target");
-const QString proOCRLanguagesText = QStringLiteral("pro_ocr_languages_text");
-const QString enabledPluginIDs = QStringLiteral("enabled_plugin_ids");
-const QString postCapturePipelineStages = QStringLiteral("post_capture_pipeline_stages");
-} // namespace Key
-
-constexpr double kDefaultDrawerWidth = 420;
-constexpr double kDefaultPreviewHeight = 260;
-constexpr int kDefaultHistoryMaxCount = 500;
-const QString kDefaultProAIBaseURL = QStringLiteral("http://127.0.0.1:4000/v1");
-const QString kDefaultProAIModel = QStringLiteral("gpt-5.4-mini");
-const QString kDefaultOCRLanguagesText = QStringLiteral("zh-Hans,en-US");
 
 // A stored size: 0, nothing, or something that is no finite number gives the default.
 double readSize(const DefaultsStore& defaults, const QString& key, double fallback)
@@ -71,6 +35,21 @@ quint32 readShortcutPart(const DefaultsStore& defaults, const QString& key, quin
         return fallback;
     }
     return static_cast<quint32>(*stored);
+}
+
+// A stored shortcut. One whose mask holds none of the four modifiers would grab a bare key for
+// the whole desktop (every typed "v" would open the drawer), so it reads as the default.
+AppShortcut readShortcut(const DefaultsStore& defaults, const Setting::ShortcutEntry& entry)
+{
+    const AppShortcut fallback = defaultShortcut(entry.action);
+    const AppShortcut stored {
+        readShortcutPart(defaults, entry.keyCodeKey, fallback.keyCode),
+        readShortcutPart(defaults, entry.modifiersKey, fallback.modifierFlags),
+    };
+    if (!stored.hasModifier()) {
+        return fallback;
+    }
+    return stored;
 }
 
 bool isLineSeparator(QChar c)
@@ -157,121 +136,168 @@ SettingsStore::SettingsStore(DefaultsStore& defaults, CredentialStore& credentia
     const QStringList& preferredLanguages, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
-    , m_credentials(credentials)
+    , m_keyStorage(std::make_unique<ApiKeyStorage>(credentials))
 {
     // Each step reads only its own keys; the fields are set directly, never through the
     // setters, so that loading writes nothing but the upgrades below.
 
-    const QString storedTheme = m_defaults.stringValue(Key::visualTheme).value_or(QString());
+    const QString storedTheme
+        = m_defaults.stringValue(Setting::visualTheme.key).value_or(QString());
     if (storedTheme == QLatin1String("light")) {
         m_visualTheme = AppVisualTheme::glassDay;
     } else {
         m_visualTheme
-            = appVisualThemeFromRawValue(storedTheme).value_or(AppVisualTheme::glassNight);
+            = appVisualThemeFromRawValue(storedTheme).value_or(Setting::visualTheme.fallback);
     }
     if (storedTheme != rawValue(m_visualTheme)) {
         // After the first start the key always holds a case name, which the theme reads.
-        m_defaults.setString(Key::visualTheme, rawValue(m_visualTheme));
+        m_defaults.setString(Setting::visualTheme.key, rawValue(m_visualTheme));
     }
 
-    m_drawerEdge = m_defaults.stringValue(Key::drawerEdge) == QStringLiteral("left")
+    m_drawerEdge = m_defaults.stringValue(Setting::drawerEdge.key) == QStringLiteral("left")
         ? DrawerEdge::left
-        : DrawerEdge::right;
-    m_drawerWidth = readSize(m_defaults, Key::drawerWidth, kDefaultDrawerWidth);
+        : Setting::drawerEdge.fallback;
+    m_drawerWidth = readSize(m_defaults, Setting::drawerWidth.key, Setting::drawerWidth.fallback);
     m_drawerAnimationSpeed = drawerAnimationSpeedFromRawValue(
-        m_defaults.stringValue(Key::drawerAnimationSpeed).value_or(QString()))
-                                 .value_or(DrawerAnimationSpeed::normal);
-    m_previewEnabled = m_defaults.boolValue(Key::previewEnabled).value_or(true);
-    m_previewHeight = readSize(m_defaults, Key::previewHeight, kDefaultPreviewHeight);
+        m_defaults.stringValue(Setting::drawerAnimationSpeed.key).value_or(QString()))
+                                 .value_or(Setting::drawerAnimationSpeed.fallback);
+    m_previewEnabled = m_defaults.boolValue(Setting::previewEnabled.key)
+                           .value_or(Setting::previewEnabled.fallback);
+    m_previewHeight
+        = readSize(m_defaults, Setting::previewHeight.key, Setting::previewHeight.fallback);
 
     const AppShortcut toggleDefault = defaultShortcut(AppAction::toggleDrawer);
-    m_toggleDrawerShortcut = AppShortcut {
-        readShortcutPart(m_defaults, Key::toggleDrawerKeyCode, toggleDefault.keyCode),
-        readShortcutPart(m_defaults, Key::toggleDrawerModifiers, toggleDefault.modifierFlags),
-    };
+    m_toggleDrawerShortcut = readShortcut(m_defaults, Setting::toggleDrawerShortcut);
     // Option-Space, the toggle shortcut of old versions, gives way to the current default.
     if (m_toggleDrawerShortcut == AppShortcut { 49, 0x800 }) {
         m_toggleDrawerShortcut = toggleDefault;
-        writeShortcut(Key::toggleDrawerKeyCode, Key::toggleDrawerModifiers, m_toggleDrawerShortcut);
+        writeShortcut(Setting::toggleDrawerShortcut.keyCodeKey,
+            Setting::toggleDrawerShortcut.modifiersKey, m_toggleDrawerShortcut);
     }
+    m_screenshotOCRShortcut = readShortcut(m_defaults, Setting::screenshotOCRShortcut);
 
-    const AppShortcut screenshotDefault = defaultShortcut(AppAction::screenshotOCR);
-    m_screenshotOCRShortcut = AppShortcut {
-        readShortcutPart(m_defaults, Key::screenshotOCRKeyCode, screenshotDefault.keyCode),
-        readShortcutPart(m_defaults, Key::screenshotOCRModifiers, screenshotDefault.modifierFlags),
-    };
-
-    m_monitoringPaused = m_defaults.boolValue(Key::monitoringPaused).value_or(false);
+    m_monitoringPaused = m_defaults.boolValue(Setting::monitoringPaused.key)
+                             .value_or(Setting::monitoringPaused.fallback);
     // A negative limit would make pruning delete every unpinned clip; it reads like 0.
-    const auto storedLimit = m_defaults.integerValue(Key::historyMaxCount);
+    const auto storedLimit = m_defaults.integerValue(Setting::historyMaxCount.key);
     m_historyMaxCount
         = storedLimit && *storedLimit > 0 && *storedLimit <= std::numeric_limits<int>::max()
         ? static_cast<int>(*storedLimit)
-        : kDefaultHistoryMaxCount;
-    m_dedupConsecutiveEnabled = m_defaults.boolValue(Key::dedupConsecutiveEnabled).value_or(true);
-    m_autoPasteEnabled = m_defaults.boolValue(Key::autoPasteEnabled).value_or(false);
-    m_autoCloseDrawerEnabled = m_defaults.boolValue(Key::autoCloseDrawerEnabled).value_or(true);
-    m_launchAtLoginEnabled = m_defaults.boolValue(Key::launchAtLoginEnabled).value_or(false);
-    m_ignoredAppListText = m_defaults.stringValue(Key::ignoredAppListText).value_or(QString());
+        : Setting::historyMaxCount.fallback;
+    m_dedupConsecutiveEnabled = m_defaults.boolValue(Setting::dedupConsecutiveEnabled.key)
+                                    .value_or(Setting::dedupConsecutiveEnabled.fallback);
+    m_autoPasteEnabled = m_defaults.boolValue(Setting::autoPasteEnabled.key)
+                             .value_or(Setting::autoPasteEnabled.fallback);
+    m_autoCloseDrawerEnabled = m_defaults.boolValue(Setting::autoCloseDrawerEnabled.key)
+                                   .value_or(Setting::autoCloseDrawerEnabled.fallback);
+    m_launchAtLoginEnabled = m_defaults.boolValue(Setting::launchAtLoginEnabled.key)
+                                 .value_or(Setting::launchAtLoginEnabled.fallback);
+    m_ignoredAppListText
+        = m_defaults.stringValue(Setting::ignoredAppListText.key).value_or(QString());
     m_ignoredFileExtensionsText
-        = m_defaults.stringValue(Key::ignoredFileExtensionsText).value_or(QString());
-    m_autoOCRImagesEnabled = m_defaults.boolValue(Key::autoOCRImagesEnabled).value_or(false);
-    m_proAIEnabled = m_defaults.boolValue(Key::proAIEnabled).value_or(true);
-    m_proAIBaseURL = m_defaults.stringValue(Key::proAIBaseURL).value_or(kDefaultProAIBaseURL);
+        = m_defaults.stringValue(Setting::ignoredFileExtensionsText.key).value_or(QString());
+    m_autoOCRImagesEnabled = m_defaults.boolValue(Setting::autoOCRImagesEnabled.key)
+                                 .value_or(Setting::autoOCRImagesEnabled.fallback);
+    m_proAIEnabled
+        = m_defaults.boolValue(Setting::proAIEnabled.key).value_or(Setting::proAIEnabled.fallback);
+    m_proAIBaseURL = m_defaults.stringValue(Setting::proAIBaseURL.key)
+                         .value_or(QString::fromLatin1(Setting::proAIBaseURL.fallback));
     loadApiKey();
-    m_proAIModel = m_defaults.stringValue(Key::proAIModel).value_or(kDefaultProAIModel);
+    m_proAIModel = m_defaults.stringValue(Setting::proAIModel.key)
+                       .value_or(QString::fromLatin1(Setting::proAIModel.fallback));
 
     m_proTranslationSourceLanguage = translationLanguageFromRawValue(
-        m_defaults.stringValue(Key::proTranslationSourceLanguage).value_or(QString()))
-                                         .value_or(TranslationLanguage::autoDetect);
+        m_defaults.stringValue(Setting::proTranslationSourceLanguage.key).value_or(QString()))
+                                         .value_or(Setting::proTranslationSourceLanguage.fallback);
     loadTranslationTarget(preferredLanguages);
 
     m_proOCRLanguagesText
-        = m_defaults.stringValue(Key::proOCRLanguagesText).value_or(kDefaultOCRLanguagesText);
+        = m_defaults.stringValue(Setting::proOCRLanguagesText.key)
+              .value_or(QString::fromLatin1(Setting::proOCRLanguagesText.fallback));
     m_enabledPluginIDs = loadEnabledPluginIDs(m_defaults);
     loadPostCapturePipelineStages();
 }
 
+SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::waitForApiKeyStorage()
+{
+    m_keyStorage->waitForDone();
+    // The answers are queued to this thread; take them in now.
+    QCoreApplication::sendPostedEvents(m_keyStorage.get(), QEvent::MetaCall);
+}
+
 void SettingsStore::loadApiKey()
 {
-    const auto stored = m_credentials.read();
-    const std::optional<QString> legacy = m_defaults.stringValue(Key::legacyProAIAPIKey);
+    // Until the keyring answers, an old plain-text copy serves this run.
+    const std::optional<QString> legacy = m_defaults.stringValue(Setting::legacyProAIAPIKey);
+    m_proAIAPIKey = legacy.value_or(QString());
+    connect(m_keyStorage.get(), &ApiKeyStorage::loaded, this,
+        [this](const ApiKeyStorage::Loaded& result) {
+            using Kind = ApiKeyStorage::Loaded::Kind;
+            apiKeyRead(result.kind == Kind::found, result.kind == Kind::absent, result.key,
+                result.legacyMoved);
+        });
+    connect(m_keyStorage.get(), &ApiKeyStorage::saved, this, &SettingsStore::apiKeySaved);
+    m_keyStorage->load(m_proAIAPIKey);
+}
 
-    if (!stored.ok()) {
-        // The keyring cannot say whether it holds the key. Use an old copy for this run, but
-        // neither move nor delete anything on such an answer.
-        m_proAIAPIKey = legacy.value_or(QString());
-        return;
-    }
-    if (stored.value()) {
-        m_proAIAPIKey = *stored.value();
-        if (m_defaults.contains(Key::legacyProAIAPIKey)) {
-            m_defaults.remove(Key::legacyProAIAPIKey);
+void SettingsStore::apiKeyRead(bool found, bool absent, const QString& key, bool legacyMoved)
+{
+    const std::optional<QString> legacy = m_defaults.stringValue(Setting::legacyProAIAPIKey);
+    m_apiKeyLoaded = true;
+    if (found) {
+        // The keyring's item wins over an old copy, which is then no longer needed.
+        if (m_defaults.contains(Setting::legacyProAIAPIKey)) {
+            m_defaults.remove(Setting::legacyProAIAPIKey);
         }
-        return;
+        if (!m_apiKeyAssigned) {
+            m_proAIAPIKey = key;
+            Q_EMIT proAIAPIKeyChanged(m_proAIAPIKey);
+            Q_EMIT changed();
+        }
+    } else if (absent && legacy) {
+        // The plain-text copy goes only once the keyring holds the key; until then the next
+        // start tries again.
+        if (legacy->isEmpty() || legacyMoved) {
+            m_defaults.remove(Setting::legacyProAIAPIKey);
+        } else if (!m_apiKeyAssigned) {
+            setApiKeyStorageWarning(apiKeyNotSavedMessage());
+        }
+    } else if (!found && !absent && legacy && !legacy->isEmpty() && !m_apiKeyAssigned) {
+        // Locked or unreachable: the old copy is used for this run only, nothing is moved.
+        setApiKeyStorageWarning(apiKeyNotSavedMessage());
     }
-    if (!legacy) {
-        return;
+    Q_EMIT apiKeyLoaded();
+}
+
+void SettingsStore::apiKeySaved(bool ok)
+{
+    if (ok) {
+        // The keyring now holds what the user wants; an old plain-text copy left by a failed
+        // move would otherwise come back at the next start.
+        if (m_defaults.contains(Setting::legacyProAIAPIKey)) {
+            m_defaults.remove(Setting::legacyProAIAPIKey);
+        }
+        setApiKeyStorageWarning(std::nullopt);
+    } else {
+        setApiKeyStorageWarning(apiKeyNotSavedMessage());
     }
-    if (legacy->isEmpty()) {
-        m_defaults.remove(Key::legacyProAIAPIKey);
-        return;
-    }
-    m_proAIAPIKey = *legacy;
-    // The plain-text copy goes only once the keyring holds the key; until then the next start
-    // tries again.
-    if (m_credentials.write(*legacy).ok()) {
-        m_defaults.remove(Key::legacyProAIAPIKey);
-    }
+}
+
+void SettingsStore::setApiKeyStorageWarning(std::optional<QString> warning)
+{
+    m_apiKeyStorageWarning = std::move(warning);
+    Q_EMIT apiKeyStorageWarningChanged(m_apiKeyStorageWarning);
 }
 
 void SettingsStore::loadTranslationTarget(const QStringList& preferredLanguages)
 {
     std::optional<TranslationLanguage> target = translationLanguageFromRawValue(
-        m_defaults.stringValue(Key::proTranslationTarget).value_or(QString()));
+        m_defaults.stringValue(Setting::proTranslationTarget).value_or(QString()));
     if (!target) {
         // Old versions stored the display name of the target.
-        if (const auto name = m_defaults.stringValue(Key::proTranslationTargetLanguage)) {
+        if (const auto name = m_defaults.stringValue(Setting::proTranslationTargetLanguage)) {
             for (const TranslationLanguage choice : translationTargetChoices) {
                 if (displayName(choice) == *name) {
                     target = choice;
@@ -287,7 +313,7 @@ void SettingsStore::loadTranslationTarget(const QStringList& preferredLanguages)
 
 QSet<QString> SettingsStore::loadEnabledPluginIDs(const DefaultsStore& defaults)
 {
-    if (const auto stored = defaults.stringArrayValue(Key::enabledPluginIDs)) {
+    if (const auto stored = defaults.stringArrayValue(Setting::enabledPluginIDs)) {
         return QSet<QString>(stored->cbegin(), stored->cend());
     }
     QSet<QString> all;
@@ -300,7 +326,7 @@ QSet<QString> SettingsStore::loadEnabledPluginIDs(const DefaultsStore& defaults)
 QList<ClipPipelineStageConfiguration> SettingsStore::decodeStoredStages(
     const DefaultsStore& defaults)
 {
-    if (const auto bytes = defaults.bytesValue(Key::postCapturePipelineStages)) {
+    if (const auto bytes = defaults.bytesValue(Setting::postCapturePipelineStages)) {
         const auto decoded = ClipPipelineStageConfiguration::decodeList(*bytes);
         if (decoded.ok() && !decoded.value().isEmpty()) {
             return decoded.value();
@@ -313,7 +339,7 @@ void SettingsStore::loadPostCapturePipelineStages()
 {
     // Only a store that has never held a stage list is seeded. An unreadable or empty list
     // reads as the defaults and stays as it is until the user changes a stage.
-    if (!m_defaults.contains(Key::postCapturePipelineStages)) {
+    if (!m_defaults.contains(Setting::postCapturePipelineStages)) {
         m_postCapturePipelineStages
             = migratedDefaultPostCapturePipelineStages(m_autoOCRImagesEnabled);
         persistPostCapturePipelineStages();
@@ -356,42 +382,45 @@ void SettingsStore::assign(T& field, const T& value, const QString& key, const S
 
 void SettingsStore::setVisualTheme(AppVisualTheme value)
 {
-    assign(m_visualTheme, value, Key::visualTheme, rawValue(value),
+    assign(m_visualTheme, value, Setting::visualTheme.key, rawValue(value),
         &SettingsStore::visualThemeChanged);
 }
 
 void SettingsStore::setDrawerEdge(DrawerEdge value)
 {
-    assign(
-        m_drawerEdge, value, Key::drawerEdge, rawValue(value), &SettingsStore::drawerEdgeChanged);
+    assign(m_drawerEdge, value, Setting::drawerEdge.key, rawValue(value),
+        &SettingsStore::drawerEdgeChanged);
 }
 
 void SettingsStore::setDrawerWidth(double value)
 {
-    assign(m_drawerWidth, value, Key::drawerWidth, value, &SettingsStore::drawerWidthChanged);
+    assign(
+        m_drawerWidth, value, Setting::drawerWidth.key, value, &SettingsStore::drawerWidthChanged);
 }
 
 void SettingsStore::setDrawerAnimationSpeed(DrawerAnimationSpeed value)
 {
-    assign(m_drawerAnimationSpeed, value, Key::drawerAnimationSpeed, rawValue(value),
+    assign(m_drawerAnimationSpeed, value, Setting::drawerAnimationSpeed.key, rawValue(value),
         &SettingsStore::drawerAnimationSpeedChanged);
 }
 
 void SettingsStore::setPreviewEnabled(bool value)
 {
-    assign(
-        m_previewEnabled, value, Key::previewEnabled, value, &SettingsStore::previewEnabledChanged);
+    assign(m_previewEnabled, value, Setting::previewEnabled.key, value,
+        &SettingsStore::previewEnabledChanged);
 }
 
 void SettingsStore::setPreviewHeight(double value)
 {
-    assign(m_previewHeight, value, Key::previewHeight, value, &SettingsStore::previewHeightChanged);
+    assign(m_previewHeight, value, Setting::previewHeight.key, value,
+        &SettingsStore::previewHeightChanged);
 }
 
 void SettingsStore::setToggleDrawerShortcut(const AppShortcut& value)
 {
     m_toggleDrawerShortcut = value;
-    writeShortcut(Key::toggleDrawerKeyCode, Key::toggleDrawerModifiers, value);
+    writeShortcut(Setting::toggleDrawerShortcut.keyCodeKey,
+        Setting::toggleDrawerShortcut.modifiersKey, value);
     Q_EMIT toggleDrawerShortcutChanged(value);
     Q_EMIT changed();
 }
@@ -399,115 +428,108 @@ void SettingsStore::setToggleDrawerShortcut(const AppShortcut& value)
 void SettingsStore::setScreenshotOCRShortcut(const AppShortcut& value)
 {
     m_screenshotOCRShortcut = value;
-    writeShortcut(Key::screenshotOCRKeyCode, Key::screenshotOCRModifiers, value);
+    writeShortcut(Setting::screenshotOCRShortcut.keyCodeKey,
+        Setting::screenshotOCRShortcut.modifiersKey, value);
     Q_EMIT screenshotOCRShortcutChanged(value);
     Q_EMIT changed();
 }
 
 void SettingsStore::setMonitoringPaused(bool value)
 {
-    assign(m_monitoringPaused, value, Key::monitoringPaused, value,
+    assign(m_monitoringPaused, value, Setting::monitoringPaused.key, value,
         &SettingsStore::monitoringPausedChanged);
 }
 
 void SettingsStore::setHistoryMaxCount(int value)
 {
-    assign(m_historyMaxCount, value, Key::historyMaxCount, qint64(value),
+    assign(m_historyMaxCount, value, Setting::historyMaxCount.key, qint64(value),
         &SettingsStore::historyMaxCountChanged);
 }
 
 void SettingsStore::setDedupConsecutiveEnabled(bool value)
 {
-    assign(m_dedupConsecutiveEnabled, value, Key::dedupConsecutiveEnabled, value,
+    assign(m_dedupConsecutiveEnabled, value, Setting::dedupConsecutiveEnabled.key, value,
         &SettingsStore::dedupConsecutiveEnabledChanged);
 }
 
 void SettingsStore::setAutoPasteEnabled(bool value)
 {
-    assign(m_autoPasteEnabled, value, Key::autoPasteEnabled, value,
+    assign(m_autoPasteEnabled, value, Setting::autoPasteEnabled.key, value,
         &SettingsStore::autoPasteEnabledChanged);
 }
 
 void SettingsStore::setAutoCloseDrawerEnabled(bool value)
 {
-    assign(m_autoCloseDrawerEnabled, value, Key::autoCloseDrawerEnabled, value,
+    assign(m_autoCloseDrawerEnabled, value, Setting::autoCloseDrawerEnabled.key, value,
         &SettingsStore::autoCloseDrawerEnabledChanged);
 }
 
 void SettingsStore::setLaunchAtLoginEnabled(bool value)
 {
-    assign(m_launchAtLoginEnabled, value, Key::launchAtLoginEnabled, value,
+    assign(m_launchAtLoginEnabled, value, Setting::launchAtLoginEnabled.key, value,
         &SettingsStore::launchAtLoginEnabledChanged);
 }
 
 void SettingsStore::setIgnoredAppListText(const QString& value)
 {
-    assign(m_ignoredAppListText, value, Key::ignoredAppListText, value,
+    assign(m_ignoredAppListText, value, Setting::ignoredAppListText.key, value,
         &SettingsStore::ignoredAppListTextChanged);
 }
 
 void SettingsStore::setIgnoredFileExtensionsText(const QString& value)
 {
-    assign(m_ignoredFileExtensionsText, value, Key::ignoredFileExtensionsText, value,
+    assign(m_ignoredFileExtensionsText, value, Setting::ignoredFileExtensionsText.key, value,
         &SettingsStore::ignoredFileExtensionsTextChanged);
 }
 
 void SettingsStore::setAutoOCRImagesEnabled(bool value)
 {
-    assign(m_autoOCRImagesEnabled, value, Key::autoOCRImagesEnabled, value,
+    assign(m_autoOCRImagesEnabled, value, Setting::autoOCRImagesEnabled.key, value,
         &SettingsStore::autoOCRImagesEnabledChanged);
 }
 
 void SettingsStore::setProAIEnabled(bool value)
 {
-    assign(m_proAIEnabled, value, Key::proAIEnabled, value, &SettingsStore::proAIEnabledChanged);
+    assign(m_proAIEnabled, value, Setting::proAIEnabled.key, value,
+        &SettingsStore::proAIEnabledChanged);
 }
 
 void SettingsStore::setProAIBaseURL(const QString& value)
 {
-    assign(m_proAIBaseURL, value, Key::proAIBaseURL, value, &SettingsStore::proAIBaseURLChanged);
+    assign(m_proAIBaseURL, value, Setting::proAIBaseURL.key, value,
+        &SettingsStore::proAIBaseURLChanged);
 }
 
 void SettingsStore::setProAIAPIKey(const QString& value)
 {
     m_proAIAPIKey = value;
-    const auto saved = value.isEmpty() ? m_credentials.remove() : m_credentials.write(value);
-    if (saved.ok()) {
-        m_apiKeyStorageWarning.reset();
-        // The keyring now holds what the user wants; an old plain-text copy left by a failed
-        // move would otherwise come back at the next start.
-        if (m_defaults.contains(Key::legacyProAIAPIKey)) {
-            m_defaults.remove(Key::legacyProAIAPIKey);
-        }
-    } else {
-        m_apiKeyStorageWarning = apiKeyNotSavedMessage();
-    }
+    m_apiKeyAssigned = true;
+    m_keyStorage->save(value);
     Q_EMIT proAIAPIKeyChanged(value);
-    Q_EMIT apiKeyStorageWarningChanged(m_apiKeyStorageWarning);
     Q_EMIT changed();
 }
 
 void SettingsStore::setProAIModel(const QString& value)
 {
-    assign(m_proAIModel, value, Key::proAIModel, value, &SettingsStore::proAIModelChanged);
+    assign(m_proAIModel, value, Setting::proAIModel.key, value, &SettingsStore::proAIModelChanged);
 }
 
 void SettingsStore::setProTranslationSourceLanguage(TranslationLanguage value)
 {
-    assign(m_proTranslationSourceLanguage, value, Key::proTranslationSourceLanguage,
+    assign(m_proTranslationSourceLanguage, value, Setting::proTranslationSourceLanguage.key,
         rawValue(value), &SettingsStore::proTranslationSourceLanguageChanged);
 }
 
 void SettingsStore::setProTranslationTargetLanguage(const QString& value)
 {
-    assign(m_proTranslationTargetLanguage, value, Key::proTranslationTargetLanguage, value,
+    assign(m_proTranslationTargetLanguage, value, Setting::proTranslationTargetLanguage, value,
         &SettingsStore::proTranslationTargetLanguageChanged);
 }
 
 void SettingsStore::setProTranslationTarget(TranslationLanguage value)
 {
     m_proTranslationTarget = value;
-    m_defaults.setString(Key::proTranslationTarget, rawValue(value));
+    m_defaults.setString(Setting::proTranslationTarget, rawValue(value));
     Q_EMIT proTranslationTargetChanged(value);
     Q_EMIT changed();
     setProTranslationTargetLanguage(displayName(value));
@@ -515,7 +537,7 @@ void SettingsStore::setProTranslationTarget(TranslationLanguage value)
 
 void SettingsStore::setProOCRLanguagesText(const QString& value)
 {
-    assign(m_proOCRLanguagesText, value, Key::proOCRLanguagesText, value,
+    assign(m_proOCRLanguagesText, value, Setting::proOCRLanguagesText.key, value,
         &SettingsStore::proOCRLanguagesTextChanged);
 }
 
@@ -524,7 +546,7 @@ void SettingsStore::setEnabledPluginIDs(const QSet<QString>& value)
     m_enabledPluginIDs = value;
     QStringList sorted(value.cbegin(), value.cend());
     std::sort(sorted.begin(), sorted.end(), codePointLess);
-    m_defaults.setStringArray(Key::enabledPluginIDs, sorted);
+    m_defaults.setStringArray(Setting::enabledPluginIDs, sorted);
     Q_EMIT enabledPluginIDsChanged(value);
     Q_EMIT changed();
 }
@@ -653,7 +675,7 @@ void SettingsStore::updatePostCapturePipelineStage(const ClipPipelineStageConfig
 
 void SettingsStore::persistPostCapturePipelineStages()
 {
-    m_defaults.setBytes(Key::postCapturePipelineStages,
+    m_defaults.setBytes(Setting::postCapturePipelineStages,
         ClipPipelineStageConfiguration::encodeList(m_postCapturePipelineStages));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/SettingsSchema.h"
 #include "Models/AppAction.h"
 #include "Models/AppShortcut.h"
 #include "Models/AppVisualTheme.h"
@@ -16,8 +17,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class ApiKeyStorage;
 class CredentialStore;
 class DefaultsStore;
 
@@ -34,8 +37,12 @@ class DefaultsStore;
 // the program cannot use reads as the default and stays on disk until the user changes that
 // setting, so nothing a user could recover is lost.
 //
-// The API key lives only in the credential store. When the credential store cannot take it,
-// the key is still used for this run and `apiKeyStorageWarning` says so.
+// The API key lives only in the credential store, which is read and written off the GUI thread:
+// the key arrives a moment after construction (`apiKeyLoaded`), and a keyring that waits for an
+// unlock prompt holds up nothing else. When the credential store is locked or missing, or
+// cannot take the key, the key is still used for this run and `apiKeyStorageWarning` says so;
+// loading never replaces or deletes a stored key, and a legacy plain-text copy is moved only
+// after the store definitely answered "no item", and removed only once the move succeeded.
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -47,6 +54,7 @@ public:
     SettingsStore(DefaultsStore& defaults, CredentialStore& credentials,
         const QStringList& preferredLanguages = systemPreferredLanguages(),
         QObject* parent = nullptr);
+    ~SettingsStore() override;
 
     DefaultsStore& defaults() const { return m_defaults; }
 
@@ -88,6 +96,10 @@ public:
     }
     // Absent while the key in use is also the key in the credential store.
     std::optional<QString> apiKeyStorageWarning() const { return m_apiKeyStorageWarning; }
+    // True once the credential store has answered the first read (with whatever answer).
+    bool isApiKeyLoaded() const { return m_apiKeyLoaded; }
+    // Waits for every credential store call asked for so far (the end of the program, tests).
+    void waitForApiKeyStorage();
 
     void setVisualTheme(AppVisualTheme value);
     void setDrawerEdge(DrawerEdge value);
@@ -176,6 +188,8 @@ Q_SIGNALS:
     void enabledPluginIDsChanged(const QSet<QString>& value);
     void postCapturePipelineStagesChanged(const QList<ClipPipelineStageConfiguration>& value);
     void apiKeyStorageWarningChanged(const std::optional<QString>& value);
+    // The credential store answered the first read; `proAIAPIKey` holds the key in use.
+    void apiKeyLoaded();
     // After any setting above has changed (and after its own signal).
     void changed();
 
@@ -187,6 +201,9 @@ private:
         void (SettingsStore::*notify)(Arg));
 
     void loadApiKey();
+    void apiKeyRead(bool found, bool absent, const QString& key, bool legacyMoved);
+    void apiKeySaved(bool ok);
+    void setApiKeyStorageWarning(std::optional<QString> warning);
     void loadTranslationTarget(const QStringList& preferredLanguages);
     void loadPostCapturePipelineStages();
     static QSet<QString> loadEnabledPluginIDs(const DefaultsStore& defaults);
@@ -197,26 +214,28 @@ private:
         const QString& keyCodeKey, const QString& modifiersKey, const AppShortcut& shortcut);
 
     DefaultsStore& m_defaults;
-    CredentialStore& m_credentials;
+    std::unique_ptr<ApiKeyStorage> m_keyStorage;
+    bool m_apiKeyLoaded = false;
+    bool m_apiKeyAssigned = false;
 
-    AppVisualTheme m_visualTheme = AppVisualTheme::glassNight;
-    DrawerEdge m_drawerEdge = DrawerEdge::right;
-    double m_drawerWidth = 420;
-    DrawerAnimationSpeed m_drawerAnimationSpeed = DrawerAnimationSpeed::normal;
-    bool m_previewEnabled = true;
-    double m_previewHeight = 260;
+    AppVisualTheme m_visualTheme = Setting::visualTheme.fallback;
+    DrawerEdge m_drawerEdge = Setting::drawerEdge.fallback;
+    double m_drawerWidth = Setting::drawerWidth.fallback;
+    DrawerAnimationSpeed m_drawerAnimationSpeed = Setting::drawerAnimationSpeed.fallback;
+    bool m_previewEnabled = Setting::previewEnabled.fallback;
+    double m_previewHeight = Setting::previewHeight.fallback;
     AppShortcut m_toggleDrawerShortcut;
     AppShortcut m_screenshotOCRShortcut;
-    bool m_monitoringPaused = false;
-    int m_historyMaxCount = 500;
-    bool m_dedupConsecutiveEnabled = true;
-    bool m_autoPasteEnabled = false;
-    bool m_autoCloseDrawerEnabled = true;
-    bool m_launchAtLoginEnabled = false;
+    bool m_monitoringPaused = Setting::monitoringPaused.fallback;
+    int m_historyMaxCount = Setting::historyMaxCount.fallback;
+    bool m_dedupConsecutiveEnabled = Setting::dedupConsecutiveEnabled.fallback;
+    bool m_autoPasteEnabled = Setting::autoPasteEnabled.fallback;
+    bool m_autoCloseDrawerEnabled = Setting::autoCloseDrawerEnabled.fallback;
+    bool m_launchAtLoginEnabled = Setting::launchAtLoginEnabled.fallback;
     QString m_ignoredAppListText;
     QString m_ignoredFileExtensionsText;
-    bool m_autoOCRImagesEnabled = false;
-    bool m_proAIEnabled = true;
+    bool m_autoOCRImagesEnabled = Setting::autoOCRImagesEnabled.fallback;
+    bool m_proAIEnabled = Setting::proAIEnabled.fallback;
     QString m_proAIBaseURL;
     QString m_proAIAPIKey;
     QString m_proAIModel;

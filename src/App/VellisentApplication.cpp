@@ -12,6 +12,7 @@
 #include "Platform/SecretServiceCredentialStore.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
+#include "Platform/X11GlobalHotkeys.h"
 #include "Platform/X11KeystrokeSender.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
@@ -36,12 +37,9 @@ VellisentApplication::VellisentApplication(Environment environment, QObject* par
     : QObject(parent)
     , m_environment(std::move(environment))
 {
-    DefaultsStore& defaults
-        = m_environment.defaults ? *m_environment.defaults : JsonDefaultsStore::standard();
-    CredentialStore& credentials = m_environment.credentials
-        ? *m_environment.credentials
-        : SecretServiceCredentialStore::apiKeyStore();
-    m_settings = std::make_unique<SettingsStore>(defaults, credentials);
+    provideRealPlatform();
+    m_settings
+        = std::make_unique<SettingsStore>(*m_environment.defaults, *m_environment.credentials);
     m_vocabularyStore
         = std::make_unique<VocabularyStore>(dataDirectory() + QStringLiteral("/vocabulary.json"));
     m_pluginInstallStore = std::make_unique<ClipPluginInstallStore>(pluginsDirectory());
@@ -50,6 +48,34 @@ VellisentApplication::VellisentApplication(Environment environment, QObject* par
     if (auto* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this,
             &VellisentApplication::applicationWillTerminate);
+    }
+}
+
+void VellisentApplication::provideRealPlatform()
+{
+    // The one place that decides what the program runs on; everything below is handed its
+    // platform objects from here.
+    if (!m_environment.defaults) {
+        m_environment.defaults = &JsonDefaultsStore::standard();
+    }
+    if (!m_environment.credentials) {
+        m_environment.credentials = &SecretServiceCredentialStore::apiKeyStore();
+    }
+    if (!m_environment.clipboard) {
+        m_ownClipboard = std::make_unique<X11Clipboard>();
+        m_environment.clipboard = m_ownClipboard.get();
+    }
+    if (!m_environment.activeWindow) {
+        m_ownActiveWindow = std::make_unique<X11ActiveWindow>();
+        m_environment.activeWindow = m_ownActiveWindow.get();
+    }
+    if (!m_environment.keystrokes) {
+        m_ownKeystrokes = std::make_unique<X11KeystrokeSender>();
+        m_environment.keystrokes = m_ownKeystrokes.get();
+    }
+    if (!m_environment.hotkeys) {
+        m_ownHotkeys = std::make_unique<X11GlobalHotkeys>();
+        m_environment.hotkeys = m_ownHotkeys.get();
     }
 }
 
@@ -101,25 +127,10 @@ ClipboardMonitorService& VellisentApplication::clipboardMonitor()
             = std::make_unique<ClipRepository>(dataDirectory() + QStringLiteral("/clips.sqlite"));
         auto payloadStore = std::make_unique<PayloadStore>(payloadsDirectory());
         auto parser = std::make_unique<ClipboardParser>();
-
-        Clipboard* clipboard = m_environment.clipboard;
-        if (!clipboard) {
-            m_ownClipboard = std::make_unique<X11Clipboard>();
-            clipboard = m_ownClipboard.get();
-        }
-        ActiveWindow* activeWindow = m_environment.activeWindow;
-        if (!activeWindow) {
-            m_ownActiveWindow = std::make_unique<X11ActiveWindow>();
-            activeWindow = m_ownActiveWindow.get();
-        }
-        KeystrokeSender* keystrokes = m_environment.keystrokes;
-        if (!keystrokes) {
-            m_ownKeystrokes = std::make_unique<X11KeystrokeSender>();
-            keystrokes = m_ownKeystrokes.get();
-        }
         m_clipboardMonitor = std::make_unique<ClipboardMonitorService>(*m_settings,
-            std::move(repository), std::move(payloadStore), std::move(parser), *clipboard,
-            *activeWindow, *keystrokes, *m_vocabularyStore);
+            std::move(repository), std::move(payloadStore), std::move(parser),
+            *m_environment.clipboard, *m_environment.activeWindow, *m_environment.keystrokes,
+            *m_vocabularyStore);
     }
     return *m_clipboardMonitor;
 }
@@ -204,9 +215,7 @@ void VellisentApplication::applicationDidFinishLaunching()
     };
     // The screenshot-recognition shortcut is stored but deliberately not registered: no key
     // starts that action.
-    m_hotkeyManager = m_environment.hotkeys
-        ? std::make_unique<HotkeyManager>(shortcuts, actions, *m_environment.hotkeys)
-        : std::make_unique<HotkeyManager>(shortcuts, actions);
+    m_hotkeyManager = std::make_unique<HotkeyManager>(shortcuts, actions, *m_environment.hotkeys);
 
     // Both subscriptions deliver the current value at once: the menu is built a second time
     // and the banner starts absent.
@@ -236,6 +245,9 @@ void VellisentApplication::applicationWillTerminate()
     if (m_clipboardMonitor) {
         m_clipboardMonitor->stop();
     }
+    // Settings are written in the background a moment after each change; the last ones must
+    // not be lost with the process.
+    m_environment.defaults->flush();
 }
 
 bool VellisentApplication::saveShortcut(AppAction action, const AppShortcut& shortcut)

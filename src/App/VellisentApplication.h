@@ -65,7 +65,8 @@ public:
     void applicationDidFinishLaunching();
     // Why launching stopped, for stderr before exiting with status 1; absent when it did not.
     const std::optional<QString>& startupFailure() const { return m_startupFailure; }
-    // Stops the poll; everything else is already stored. Runs when the application quits.
+    // Stops the poll and writes out the settings still held back. Runs when the application
+    // quits.
     void applicationWillTerminate();
 
     SettingsStore& settings() { return *m_settings; }
@@ -106,10 +107,13 @@ public:
     }
 
 private:
+    void provideRealPlatform();
+
     Environment m_environment;
     std::unique_ptr<Clipboard> m_ownClipboard;
     std::unique_ptr<ActiveWindow> m_ownActiveWindow;
     std::unique_ptr<KeystrokeSender> m_ownKeystrokes;
+    std::unique_ptr<GlobalHotkeys> m_ownHotkeys;
 
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ShortcutConflictService> m_conflictService;

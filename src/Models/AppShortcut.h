@@ -22,6 +22,13 @@ struct AppShortcut
     // Bits other than the four modifiers are carried and compared but neither shown nor grabbed.
     quint32 modifierFlags = 0;
 
+    static constexpr quint32 anyModifier
+        = commandModifier | shiftModifier | optionModifier | controlModifier;
+
+    // At least one of the four modifiers is part of the combination; without one it is a bare
+    // key, which must never be grabbed for the whole desktop.
+    constexpr bool hasModifier() const { return (modifierFlags & anyModifier) != 0; }
+
     // The text users see, e.g. "⌘⇧V": the modifier glyphs in the order ⌘ ⌥ ⌃ ⇧, then the key.
     QString displayString() const;
 

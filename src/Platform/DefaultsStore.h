@@ -18,8 +18,9 @@ using DefaultsValue = std::variant<bool, qint64, double, QString, QStringList, Q
 //
 // Implementations hold whatever they cannot interpret as "present, but of no readable kind":
 // `contains` is true for such a key while every typed read answers nothing, and the value is
-// kept untouched until the key is set or removed. Writes report whether they reached durable
-// storage; the value is held in memory either way.
+// kept untouched until the key is set or removed. A write holds the value at once; reaching
+// durable storage may come a little later (see flush()), and a store that cannot reach it keeps
+// the value in memory for the run.
 class DefaultsStore
 {
 public:
@@ -30,6 +31,8 @@ public:
     virtual std::optional<DefaultsValue> value(const QString& key) const = 0;
     virtual bool setValue(const QString& key, const DefaultsValue& value) = 0;
     virtual bool remove(const QString& key) = 0;
+    // Returns once every value set so far is on durable storage (or failed to get there).
+    virtual void flush() { }
 
     std::optional<bool> boolValue(const QString& key) const { return get<bool>(key); }
 

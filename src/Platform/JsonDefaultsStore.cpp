@@ -1,5 +1,7 @@
 #include "Platform/JsonDefaultsStore.h"
 
+#include "Utils/AppPaths.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,11 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,8 +23,8 @@ const QString kType = QStringLiteral("type");
 const QString kValue = QStringLiteral("value");
 
 constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOwnerFolder
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+// Coalesces the writes of a burst of changes (a slider dragged, a field typed into).
+constexpr int kWriteDelayMs = 250;
 
 // A JSON number that is a whole number representable as qint64.
 std::optional<qint64> exactInteger(const QJsonValue& v)
@@ -36,22 +42,65 @@ std::optional<qint64> exactInteger(const QJsonValue& v)
     return a;
 }
 
+// The whole file when it is a regular file (after following a link) of at most `limit` bytes.
+// Opened without blocking, so a FIFO in its place cannot stall the caller.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<QByteArray> contents;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit) {
+        QByteArray bytes;
+        bytes.resize(qsizetype(limit) + 1);
+        qsizetype total = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                if (n == 0) {
+                    bytes.truncate(total);
+                    contents = bytes;
+                }
+                break;
+            }
+            total += n;
+            if (total > limit) {
+                break; // grew while being read
+            }
+        }
+    }
+    ::close(fd);
+    return contents;
+}
+
 } // namespace
 
-JsonDefaultsStore::JsonDefaultsStore(QString filePath)
-    : m_filePath(std::move(filePath))
+JsonDefaultsStore::JsonDefaultsStore(QString filePath, QObject* parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
 {
+    m_writer.setMaxThreadCount(1);
+    m_writer.setObjectName(QStringLiteral("Vellisent defaults writer"));
+    m_writeTimer.setSingleShot(true);
+    m_writeTimer.setInterval(kWriteDelayMs);
+    connect(&m_writeTimer, &QTimer::timeout, this, &JsonDefaultsStore::submitWrite);
     load();
+}
+
+JsonDefaultsStore::~JsonDefaultsStore()
+{
+    flush();
 }
 
 QString JsonDefaultsStore::standardFilePath()
 {
-    // The base directory specification ignores relative values.
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base)) {
-        base = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return base + QStringLiteral("/Vellisent/defaults.json");
+    return AppPaths::configHome() + QStringLiteral("/Vellisent/defaults.json");
 }
 
 JsonDefaultsStore& JsonDefaultsStore::standard()
@@ -62,16 +111,17 @@ JsonDefaultsStore& JsonDefaultsStore::standard()
 
 void JsonDefaultsStore::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists()) {
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink()) {
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = readRegularFile(m_filePath, maximumFileSize);
+    if (!bytes) {
         m_unreadableFile = true;
         return;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         m_unreadableFile = true;
         return;
@@ -96,7 +146,8 @@ std::optional<DefaultsValue> JsonDefaultsStore::value(const QString& key) const
 bool JsonDefaultsStore::setValue(const QString& key, const DefaultsValue& value)
 {
     m_root.insert(key, encode(value));
-    return write();
+    changed();
+    return true;
 }
 
 bool JsonDefaultsStore::remove(const QString& key)
@@ -105,7 +156,34 @@ bool JsonDefaultsStore::remove(const QString& key)
         return true;
     }
     m_root.remove(key);
-    return write();
+    changed();
+    return true;
+}
+
+void JsonDefaultsStore::changed()
+{
+    m_dirty = true;
+    // Not restarted by later changes: a steady stream of them still reaches the disk.
+    if (!m_writeTimer.isActive()) {
+        m_writeTimer.start();
+    }
+}
+
+void JsonDefaultsStore::submitWrite()
+{
+    if (!m_dirty) {
+        return;
+    }
+    m_dirty = false;
+    // The copy shares the data until the GUI thread changes a value again.
+    m_writer.start([this, root = m_root] { write(root); });
+}
+
+void JsonDefaultsStore::flush()
+{
+    m_writeTimer.stop();
+    submitWrite();
+    m_writer.waitForDone();
 }
 
 QJsonObject JsonDefaultsStore::encode(const DefaultsValue& value)
@@ -200,13 +278,12 @@ bool JsonDefaultsStore::moveUnreadableFileAside()
     return true;
 }
 
-bool JsonDefaultsStore::write()
+bool JsonDefaultsStore::write(const QJsonObject& root)
 {
     const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!AppPaths::ensureDirectory(folder)) {
         return false;
     }
-    QFile::setPermissions(folder, kOwnerFolder);
     if (m_unreadableFile && !moveUnreadableFileAside()) {
         return false;
     }
@@ -215,10 +292,14 @@ bool JsonDefaultsStore::write()
         return false;
     }
     file.setPermissions(kOwnerFile);
-    const QByteArray bytes = QJsonDocument(m_root).toJson(QJsonDocument::Indented);
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        return false;
+    }
+    ++m_writeCount;
+    return true;
 }

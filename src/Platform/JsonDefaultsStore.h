@@ -3,7 +3,13 @@
 #include "Platform/DefaultsStore.h"
 
 #include <QJsonObject>
+#include <QMutex>
+#include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
 
 // The defaults store as one JSON object in a file, by default
 // $XDG_CONFIG_HOME/Vellisent/defaults.json. Each entry carries its kind next to its value,
@@ -11,14 +17,27 @@
 // with the kinds "bool", "integer", "double", "string", "stringArray" and "bytes" (base64), so
 // kinds that JSON alone would blur (an integer and a double, bytes and a string) stay distinct.
 //
-// The file is read once; every change rewrites it atomically (QSaveFile), owner-only (0600) in
-// an owner-only folder. Entries that do not have this form are kept as they are and read as
-// absent kinds. A file that exists but cannot be read as a JSON object is never overwritten: it
-// is renamed to defaults.json.corrupt-<UTC time> just before the first write.
-class JsonDefaultsStore : public DefaultsStore
+// The file is read once, and only when it is a regular file (a link to one is followed) of at
+// most 1 MiB: a FIFO would stall the start and a device could be endless. Values live in
+// memory; changes are written in the background, coalesced (at most a few writes a second, so
+// a text field that stores every keystroke does not sync the disk once per key) and always as
+// a whole new file that replaces the old one atomically, owner-only (0600). flush() writes what
+// is pending at once; the destructor does too. The folder gets its owner-only mode when this
+// store creates it; an existing folder keeps its mode.
+//
+// Entries that do not have this form are kept as they are and read as absent kinds. A file that
+// exists but cannot be read as a JSON object (or is no regular file, or too large) is never
+// overwritten: it is renamed to defaults.json.corrupt-<UTC time> just before the first write.
+class JsonDefaultsStore : public QObject, public DefaultsStore
 {
+    Q_OBJECT
+
 public:
-    explicit JsonDefaultsStore(QString filePath);
+    // Files larger than this are not read.
+    static constexpr qint64 maximumFileSize = 1024 * 1024;
+
+    explicit JsonDefaultsStore(QString filePath, QObject* parent = nullptr);
+    ~JsonDefaultsStore() override;
 
     // The per-user file the program uses.
     static QString standardFilePath();
@@ -28,12 +47,16 @@ public:
 
     QString filePath() const { return m_filePath; }
     // True while an unreadable file waits to be moved aside by the next write.
-    bool hasUnreadableFile() const { return m_unreadableFile; }
+    bool hasUnreadableFile() const { return m_unreadableFile.load(); }
+    // How many times the file has been written (replaced) so far.
+    int writeCount() const { return m_writeCount.load(); }
 
     bool contains(const QString& key) const override;
     std::optional<DefaultsValue> value(const QString& key) const override;
+    // Both hold the change at once and schedule a write; they answer true.
     bool setValue(const QString& key, const DefaultsValue& value) override;
     bool remove(const QString& key) override;
+    void flush() override;
 
     // The entry form of one value, and back; exposed for tests that write files by hand.
     static QJsonObject encode(const DefaultsValue& value);
@@ -41,10 +64,18 @@ public:
 
 private:
     void load();
+    void changed();
+    void submitWrite();
+    // On the writer thread.
     bool moveUnreadableFileAside();
-    bool write();
+    bool write(const QJsonObject& root);
 
     QString m_filePath;
     QJsonObject m_root;
-    bool m_unreadableFile = false;
+    bool m_dirty = false;
+    QTimer m_writeTimer;
+    // One thread: writes land in the order they were made.
+    QThreadPool m_writer;
+    std::atomic<bool> m_unreadableFile = false;
+    std::atomic<int> m_writeCount = 0;
 };

@@ -73,6 +73,9 @@ std::optional<X11GlobalHotkeys::Grab> X11GlobalHotkeys::resolve(
     if (!add(CommandFlag, m_keyboard->superMask()) || !add(ShiftFlag, XCB_MOD_MASK_SHIFT)
         || !add(OptionFlag, m_keyboard->altMask()) || !add(ControlFlag, XCB_MOD_MASK_CONTROL))
         return std::nullopt;
+    // A bare key grabbed on the root window would be taken from every program on the desktop.
+    if (modifiers == 0)
+        return std::nullopt;
     return Grab { *keycode, modifiers };
 }
 

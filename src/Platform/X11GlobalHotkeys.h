@@ -37,7 +37,7 @@ public:
     void unregisterHotkey(quint32 id) override;
 
     // The grab a stored combination maps to on the current keymap; absent when the key has no
-    // XKB name here or a modifier is on no modifier bit.
+    // XKB name here, a modifier is on no modifier bit, or no modifier is left (a bare key).
     std::optional<Grab> resolve(quint32 keyCode, quint32 modifierFlags) const;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

@@ -46,16 +46,17 @@ QString homeDirectory()
     return {};
 }
 
-QString userDataDirectory()
+// The base-directory rules: the variable when it holds an absolute path (a relative one is
+// ignored), else the folder under the home directory.
+QString baseDirectory(const char* variable, const QString& underHome)
 {
-    // The base-directory rules ignore a relative XDG_DATA_HOME.
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString xdg = qEnvironmentVariable(variable);
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) {
         return QDir::cleanPath(xdg);
     }
     const QString home = homeDirectory();
     if (!home.isEmpty()) {
-        return QDir::cleanPath(home + QStringLiteral("/.local/share"));
+        return QDir::cleanPath(home + QLatin1Char('/') + underHome);
     }
     return QDir::cleanPath(QDir::tempPath());
 }
@@ -68,6 +69,16 @@ QString subdirectory(const QString& name)
 }
 
 } // namespace
+
+QString dataHome()
+{
+    return baseDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString configHome()
+{
+    return baseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
 
 bool ensureDirectory(const QString& path)
 {
@@ -91,8 +102,8 @@ bool ensureDirectory(const QString& path)
 QString appSupportDirectory()
 {
     const QString raw = qEnvironmentVariable("VELLISENT_DATA_DIR");
-    const QString directory = raw.isEmpty() ? userDataDirectory() + QStringLiteral("/Vellisent")
-                                            : resolvedOverride(raw);
+    const QString directory
+        = raw.isEmpty() ? dataHome() + QStringLiteral("/Vellisent") : resolvedOverride(raw);
     ensureDirectory(directory);
     return directory;
 }

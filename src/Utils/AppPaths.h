@@ -21,6 +21,12 @@ QString payloadsDirectory();
 // appSupportDirectory() + "/Plugins".
 QString pluginsDirectory();
 
+// The per-user base folders of the XDG base-directory rules, for the whole program:
+// $XDG_DATA_HOME and $XDG_CONFIG_HOME when they hold absolute paths (relative values are
+// ignored), else ~/.local/share and ~/.config.
+QString dataHome();
+QString configHome();
+
 // Creates `path` and any missing parents with mode 0700; existing folders keep their mode.
 // True when the folder exists afterwards.
 bool ensureDirectory(const QString& path);

@@ -135,6 +135,7 @@ TEST_F(LaunchAtLoginServiceTest, EntryStartsExactlyTheProgramWhateverItsPathHold
         EXPECT_EQ(keys.value("Type"), "Application");
         EXPECT_EQ(keys.value("Name"), "Vellisent");
         EXPECT_EQ(keys.value("Terminal"), "false");
+        EXPECT_EQ(keys.value("Icon"), "vellisent");
         EXPECT_EQ(parseExec(keys.value("Exec")), QStringList { program });
         EXPECT_FALSE(QFileInfo(entry).permissions() & QFileDevice::WriteOther);
         EXPECT_FALSE(QFileInfo(entry).permissions() & QFileDevice::WriteGroup);

@@ -152,6 +152,7 @@ TEST_F(SettingsStoreTest, FirstStartHasEveryDefaultAndWritesOnlyThemeAndStages)
 
     EXPECT_EQ(defaults.changedKeys(), QStringList({ QStringLiteral("visual_theme"), kStagesKey }));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("visual_theme")), QStringLiteral("glassNight"));
+    store->waitForApiKeyStorage();
     EXPECT_EQ(credentials.operations(), QStringList { QStringLiteral("read") })
         << "an empty keyring stays empty";
 
@@ -260,6 +261,45 @@ TEST_F(SettingsStoreTest, OnlyTheOldOptionSpaceToggleIsUpgraded)
         } else {
             EXPECT_TRUE(store.changedKeys().isEmpty());
         }
+    }
+}
+
+// A mask without Super, Shift, Alt or Ctrl would grab a bare key for the whole desktop.
+TEST_F(SettingsStoreTest, AStoredShortcutWithoutAModifierReadsAsTheDefault)
+{
+    struct Case
+    {
+        const char* name;
+        qint64 keyCode;
+        qint64 modifiers;
+        AppShortcut toggle;
+        AppShortcut screenshot;
+    };
+    const Case cases[] = {
+        { "no bits", 9, 0, { 9, 0x300 }, { 15, 0xA00 } },
+        { "only a bit without a key", 40, 0x100000, { 9, 0x300 }, { 15, 0xA00 } },
+        { "caps lock bit only", 40, 0x400, { 9, 0x300 }, { 15, 0xA00 } },
+        { "mask out of range reads as the default mask", 40, qint64(1) << 33, { 40, 0x300 },
+            { 40, 0xA00 } },
+        { "negative mask", 40, -1, { 40, 0x300 }, { 40, 0xA00 } },
+        { "one modifier is enough", 40, 0x200, { 40, 0x200 }, { 40, 0x200 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryDefaultsStore store;
+        store.seed(QStringLiteral("visual_theme"), str("glassNight"));
+        store.seed(kStagesKey,
+            bytes(ClipPipelineStageConfiguration::encodeList(
+                { stage(QStringLiteral("S"), kImageOCR, 10) })));
+        store.seed(QStringLiteral("shortcut_toggle_drawer_keycode"), integer(c.keyCode));
+        store.seed(QStringLiteral("shortcut_toggle_drawer_modifiers"), integer(c.modifiers));
+        store.seed(QStringLiteral("shortcut_screenshot_ocr_keycode"), integer(c.keyCode));
+        store.seed(QStringLiteral("shortcut_screenshot_ocr_modifiers"), integer(c.modifiers));
+        InMemoryCredentialStore keyring;
+        SettingsStore settings(store, keyring, {});
+        EXPECT_EQ(settings.toggleDrawerShortcut(), c.toggle);
+        EXPECT_EQ(settings.screenshotOCRShortcut(), c.screenshot);
+        EXPECT_TRUE(store.changedKeys().isEmpty()) << "the stored value stays for the user";
     }
 }
 
@@ -620,6 +660,10 @@ TEST_F(SettingsStoreTest, LegacyApiKeyMovesToTheKeyringAndLeavesTheDefaults)
     seedSettled();
     defaults.seed(kLegacyKey, str("sk-test"));
     const auto store = makeStore();
+    QSignalSpy loadedSpy(store.get(), &SettingsStore::apiKeyLoaded);
+    store->waitForApiKeyStorage();
+    EXPECT_EQ(loadedSpy.count(), 1);
+    EXPECT_TRUE(store->isApiKeyLoaded());
     EXPECT_EQ(store->proAIAPIKey(), QStringLiteral("sk-test"));
     EXPECT_EQ(credentials.secret(), QStringLiteral("sk-test"));
     EXPECT_EQ(
@@ -658,6 +702,7 @@ TEST_F(SettingsStoreTest, ApiKeyLoadingRules)
         }
         InMemoryCredentialStore keyring(c.keyring);
         SettingsStore settings(store, keyring, {});
+        settings.waitForApiKeyStorage();
         EXPECT_EQ(settings.proAIAPIKey(), c.expectedKey);
         EXPECT_EQ(store.contains(kLegacyKey), c.legacyRemains);
         EXPECT_EQ(keyring.operations(), QStringList { QStringLiteral("read") })
@@ -674,9 +719,12 @@ TEST_F(SettingsStoreTest, AssigningTheApiKeyWritesOrDeletesTheItemOnly)
     QSignalSpy keySpy(store.get(), &SettingsStore::proAIAPIKeyChanged);
 
     store->setProAIAPIKey(QStringLiteral("sk-new"));
+    store->waitForApiKeyStorage();
     EXPECT_EQ(credentials.secret(), QStringLiteral("sk-new"));
     store->setProAIAPIKey(QStringLiteral("sk-new"));
+    store->waitForApiKeyStorage();
     store->setProAIAPIKey(QString());
+    store->waitForApiKeyStorage();
     EXPECT_EQ(credentials.secret(), std::nullopt);
     EXPECT_EQ(credentials.operations(),
         QStringList({ QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("write"),
@@ -692,6 +740,7 @@ TEST_F(SettingsStoreTest, UnwritableKeyringKeepsTheKeyForTheRunAndSaysSo)
     defaults.seed(kLegacyKey, str("sk-legacy"));
     FailingCredentialStore keyring(FailingCredentialStore::Reads::answerNoItem);
     SettingsStore store(defaults, keyring, {});
+    store.waitForApiKeyStorage();
 
     // The move was tried and failed: the only copy on disk stays where it was.
     EXPECT_EQ(
@@ -701,6 +750,7 @@ TEST_F(SettingsStoreTest, UnwritableKeyringKeepsTheKeyForTheRunAndSaysSo)
 
     QSignalSpy warnings(&store, &SettingsStore::apiKeyStorageWarningChanged);
     store.setProAIAPIKey(QStringLiteral("sk-typed"));
+    store.waitForApiKeyStorage();
     EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-typed"));
     EXPECT_EQ(store.proAIConfig().apiKey, QStringLiteral("sk-typed"));
     EXPECT_EQ(store.apiKeyStorageWarning(),
@@ -721,7 +771,10 @@ TEST_F(SettingsStoreTest, KeyringReadErrorUsesTheLegacyCopyButMovesNothing)
     defaults.seed(kLegacyKey, str("sk-legacy"));
     FailingCredentialStore keyring(FailingCredentialStore::Reads::fail);
     SettingsStore store(defaults, keyring, {});
+    store.waitForApiKeyStorage();
     EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-legacy"));
+    EXPECT_EQ(store.apiKeyStorageWarning(), SettingsStore::apiKeyNotSavedMessage())
+        << "the key in use is held for this session only";
     EXPECT_EQ(keyring.operations(), QStringList { QStringLiteral("read") });
     EXPECT_TRUE(defaults.contains(kLegacyKey));
 }
@@ -733,16 +786,19 @@ TEST_F(SettingsStoreTest, SuccessfulAssignmentRetiresALegacyCopyLeftByAFailedMov
     FailingCredentialStore broken(FailingCredentialStore::Reads::answerNoItem);
     {
         SettingsStore store(defaults, broken, {});
+        store.waitForApiKeyStorage();
     }
     ASSERT_TRUE(defaults.contains(kLegacyKey));
 
     // The keyring works again in a later run that could not read it at start.
     InMemoryCredentialStore working;
     SettingsStore store(defaults, working, {});
+    store.waitForApiKeyStorage();
     ASSERT_FALSE(defaults.contains(kLegacyKey)) << "moved at this start";
 
     defaults.seed(kLegacyKey, str("sk-legacy"));
     store.setProAIAPIKey(QString());
+    store.waitForApiKeyStorage();
     EXPECT_FALSE(defaults.contains(kLegacyKey))
         << "a cleared key must not come back from the old copy";
 }
@@ -1006,6 +1062,7 @@ TEST_F(SettingsFileTest, WrongKindsAndOutOfRangeNumbersStartWithDefaultsAndStayO
 
     JsonDefaultsStore defaults(path());
     SettingsStore store(defaults, credentials, {});
+    defaults.flush();
     EXPECT_EQ(store.visualTheme(), AppVisualTheme::glassDay);
     EXPECT_TRUE(store.previewEnabled());
     EXPECT_EQ(store.drawerWidth(), 420.0);
@@ -1030,6 +1087,7 @@ TEST_F(SettingsFileTest, WrongKindsAndOutOfRangeNumbersStartWithDefaultsAndStayO
 
     // Changing one setting replaces only that value; the other bad values stay for the user.
     store.setHistoryMaxCount(50);
+    defaults.flush();
     QJsonObject expected = QJsonDocument::fromJson(text).object();
     expected.insert(QStringLiteral("history_max_count"),
         QJsonObject { { QStringLiteral("type"), QStringLiteral("integer") },
@@ -1045,6 +1103,7 @@ TEST_F(SettingsFileTest, TruncatedFileStartsWithDefaultsAndIsMovedAsideBeforeThe
     JsonDefaultsStore defaults(path());
     SettingsStore store(defaults, credentials, {});
     EXPECT_EQ(store.drawerEdge(), DrawerEdge::right);
+    defaults.flush();
 
     // The first start's theme write was the first write: the old file went aside first.
     const QStringList aside = QDir(m_dir.path() + QStringLiteral("/Vellisent"))

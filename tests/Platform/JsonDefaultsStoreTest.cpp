@@ -7,9 +7,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -90,6 +92,7 @@ TEST_F(JsonDefaultsStoreTest, FileIsOwnerOnlyAndRewrittenOnEverySetAndRemove)
 {
     JsonDefaultsStore store(path());
     ASSERT_TRUE(store.setString(QStringLiteral("visual_theme"), QStringLiteral("glassNight")));
+    store.flush();
 
     struct stat info
     {
@@ -107,10 +110,12 @@ TEST_F(JsonDefaultsStoreTest, FileIsOwnerOnlyAndRewrittenOnEverySetAndRemove)
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
             | QFileDevice::ReadOther);
     ASSERT_TRUE(store.setBool(QStringLiteral("preview_enabled"), false));
+    store.flush();
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     ASSERT_TRUE(store.remove(QStringLiteral("visual_theme")));
+    store.flush();
     EXPECT_EQ(fileObject().keys(), QStringList { QStringLiteral("preview_enabled") });
     EXPECT_FALSE(store.contains(QStringLiteral("visual_theme")));
 }
@@ -144,6 +149,7 @@ TEST_F(JsonDefaultsStoreTest, MalformedEntriesReadAsNothingAndAreKept)
     }
 
     ASSERT_TRUE(store.setInteger(QStringLiteral("history_max_count"), 10));
+    store.flush();
     QJsonObject after = fileObject();
     after.remove(QStringLiteral("history_max_count"));
     EXPECT_EQ(after, original);
@@ -175,6 +181,7 @@ TEST_F(JsonDefaultsStoreTest, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
         EXPECT_TRUE(asideFiles().isEmpty());
 
         ASSERT_TRUE(store.setString(QStringLiteral("visual_theme"), QStringLiteral("glassNight")));
+        store.flush();
         const QStringList aside = asideFiles();
         ASSERT_EQ(aside.size(), 1);
         EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^defaults\.json\.corrupt-\d{8}T\d{6}Z$)"))
@@ -187,6 +194,7 @@ TEST_F(JsonDefaultsStoreTest, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
 
         // Later writes leave the saved copy alone.
         ASSERT_TRUE(store.setBool(QStringLiteral("monitoring_paused"), true));
+        store.flush();
         EXPECT_EQ(asideFiles(), aside);
     }
 }
@@ -213,7 +221,99 @@ TEST_F(JsonDefaultsStoreTest, MissingFileIsAFirstStartNotAnUnreadableOne)
     EXPECT_FALSE(store.hasUnreadableFile());
     EXPECT_FALSE(QFileInfo::exists(path()));
     EXPECT_TRUE(store.remove(QStringLiteral("nothing")));
+    store.flush();
     EXPECT_FALSE(QFileInfo::exists(path())) << "removing an absent key writes nothing";
+}
+
+// Anything but a regular file of a sane size in the file's place: the start goes on with
+// defaults (no hang on a FIFO, no endless read of a device) and the thing is moved aside, not
+// written over, before the first write.
+TEST_F(JsonDefaultsStoreTest, OnlyARegularFileOfSaneSizeIsRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> place;
+    };
+    const Case cases[] = {
+        { "fifo", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p), 0600), 0); } },
+        { "link to /dev/zero",
+            [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); } },
+        { "2 MiB file",
+            [](const QString& p) {
+                QFile file(p);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                QByteArray big = "{\"a\": {\"type\": \"string\", \"value\": \"";
+                big += QByteArray(2 * 1024 * 1024, 'x');
+                big += "\"}}";
+                file.write(big);
+            } },
+        { "folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        c.place(path());
+        const QFileInfo placed(path());
+        const bool wasLink = placed.isSymLink();
+        const bool wasDir = placed.isDir();
+        const qint64 size = placed.size();
+
+        JsonDefaultsStore store(path());
+        EXPECT_TRUE(store.hasUnreadableFile());
+        EXPECT_FALSE(store.contains(QStringLiteral("a")));
+
+        store.setBool(QStringLiteral("monitoring_paused"), true);
+        store.flush();
+        const QStringList aside
+            = QDir(folder()).entryList({ QStringLiteral("defaults.json.corrupt-*") },
+                QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+        ASSERT_EQ(aside.size(), 1);
+        const QFileInfo kept(folder() + QLatin1Char('/') + aside.first());
+        EXPECT_EQ(kept.isSymLink(), wasLink);
+        EXPECT_EQ(kept.isDir(), wasDir);
+        EXPECT_EQ(kept.size(), size) << "moved, not written over";
+        EXPECT_EQ(fileObject().keys(), QStringList { QStringLiteral("monitoring_paused") });
+    }
+}
+
+// A burst of changes is one write of the last values, also when the store goes right after.
+TEST_F(JsonDefaultsStoreTest, RapidChangesAreCoalescedIntoOneWriteOfTheLastValues)
+{
+    {
+        JsonDefaultsStore store(path());
+        for (int i = 0; i < 200; ++i) {
+            store.setInteger(QStringLiteral("history_max_count"), i);
+            store.setString(QStringLiteral("pro_ai_model"), QStringLiteral("model-%1").arg(i));
+        }
+        EXPECT_FALSE(QFileInfo::exists(path())) << "nothing written inside the burst";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.writeCount() == 1; }, 10000));
+        EXPECT_EQ(JsonDefaultsStore(path()).integerValue(QStringLiteral("history_max_count")), 199);
+
+        for (int i = 0; i < 200; ++i) {
+            store.setString(QStringLiteral("ignored_app_list_text"), QString(i, QLatin1Char('a')));
+        }
+    }
+    JsonDefaultsStore reopened(path());
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("ignored_app_list_text")),
+        QString(199, QLatin1Char('a')));
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("pro_ai_model")), QStringLiteral("model-199"));
+}
+
+TEST_F(JsonDefaultsStoreTest, AnExistingFolderKeepsItsMode)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0755), 0);
+    JsonDefaultsStore store(path());
+    store.setBool(QStringLiteral("a"), true);
+    store.flush();
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    EXPECT_EQ(store.writeCount(), 1);
 }
 
 TEST_F(JsonDefaultsStoreTest, StandardFileFollowsXdgConfigHome)

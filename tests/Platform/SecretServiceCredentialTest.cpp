@@ -3,11 +3,13 @@
 #include "Platform/SecretServiceCredentialStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,7 @@ TEST(SecretServiceCredentialTest, LegacyKeyMovesIntoTheKeyringAndStaysThere)
     {
         JsonDefaultsStore defaults(path);
         SettingsStore store(defaults, keyring, {});
+        store.waitForApiKeyStorage();
         EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-test"));
         EXPECT_EQ(store.apiKeyStorageWarning(), std::nullopt);
     }
@@ -144,23 +147,151 @@ TEST(SecretServiceCredentialTest, LegacyKeyMovesIntoTheKeyringAndStaysThere)
     // deletes it.
     {
         SettingsStore again(reopened, keyring, {});
+        again.waitForApiKeyStorage();
         EXPECT_EQ(again.proAIAPIKey(), QStringLiteral("sk-test"));
     }
     {
         SettingsStore third(reopened, keyring, {});
+        third.waitForApiKeyStorage();
         EXPECT_EQ(third.proAIAPIKey(), QStringLiteral("sk-test"));
         third.setProAIAPIKey(QStringLiteral("sk-replaced"));
+        third.waitForApiKeyStorage();
         const auto replaced = keyring.read();
         ASSERT_TRUE(replaced.ok());
         EXPECT_EQ(replaced.value(), QStringLiteral("sk-replaced"));
         third.setProAIAPIKey(QString());
+        third.waitForApiKeyStorage();
         EXPECT_EQ(third.apiKeyStorageWarning(), std::nullopt);
     }
     const auto gone = keyring.read();
     ASSERT_TRUE(gone.ok());
     EXPECT_EQ(gone.value(), std::nullopt);
     SettingsStore last(reopened, keyring, {});
+    last.waitForApiKeyStorage();
     EXPECT_EQ(last.proAIAPIKey(), QString());
+}
+
+// Runs a command line tool to its end and answers its standard output.
+QByteArray run(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    tool.waitForFinished(20000);
+    return tool.readAllStandardOutput();
+}
+
+// The object path of the collection new items go to.
+QString defaultCollectionPath()
+{
+    const QByteArray reply = run(QStringLiteral("gdbus"),
+        { "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+            "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.ReadAlias",
+            "default" });
+    const int start = reply.indexOf('\'');
+    const int end = reply.indexOf('\'', start + 1);
+    return start < 0 || end < 0 ? QString()
+                                : QString::fromUtf8(reply.mid(start + 1, end - start - 1));
+}
+
+bool unlockPromptShown()
+{
+    return !run(QStringLiteral("xdotool"), { "search", "--name", "Unlock" }).trimmed().isEmpty();
+}
+
+// A locked keyring whose owner dismisses the unlock prompt: the key stays where it is, the old
+// plain-text copy is used for the run but neither moved nor deleted; once the owner unlocks,
+// the stored key is the one used.
+TEST(SecretServiceCredentialTest, LockedKeyringIsUnavailableAndNothingIsMovedOrReplaced)
+{
+    REQUIRE_PRIVATE_KEYRING();
+    SecretServiceCredentialStore& keyring = SecretServiceCredentialStore::apiKeyStore();
+    ASSERT_TRUE(keyring.write(QStringLiteral("sk-real")).ok());
+    const QString collection = defaultCollectionPath();
+    ASSERT_FALSE(collection.isEmpty());
+    run(QStringLiteral("gdbus"),
+        { "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+            "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+            QStringLiteral("['%1']").arg(collection) });
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.json");
+    JsonDefaultsStore defaults(path);
+    defaults.setString(QStringLiteral("pro_ai_api_key"), QStringLiteral("sk-legacy"));
+    {
+        SettingsStore store(defaults, keyring, {});
+        // Construction did not wait for the keyring.
+        EXPECT_FALSE(store.isApiKeyLoaded());
+        EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-legacy"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return store.isApiKeyLoaded() || unlockPromptShown(); }, 30000));
+        if (!store.isApiKeyLoaded()) {
+            QProcess::execute(QStringLiteral("xdotool"), { "key", "Escape" });
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.isApiKeyLoaded(); }, 30000));
+        EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-legacy"));
+        EXPECT_EQ(store.apiKeyStorageWarning(), SettingsStore::apiKeyNotSavedMessage());
+    }
+    EXPECT_EQ(JsonDefaultsStore(path).stringValue(QStringLiteral("pro_ai_api_key")),
+        QStringLiteral("sk-legacy"));
+
+    // Unlocked at the prompt with the keyring's password.
+    SettingsStore store(defaults, keyring, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unlockPromptShown(); }, 30000));
+    QTest::qWait(500); // the prompt takes typed keys once its entry has the focus
+    QProcess::execute(QStringLiteral("xdotool"), { "type", "--delay", "20", "vellisent-test" });
+    QProcess::execute(QStringLiteral("xdotool"), { "key", "Return" });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.isApiKeyLoaded(); }, 30000));
+    EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-real"));
+    EXPECT_EQ(store.apiKeyStorageWarning(), std::nullopt);
+    const auto stored = keyring.read();
+    ASSERT_TRUE(stored.ok()) << stored.error().message().toStdString();
+    EXPECT_EQ(stored.value(), QStringLiteral("sk-real"));
+    ASSERT_TRUE(keyring.remove().ok());
+}
+
+// With no session bus the store does not start one (GLib would run dbus-launch, which leaves
+// a bus and a keyring daemon behind); every call is an error at once.
+TEST(SecretServiceCredentialTest, NoSessionBusStartsNothingAndIsUnavailable)
+{
+    if (qEnvironmentVariableIsSet("VELLISENT_NO_BUS_CHILD")) {
+        ASSERT_FALSE(SecretServiceCredentialStore::hasSessionBus());
+        SecretServiceCredentialStore store(QStringLiteral("test-account"), QStringLiteral("Test"));
+        const auto read = store.read();
+        ASSERT_FALSE(read.ok());
+        EXPECT_TRUE(read.error().message().contains(QLatin1String("session bus")));
+        EXPECT_FALSE(store.write(QStringLiteral("sk-x")).ok());
+        EXPECT_FALSE(store.remove().ok());
+        return;
+    }
+    QTemporaryDir dir;
+    const QString bin = dir.path() + QStringLiteral("/bin");
+    const QString marker = dir.path() + QStringLiteral("/launched");
+    const QString runtime = dir.path() + QStringLiteral("/runtime");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile launcher(bin + QStringLiteral("/dbus-launch"));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write(QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 1\n").arg(marker).toUtf8());
+    launcher.close();
+    launcher.setPermissions(
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLISENT_NO_BUS_CHILD"), QStringLiteral("1"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=SecretServiceCredentialTest."
+                         "NoSessionBusStartsNothingAndIsUnavailable") });
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(marker)) << "no bus was launched";
 }
 
 } // namespace

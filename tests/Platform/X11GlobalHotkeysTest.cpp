@@ -201,6 +201,17 @@ TEST(X11GlobalHotkeys, RefusesKeysItCannotPlaceAndTheSameGrabForTwoIds)
     EXPECT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift | 0x400).ok());
 }
 
+TEST(X11GlobalHotkeys, NeverGrabsABareKey)
+{
+    X11GlobalHotkeys hotkeys;
+    for (const quint32 mask : { 0u, 0x100000u, 0x400u }) {
+        SCOPED_TRACE(mask);
+        EXPECT_EQ(hotkeys.registerHotkey(1, KeyV, mask).error(), GlobalHotkeys::StatusUnknownKey);
+        OtherClientGrab other(QStringLiteral("AB04"), QStringLiteral("0"));
+        EXPECT_TRUE(other.held()) << "the plain key stays free for every other program";
+    }
+}
+
 // Shortcuts name physical keys: on Dvorak the V position types k, and a lookup by keysym would
 // have grabbed the key that types v instead.
 TEST(X11GlobalHotkeys, FollowsThePhysicalKeyWhateverTheLayout)

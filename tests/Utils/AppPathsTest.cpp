@@ -1,5 +1,7 @@
 #include "Utils/AppPaths.h"
 
+#include "App/LaunchAtLoginService.h"
+#include "Platform/JsonDefaultsStore.h"
 #include "Utils/AppLog.h"
 
 #include <QDir>
@@ -32,6 +34,7 @@ protected:
         ASSERT_TRUE(m_scratch.isValid());
         m_savedData = qgetenv("VELLISENT_DATA_DIR");
         m_savedXdg = qgetenv("XDG_DATA_HOME");
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         m_savedHome = qgetenv("HOME");
         m_savedCwd = QDir::currentPath();
         qunsetenv("VELLISENT_DATA_DIR");
@@ -42,6 +45,7 @@ protected:
         QDir::setCurrent(m_savedCwd);
         restore("VELLISENT_DATA_DIR", m_savedData);
         restore("XDG_DATA_HOME", m_savedXdg);
+        restore("XDG_CONFIG_HOME", m_savedConfig);
         restore("HOME", m_savedHome);
     }
 
@@ -62,6 +66,7 @@ protected:
     QTemporaryDir m_scratch;
     QByteArray m_savedData;
     QByteArray m_savedXdg;
+    QByteArray m_savedConfig;
     QByteArray m_savedHome;
     QString m_savedCwd;
 };
@@ -126,6 +131,34 @@ TEST_F(AppPathsTest, WithoutOverrideTheUserDataFolderIsUsed)
         restore("XDG_DATA_HOME", c.xdgDataHome);
         EXPECT_EQ(AppPaths::appSupportDirectory(), c.expected) << c.name;
         EXPECT_TRUE(QFileInfo(c.expected).isDir()) << c.name;
+    }
+}
+
+// Everything that lives under the per-user config folder finds it the same way, so the settings
+// and the autostart entry cannot end up in different places.
+TEST_F(AppPathsTest, ConfigFolderIsResolvedOnceForSettingsAndAutostart)
+{
+    const QString home = scratch(QStringLiteral("home"));
+    const QString xdg = scratch(QStringLiteral("config"));
+    qputenv("HOME", home.toUtf8());
+    const struct
+    {
+        const char* name;
+        QByteArray xdgConfigHome;
+        QString expected;
+    } cases[] = {
+        { "absolute", xdg.toUtf8(), xdg },
+        { "unset", QByteArray(), home + QStringLiteral("/.config") },
+        { "relative ignored", QByteArray("relative/config"), home + QStringLiteral("/.config") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restore("XDG_CONFIG_HOME", c.xdgConfigHome);
+        EXPECT_EQ(AppPaths::configHome(), c.expected);
+        EXPECT_EQ(JsonDefaultsStore::standardFilePath(),
+            c.expected + QStringLiteral("/Vellisent/defaults.json"));
+        EXPECT_EQ(LaunchAtLoginService::autostartEntryPath(),
+            c.expected + QStringLiteral("/autostart/vellisent.desktop"));
     }
 }
 

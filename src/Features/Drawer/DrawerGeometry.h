@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/SettingsSchema.h"
 #include "Models/DrawerAnimationSpeed.h"
 #include "Models/DrawerEdge.h"
 
@@ -11,7 +12,7 @@ struct DrawerGeometry
 {
     static constexpr double minimumWidth = 320;
     static constexpr double maximumWidth = 520;
-    static constexpr double defaultWidth = 420;
+    static constexpr double defaultWidth = Setting::drawerWidth.fallback;
 
     // The usable area to fall back on when the program has no screen.
     static QRect fallbackArea() { return QRect(0, 0, 1200, 800); }

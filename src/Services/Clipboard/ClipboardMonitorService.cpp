@@ -21,7 +21,7 @@
 namespace {
 
 // What a stored limit of zero or below means: the default, never "keep nothing".
-constexpr int kDefaultHistoryLimit = 500;
+constexpr int kDefaultHistoryLimit = Setting::historyMaxCount.fallback;
 
 const QString kTextType = QStringLiteral("text/plain");
 const QString kRtfType = QStringLiteral("text/rtf");

@@ -1,16 +1,9 @@
 #include "Services/Hotkey/HotkeyManager.h"
 
 #include "Platform/GlobalHotkeys.h"
-#include "Platform/X11GlobalHotkeys.h"
 #include "Utils/AppLog.h"
 
 #include <utility>
-
-HotkeyManager::HotkeyManager(Shortcuts shortcuts, Actions actions, QObject* parent)
-    : HotkeyManager(std::move(shortcuts), std::move(actions), *new X11GlobalHotkeys, parent)
-{
-    m_hotkeys.setParent(this);
-}
 
 HotkeyManager::HotkeyManager(
     Shortcuts shortcuts, Actions actions, GlobalHotkeys& hotkeys, QObject* parent)

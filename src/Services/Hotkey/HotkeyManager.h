@@ -24,10 +24,8 @@ public:
     using Shortcuts = std::map<AppAction, AppShortcut>;
     using Actions = std::map<AppAction, std::function<void()>>;
 
-    // Registers every given shortcut through the desktop's global hot keys; one that fails is
-    // replaced by the action's default shortcut, silently.
-    HotkeyManager(Shortcuts shortcuts, Actions actions, QObject* parent = nullptr);
-    // The same with another hot-key service, which must outlive the manager.
+    // Registers every given shortcut through the hot-key service, which must outlive the
+    // manager; one that fails is replaced by the action's default shortcut, silently.
     HotkeyManager(
         Shortcuts shortcuts, Actions actions, GlobalHotkeys& hotkeys, QObject* parent = nullptr);
     ~HotkeyManager() override;
@@ -39,6 +37,9 @@ public:
     // The text of the last failed update; absent after a successful one.
     const std::optional<QString>& lastError() const { return m_lastError; }
     void setLastError(std::optional<QString> error);
+
+    // Whether the action holds a registered key right now.
+    bool isRegistered(AppAction action) const { return m_registered.count(action) != 0; }
 
     // True when the new shortcut is registered. Otherwise the previous one is registered again,
     // `lastError` says what happened, and the result is false.

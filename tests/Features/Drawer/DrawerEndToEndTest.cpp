@@ -7,6 +7,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11Display.h"
+#include "Platform/X11GlobalHotkeys.h"
 #include "Platform/X11KeystrokeSender.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
@@ -120,7 +121,8 @@ protected:
             HotkeyManager::Shortcuts {
                 { AppAction::toggleDrawer, settings->toggleDrawerShortcut() } },
             HotkeyManager::Actions {
-                { AppAction::toggleDrawer, [this] { controller->toggle(); } } });
+                { AppAction::toggleDrawer, [this] { controller->toggle(); } } },
+            globalHotkeys);
 
         helper.setProgram(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"));
         helper.setArguments({ QStringLiteral("--geometry"), QStringLiteral("100,100,400,120") });
@@ -162,6 +164,7 @@ protected:
     X11Clipboard clipboard;
     X11ActiveWindow activeWindow;
     X11KeystrokeSender keystrokes;
+    X11GlobalHotkeys globalHotkeys;
     std::unique_ptr<ClipboardMonitorService> monitor;
     std::unique_ptr<DrawerWindowController> controller;
     std::unique_ptr<HotkeyManager> hotkeys;

@@ -1,6 +1,7 @@
 #include "Services/Hotkey/HotkeyManager.h"
 
 #include "Platform/X11Display.h"
+#include "Platform/X11GlobalHotkeys.h"
 #include "Platform/X11Keyboard.h"
 #include "Support/FakeGlobalHotkeys.h"
 #include "Support/OtherClientGrab.h"
@@ -312,11 +313,14 @@ TEST(HotkeyManagerOnX11, APressedShortcutRunsItsActionOnTheGuiThread)
 {
     int toggles = 0;
     QThread* actionThread = nullptr;
+    X11GlobalHotkeys hotkeys;
     HotkeyManager manager({ { AppAction::toggleDrawer, CommandShiftV } },
-        { { AppAction::toggleDrawer, [&] {
-               ++toggles;
-               actionThread = QThread::currentThread();
-           } } });
+        { { AppAction::toggleDrawer,
+            [&] {
+                ++toggles;
+                actionThread = QThread::currentThread();
+            } } },
+        hotkeys);
 
     EXPECT_EQ(togglesAfter(toggles, { SuperL, ShiftL }, "AB04"), 1);
     EXPECT_EQ(actionThread, QCoreApplication::instance()->thread());
@@ -329,8 +333,9 @@ TEST(HotkeyManagerOnX11, AShortcutAnotherProgramHoldsFallsBackAndRollsBack)
     ASSERT_TRUE(other.held());
     int toggles = 0;
     HotkeyLog log;
+    X11GlobalHotkeys hotkeys;
     HotkeyManager manager({ { AppAction::toggleDrawer, CommandOptionK } },
-        { { AppAction::toggleDrawer, [&] { ++toggles; } } });
+        { { AppAction::toggleDrawer, [&] { ++toggles; } } }, hotkeys);
     EXPECT_EQ(manager.lastError(), std::nullopt);
     EXPECT_EQ(manager.activeShortcuts().at(AppAction::toggleDrawer), CommandShiftV);
     EXPECT_EQ(log.messages(),
