@@ -1,6 +1,32 @@
 #include "App/SingleInstanceLock.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// QLockFile says only that the file could not be made; the system's reason comes from trying
+// the same creation once more ourselves.
+QString creationFailureReason(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    errno = 0;
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int error = errno;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(encoded.constData());
+        return QStringLiteral("the lock could not be taken");
+    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
 
 SingleInstanceLock::SingleInstanceLock(const QString& dataDirectory)
     : m_path(QDir(dataDirectory).filePath(QStringLiteral("vellisent.lock")))
@@ -10,12 +36,18 @@ SingleInstanceLock::SingleInstanceLock(const QString& dataDirectory)
     m_lock.setStaleLockTime(0);
 }
 
-bool SingleInstanceLock::tryLock()
+SingleInstanceLock::Outcome SingleInstanceLock::acquire()
 {
-    if (m_lock.isLocked()) {
-        return true;
+    if (m_lock.isLocked() || m_lock.tryLock(0)) {
+        m_failure.clear();
+        return Outcome::acquired;
     }
-    return m_lock.tryLock(0);
+    if (m_lock.error() == QLockFile::LockFailedError) {
+        return Outcome::heldByAnotherCopy;
+    }
+    m_failure = QStringLiteral("Vellisent cannot create its lock file %1: %2.")
+                    .arg(m_path, creationFailureReason(m_path));
+    return Outcome::failed;
 }
 
 QString SingleInstanceLock::alreadyRunningMessage()

@@ -9,13 +9,22 @@
 class SingleInstanceLock
 {
 public:
+    enum class Outcome {
+        acquired, // this process holds the lock (or already held it)
+        heldByAnotherCopy, // a running copy holds it
+        failed, // the lock file cannot be created or locked at all; see failureMessage()
+    };
+
     explicit SingleInstanceLock(const QString& dataDirectory);
 
+    Outcome acquire();
     // True when this process now holds the lock (or already held it).
-    bool tryLock();
+    bool tryLock() { return acquire() == Outcome::acquired; }
     bool isLocked() const { return m_lock.isLocked(); }
 
     QString lockFilePath() const { return m_path; }
+    // After a failed acquire: the lock file's path and the system's reason, in one sentence.
+    QString failureMessage() const { return m_failure; }
 
     // Text printed on standard error when another copy holds the lock.
     static QString alreadyRunningMessage();
@@ -23,4 +32,5 @@ public:
 private:
     QString m_path;
     QLockFile m_lock;
+    QString m_failure;
 };

@@ -155,6 +155,45 @@ TEST(VellisentProgramTest, SecondStartIsRefusedAndTheRunningCopyKeepsCapturing)
     stop(*copy);
 }
 
+// What a start that cannot go on prints: one plain line on standard error, exit 1.
+TEST(VellisentProgramTest, StartsThatCannotGoOnSayWhyInOneLine)
+{
+    struct Case
+    {
+        const char* name;
+        QMap<QString, QString> set;
+        QStringList unset;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        { "lock under /proc", { { "VELLISENT_DATA_DIR", "/proc/vellisent-test" } }, {},
+            "Vellisent cannot create its lock file /proc/vellisent-test/vellisent.lock: No such "
+            "file or directory.\n" },
+        { "no display", {}, { "DISPLAY" },
+            "Vellisent needs an X11 display, but DISPLAY is not set. Start it from a desktop "
+            "session.\n" },
+        { "display that does not answer", { { "DISPLAY", ":4242" } }, {},
+            "Vellisent cannot open the X11 display named by DISPLAY (:4242).\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dataDir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VELLISENT_DATA_DIR", dataDir.path());
+        for (auto it = c.set.cbegin(); it != c.set.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        for (const QString& name : c.unset)
+            environment.remove(name);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(programPath(), {});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.readAllStandardError(), c.expected);
+        EXPECT_FALSE(QFile::exists(dataDir.path() + "/clips.sqlite"));
+    }
+}
+
 class VellisentApplicationTest : public ::testing::Test
 {
 protected:
