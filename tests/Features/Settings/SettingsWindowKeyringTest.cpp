@@ -377,6 +377,13 @@ TEST(SettingsApiKeyKeyringTest, TypedKeyIsInTheKeyringAndInNoFile)
     const QString key = QStringLiteral("sk-settings-4f1c9e0b77");
     QTest::keyClicks(field, key);
 
+    // The keyring is written in the background, the newest key last.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto held = keyring.read();
+            return held.ok() && held.value() == key;
+        },
+        10000));
     const auto held = keyring.read();
     ASSERT_TRUE(held.ok()) << held.error().message().toStdString();
     EXPECT_EQ(held.value(), key);
@@ -403,7 +410,7 @@ TEST(SettingsApiKeyKeyringTest, RefusingKeyringShowsTheSessionOnlyWarning)
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("sk-x"));
     SettingsText* warning = view->clipboardTab()->apiKeyWarning();
-    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warning->isVisible(); }, 10000));
     EXPECT_EQ(warning->text(),
         QStringLiteral(
             "Could not save the API key to the system keyring; it is kept for this session only."));

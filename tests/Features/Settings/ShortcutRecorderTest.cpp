@@ -2,6 +2,7 @@
 #include "Features/Settings/SettingsHeader.h"
 #include "Features/Settings/SettingsTestFixture.h"
 #include "Features/Settings/ShortcutRecorderView.h"
+#include "Platform/X11GlobalHotkeys.h"
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/OtherClientGrab.h"
@@ -42,7 +43,8 @@ protected:
     {
         manager = std::make_unique<HotkeyManager>(
             HotkeyManager::Shortcuts { { AppAction::toggleDrawer, CommandShiftV } },
-            HotkeyManager::Actions { { AppAction::toggleDrawer, [this] { ++toggles; } } });
+            HotkeyManager::Actions { { AppAction::toggleDrawer, [this] { ++toggles; } } },
+            globalHotkeys);
         f.save = [this](AppAction action, const AppShortcut& shortcut) {
             return manager->updateShortcut(shortcut, action);
         };
@@ -87,6 +89,7 @@ protected:
 
     InMemoryCredentialStore credentials;
     SettingsTestFixture f { credentials };
+    X11GlobalHotkeys globalHotkeys;
     std::unique_ptr<HotkeyManager> manager;
     SettingsView* view = nullptr;
     SettingsShortcutSection* section = nullptr;
@@ -99,7 +102,8 @@ TEST_F(ShortcutRecorderTest, RecordedShortcutIsGrabbedThenStored)
     type(QStringLiteral("super+shift+k"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
     EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandShiftK);
-    EXPECT_TRUE(fileHoldsShortcut());
+    // The settings file is written shortly after a change, off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileHoldsShortcut(); }, 5000));
     EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("\u2318\u21e7K"));
     EXPECT_EQ(section->setShortcutButton()->text(), QStringLiteral("Set Shortcut"));
     EXPECT_TRUE(section->recorder()->isHidden());
