@@ -40,7 +40,8 @@ QByteArray screenLikePNG(bool withChinese)
         painter.drawText(24, 100 + 40 * i, QStringLiteral("Section %1").arg(i + 1));
     for (int line = 0; line < 22; ++line) {
         painter.drawText(320, 100 + 42 * line,
-            QStringLiteral("Line %1: revenue grew by %2 percent while costs stayed within the plan.")
+            QStringLiteral(
+                "Line %1: revenue grew by %2 percent while costs stayed within the plan.")
                 .arg(line + 1)
                 .arg(line * 3 % 17));
     }
@@ -48,7 +49,8 @@ QByteArray screenLikePNG(bool withChinese)
         QFont cjk(QStringLiteral("WenQuanYi Micro Hei"));
         cjk.setPixelSize(26);
         painter.setFont(cjk);
-        painter.drawText(320, 1040, QStringLiteral("\u4f60\u597d\u4e16\u754c\uff0c\u5b63\u5ea6\u62a5\u544a"));
+        painter.drawText(
+            320, 1040, QStringLiteral("\u4f60\u597d\u4e16\u754c\uff0c\u5b63\u5ea6\u62a5\u544a"));
     }
     painter.end();
     QByteArray bytes;

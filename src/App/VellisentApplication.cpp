@@ -127,10 +127,10 @@ ClipboardMonitorService& VellisentApplication::clipboardMonitor()
             = std::make_unique<ClipRepository>(dataDirectory() + QStringLiteral("/clips.sqlite"));
         auto payloadStore = std::make_unique<PayloadStore>(payloadsDirectory());
         auto parser = std::make_unique<ClipboardParser>();
-        m_clipboardMonitor = std::make_unique<ClipboardMonitorService>(*m_settings,
-            std::move(repository), std::move(payloadStore), std::move(parser),
-            *m_environment.clipboard, *m_environment.activeWindow, *m_environment.keystrokes,
-            *m_vocabularyStore);
+        m_clipboardMonitor
+            = std::make_unique<ClipboardMonitorService>(*m_settings, std::move(repository),
+                std::move(payloadStore), std::move(parser), *m_environment.clipboard,
+                *m_environment.activeWindow, *m_environment.keystrokes, *m_vocabularyStore);
     }
     return *m_clipboardMonitor;
 }

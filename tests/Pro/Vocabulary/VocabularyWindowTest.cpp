@@ -15,8 +15,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
