@@ -217,7 +217,9 @@ void chooseInNextDialog(const QString& path)
             QTimer::singleShot(50, *attempt);
             return;
         }
-        dialog->selectFile(path);
+        // A folder chooser with its folder open and nothing typed chooses that folder; naming
+        // the folder in its parent instead depends on the background listing of the parent.
+        dialog->setDirectory(path);
         QMetaObject::invokeMethod(dialog, "accept");
     };
     QTimer::singleShot(50, *attempt);
@@ -261,7 +263,7 @@ TEST_F(SettingsPluginsTabTest, AHostilePackageShowsTheFailureAndChangesNothingOu
     const QString plugins = f.installStore.pluginsDirectory();
     writePackage(f.dir.filePath(QStringLiteral("downloads/climb")),
         QStringLiteral("org.example.climb"), QStringLiteral("Climb"),
-        QStringLiteral("../../defaults.json"), false);
+        QStringLiteral("../../outside.wasm"), false);
     const auto before = snapshot(f.dir.path(), plugins);
     const auto enabledBefore = f.settings->enabledPluginIDs();
 
