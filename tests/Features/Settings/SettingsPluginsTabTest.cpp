@@ -264,6 +264,9 @@ TEST_F(SettingsPluginsTabTest, AHostilePackageShowsTheFailureAndChangesNothingOu
     writePackage(f.dir.filePath(QStringLiteral("downloads/climb")),
         QStringLiteral("org.example.climb"), QStringLiteral("Climb"),
         QStringLiteral("../../outside.wasm"), false);
+    // Settings the window wrote on opening land in the background; let them land first so
+    // only the install can change the folder.
+    f.defaults->flush();
     const auto before = snapshot(f.dir.path(), plugins);
     const auto enabledBefore = f.settings->enabledPluginIDs();
 
@@ -273,6 +276,7 @@ TEST_F(SettingsPluginsTabTest, AHostilePackageShowsTheFailureAndChangesNothingOu
     EXPECT_EQ(tab->installStatusLine()->text(),
         QStringLiteral("Plugin install failed: The declared WASM entrypoint was not found."));
     EXPECT_EQ(tab->installStatusLine()->colour(), TechTheme::activePalette().warning);
+    f.defaults->flush();
     EXPECT_EQ(snapshot(f.dir.path(), plugins), before);
     EXPECT_EQ(f.settings->enabledPluginIDs(), enabledBefore);
     EXPECT_EQ(tab->library().size(), 5);
