@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -36,6 +37,7 @@ MenuBarController::MenuBarController(SettingsStore& settings, std::function<void
                 m_menu->popup(QCursor::pos());
             }
         });
+    m_menu->installEventFilter(this);
 }
 
 MenuBarController::~MenuBarController()
@@ -96,6 +98,33 @@ void MenuBarController::configureMenu()
     m_menu->addSeparator();
     addItem(QStringLiteral("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")),
         &MenuBarController::quitAction);
+}
+
+bool MenuBarController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt matches an item's shortcut only in a window the item belongs to; a menu popped up on
+    // its own belongs to none, so its keys reach the menu as plain key presses and are matched
+    // here. Keeping them out of the shortcut map also keeps Ctrl+Q from quitting the program
+    // from inside the drawer or the settings window.
+    if (watched != m_menu.get() || event->type() != QEvent::KeyPress) {
+        return QObject::eventFilter(watched, event);
+    }
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = press->modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier)) {
+        return false;
+    }
+    const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(press->key())));
+    for (QAction* action : m_menu->actions()) {
+        if (action->isEnabled() && !action->shortcut().isEmpty()
+            && action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+            // As a click does: the menu closes, then the item runs.
+            m_menu->hide();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 void MenuBarController::openDrawerAction()

@@ -12,7 +12,8 @@ class SettingsStore;
 
 // The program's permanent presence: a tray icon with a short menu that shows whether capture is
 // running and offers the drawer, pause/resume, clearing, the settings and quitting. The menu is
-// rebuilt from scratch whenever the pause state may have changed.
+// rebuilt from scratch whenever the pause state may have changed. While the menu is open its
+// items' shortcuts (Ctrl+O, Ctrl+P, Ctrl+, and Ctrl+Q) choose them; they act nowhere else.
 class MenuBarController : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,9 @@ public Q_SLOTS:
     void clearHistoryAction();
     void openSettingsAction();
     void quitAction();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SettingsStore& m_settings;

@@ -5,11 +5,15 @@
 #include "Support/InMemoryDefaultsStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -129,6 +133,57 @@ TEST_F(MenuBarControllerTest, ItemsRunTheirActionsAndTheStatusLineNone)
     EXPECT_EQ(settingsShown, 1);
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(settings.monitoringPaused());
+}
+
+// The menu opened for real on the X server, the keys pressed through XTest as a keyboard would
+// send them: each shortcut closes the menu and runs its item.
+TEST_F(MenuBarControllerTest, ShortcutsChooseTheirItemsWhileTheMenuIsOpen)
+{
+    struct Case
+    {
+        const char* keys; // as xdotool names them
+        std::function<bool()> happened;
+    };
+    const Case cases[] = {
+        { "ctrl+o", [this] { return opened == 1; } },
+        { "ctrl+p", [this] { return settings.monitoringPaused(); } },
+        { "ctrl+comma", [this] { return settingsShown == 1; } },
+        { "ctrl+q", [this] { return quits == 1; } },
+    };
+    QMenu* menu = controller.menu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        // Away from the pointer, so no hover picks an item.
+        menu->popup(QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == menu; }));
+        // The keyboard reaches the open menu once an arrow key moves its highlight.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QProcess::execute("xdotool", { "key", "Down" });
+                return QTest::qWaitFor([&] { return menu->activeAction() != nullptr; }, 500);
+            },
+            20000));
+
+        QProcess::execute("xdotool", { "key", c.keys });
+        EXPECT_TRUE(QTest::qWaitFor(c.happened, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 10000));
+    }
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(cleared, 0);
+    expectMenu(true);
+
+    // Closed, the menu takes no keys: the same shortcut in another window does nothing.
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::keyClick(&other, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
+    QTest::qWait(0);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(quits, 1);
 }
 
 } // namespace
