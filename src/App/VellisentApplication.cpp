@@ -14,6 +14,8 @@
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11GlobalHotkeys.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Platform/X11PointerMonitor.h"
+#include "Platform/X11WindowManager.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
@@ -24,6 +26,7 @@
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
 #include "Utils/AppPaths.h"
+#include "Utils/TechTheme.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -76,6 +79,14 @@ void VellisentApplication::provideRealPlatform()
     if (!m_environment.hotkeys) {
         m_ownHotkeys = std::make_unique<X11GlobalHotkeys>();
         m_environment.hotkeys = m_ownHotkeys.get();
+    }
+    if (!m_environment.pointerMonitor) {
+        m_ownPointerMonitor = std::make_unique<X11PointerMonitor>();
+        m_environment.pointerMonitor = m_ownPointerMonitor.get();
+    }
+    if (!m_environment.windowManager) {
+        m_ownWindowManager = std::make_unique<X11WindowManager>();
+        m_environment.windowManager = m_ownWindowManager.get();
     }
 }
 
@@ -160,7 +171,15 @@ void VellisentApplication::applicationDidFinishLaunching()
             if (self) {
                 self->openSettings();
             }
-        });
+        },
+        *m_environment.activeWindow, *m_environment.pointerMonitor,
+        *m_environment.windowManager);
+
+    // Every window of the program takes its colours from the stored theme; a change repaints
+    // all that are open. This is the one place the theme is applied.
+    connect(m_settings.get(), &SettingsStore::visualThemeChanged, this,
+        [] { TechTheme::applyToApplication(); });
+    TechTheme::applyToApplication();
 
     m_menuBarController = std::make_unique<MenuBarController>(
         *m_settings,

@@ -21,6 +21,7 @@ class GlobalHotkeys;
 class HotkeyManager;
 class KeystrokeSender;
 class MenuBarController;
+class PointerMonitor;
 class SettingsSnapshotPublisher;
 class SettingsStore;
 class SettingsWindowController;
@@ -28,6 +29,7 @@ class ShortcutConflictService;
 class VocabularyStore;
 class VocabularyViewModel;
 class VocabularyWindowController;
+class WindowManager;
 
 // The application delegate: creates every long-lived object, wires them together with closures
 // and subscriptions, and starts the clipboard monitor. It owns everything for the life of the
@@ -51,6 +53,8 @@ public:
         ActiveWindow* activeWindow = nullptr;
         KeystrokeSender* keystrokes = nullptr;
         GlobalHotkeys* hotkeys = nullptr;
+        PointerMonitor* pointerMonitor = nullptr;
+        WindowManager* windowManager = nullptr;
         QString dataDirectory;
     };
 
@@ -114,6 +118,8 @@ private:
     std::unique_ptr<ActiveWindow> m_ownActiveWindow;
     std::unique_ptr<KeystrokeSender> m_ownKeystrokes;
     std::unique_ptr<GlobalHotkeys> m_ownHotkeys;
+    std::unique_ptr<PointerMonitor> m_ownPointerMonitor;
+    std::unique_ptr<WindowManager> m_ownWindowManager;
 
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ShortcutConflictService> m_conflictService;

@@ -2,10 +2,10 @@
 
 #include "Platform/DefaultsStore.h"
 #include "Platform/JsonDefaultsStore.h"
-#include "Platform/X11Display.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,20 +21,34 @@
 
 namespace {
 
-// Fonts from Debian packages (fonts-inter, fonts-dejavu-core) stand in for the original
-// families; the second names in each list catch a machine that lacks the first.
-const QStringList systemFamilies { QStringLiteral("Inter"), QStringLiteral("DejaVu Sans") };
+// Fonts from Debian packages (fonts-inter, fonts-dejavu-core, fonts-noto-color-emoji) stand in
+// for the original families; the later names in each list catch a machine that lacks the first.
+// DejaVu carries monochrome emoji, so the colour emoji font comes before it: a character is
+// taken from the first family in the list that has it.
+const QString emojiFamily = QStringLiteral("Noto Color Emoji");
+const QStringList systemFamilies { QStringLiteral("Inter"), emojiFamily,
+    QStringLiteral("DejaVu Sans") };
 const QStringList condensedFamilies { QStringLiteral("DejaVu Sans Condensed"),
-    QStringLiteral("Inter") };
-const QStringList monoFamilies { QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace") };
+    QStringLiteral("Inter"), emojiFamily };
+const QStringList monoFamilies { QStringLiteral("DejaVu Sans Mono"), emojiFamily,
+    QStringLiteral("Monospace") };
 
 QFont makeFont(const QStringList& families, int pixelSize, QFont::Weight weight)
 {
+    // Rows and labels ask for their fonts at every paint; a font is made once.
+    static QHash<QString, QFont> made;
+    const QString key = families.first() + QLatin1Char('/') + QString::number(pixelSize)
+        + QLatin1Char('/') + QString::number(weight);
+    const auto found = made.constFind(key);
+    if (found != made.constEnd()) {
+        return *found;
+    }
     QFont font;
     font.setFamilies(families);
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     font.setStyleStrategy(QFont::PreferAntialias);
+    made.insert(key, font);
     return font;
 }
 
@@ -531,34 +545,6 @@ void TechTheme::applyToApplication()
             child->update();
         }
     }
-}
-
-bool TechTheme::hasCompositor()
-{
-    xcb_connection_t* connection = X11Display::qtConnection();
-    if (!connection) {
-        return false;
-    }
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(X11Display::defaultScreenNumber());
-    const auto atomCookie = xcb_intern_atom(connection, 1, name.size(), name.constData());
-    xcb_intern_atom_reply_t* atomReply = xcb_intern_atom_reply(connection, atomCookie, nullptr);
-    if (!atomReply) {
-        return false;
-    }
-    const xcb_atom_t atom = atomReply->atom;
-    free(atomReply);
-    if (atom == XCB_ATOM_NONE) {
-        return false;
-    }
-    const auto ownerCookie = xcb_get_selection_owner(connection, atom);
-    xcb_get_selection_owner_reply_t* ownerReply
-        = xcb_get_selection_owner_reply(connection, ownerCookie, nullptr);
-    if (!ownerReply) {
-        return false;
-    }
-    const bool owned = ownerReply->owner != XCB_WINDOW_NONE;
-    free(ownerReply);
-    return owned;
 }
 
 QColor TechTheme::materialTint(AppVisualTheme theme)

@@ -29,7 +29,9 @@ public:
     // Captions, badges, the shortcut recorder's prompt.
     static const QFont& monoFont();
 
-    // The interface's system font at a pixel size (never a point size).
+    // The interface's system font at a pixel size (never a point size). Every family list ends
+    // in the colour emoji font before any font with monochrome emoji, so emoji are in colour
+    // in every text the program draws. Fonts are made once per size and weight.
     static QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
     static QFont monospacedFont(int pixelSize, QFont::Weight weight = QFont::Normal);
     // The system font's rounded design; the Linux families have none, so it is the system font.
@@ -50,10 +52,6 @@ public:
     // window, so a theme change reaches windows that are already open.
     static void applyToApplication();
 
-    // True while a compositing manager owns _NET_WM_CM_S<screen>; only then can a top-level
-    // window show what lies behind it. Without one, translucent areas are painted as a
-    // semi-opaque tint of the palette instead (never left to the X server, which shows black).
-    static bool hasCompositor();
     // The fill that stands in for the platform's ultra-thin translucent material.
     static QColor materialTint(AppVisualTheme theme);
 

@@ -1,6 +1,5 @@
 #include "Utils/TechTheme.h"
 
-#include "Platform/X11Display.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechCard.h"
@@ -174,32 +173,6 @@ TEST_F(TechThemeTest, BackgroundIsNeverBlackAndFollowsItsOwnTheme)
     const QColor day = pixelOf(background, QPoint(150, 150));
     EXPECT_NEAR(day.red(), 247, 8);
     EXPECT_NEAR(day.blue(), 238, 10);
-}
-
-TEST(TechThemeCompositorTest, CompositingIsSeenOnlyWhileTheManagerSelectionIsOwned)
-{
-    xcb_connection_t* connection = X11Display::qtConnection();
-    ASSERT_NE(connection, nullptr);
-    EXPECT_FALSE(TechTheme::hasCompositor());
-
-    // Stand in for a compositing manager by owning its selection from a window of our own.
-    xcb_screen_t* screen = X11Display::screen(connection, X11Display::defaultScreenNumber());
-    ASSERT_NE(screen, nullptr);
-    const xcb_window_t window = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(X11Display::defaultScreenNumber());
-    auto* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), nullptr);
-    ASSERT_NE(atom, nullptr);
-    xcb_set_selection_owner(connection, window, atom->atom, XCB_CURRENT_TIME);
-    xcb_flush(connection);
-    EXPECT_TRUE(TechTheme::hasCompositor());
-
-    xcb_destroy_window(connection, window);
-    xcb_flush(connection);
-    free(atom);
-    EXPECT_FALSE(TechTheme::hasCompositor());
 }
 
 } // namespace
