@@ -2,24 +2,14 @@
 
 #include "Utils/TechTheme.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QStyleOptionButton>
-
-namespace {
-
-QFont labelFont()
-{
-    return TechTheme::systemFont(11, QFont::DemiBold);
-}
-
-} // namespace
+#include <QWidget>
 
 TechSecondaryButtonStyle::TechSecondaryButtonStyle()
-    : QProxyStyle()
+    : TechButtonStyle(horizontalPadding, cornerRadius, TechTheme::systemFont(11, QFont::DemiBold))
 { }
 
 TechSecondaryButtonStyle* TechSecondaryButtonStyle::instance()
@@ -34,54 +24,23 @@ TechSecondaryButtonStyle* TechSecondaryButtonStyle::instance()
 
 void TechSecondaryButtonStyle::apply(QAbstractButton* button, const QString& symbolName)
 {
-    button->setStyle(instance());
-    button->setFont(labelFont());
-    button->setProperty("techSymbol", symbolName);
-    button->setFixedHeight(height);
-    button->setCursor(Qt::PointingHandCursor);
-    button->updateGeometry();
+    instance()->applyTo(button, symbolName);
 }
 
-void TechSecondaryButtonStyle::drawControl(ControlElement element, const QStyleOption* option,
-    QPainter* painter, const QWidget* widget) const
+void TechSecondaryButtonStyle::paintFrame(
+    QPainter& painter, const QPainterPath& shape, bool pressed) const
 {
-    const auto* buttonOption = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButton || !buttonOption) {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        return;
-    }
     const ThemePalette p = TechTheme::activePalette();
-    const bool enabled = option->state & State_Enabled;
-    const bool pressed = enabled && (option->state & (State_Sunken | State_On));
-    const QRectF frame = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    if (!enabled) {
-        painter->setOpacity(0.5);
-    }
-    QPainterPath shape;
-    shape.addRoundedRect(frame, cornerRadius, cornerRadius);
-    painter->fillPath(shape, ThemePalette::withOpacity(p.elevated, pressed ? 0.68 : 0.88));
-    painter->setPen(QPen(ThemePalette::withOpacity(p.line, 0.68), 0.8));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(shape);
-
-    const QString symbol = widget ? widget->property("techSymbol").toString() : QString();
-    const QRectF labelBox = frame.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    TechTheme::paintFittedLabel(
-        *painter, labelBox, buttonOption->text, symbol, labelFont(), p.accent, 0.78);
-    painter->restore();
+    painter.fillPath(shape, ThemePalette::withOpacity(p.elevated, pressed ? 0.68 : 0.88));
+    painter.setPen(QPen(ThemePalette::withOpacity(p.line, 0.68), 0.8));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
 }
 
-QSize TechSecondaryButtonStyle::sizeFromContents(
-    ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const
+QColor TechSecondaryButtonStyle::labelColour(const QWidget* widget) const
 {
-    const auto* buttonOption = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (type != CT_PushButton || !buttonOption) {
-        return QProxyStyle::sizeFromContents(type, option, size, widget);
-    }
-    const QString symbol = widget ? widget->property("techSymbol").toString() : QString();
-    const qreal width = TechTheme::labelWidth(buttonOption->text, symbol, labelFont());
-    return QSize(static_cast<int>(std::ceil(width)) + 2 * horizontalPadding + 1, height);
+    const ThemePalette p = TechTheme::activePalette();
+    const bool warning
+        = widget && widget->property("techTone").toString() == QLatin1String("warning");
+    return warning ? p.warning : p.accent;
 }
