@@ -1,5 +1,7 @@
-// The drawer with 5,000 clips: from open() to the first painted frame of the clip list, from a
-// search keystroke to the repainted list, and the resident memory with the drawer open.
+// The drawer with 5,000 clips: the slide as the X server shows it (first frame at the screen
+// edge, fully in, frames and the largest gap between them), the cost of one slide frame, from
+// open() to the first painted frame of the clip list, from a search keystroke to the repainted
+// list, and the resident memory with the drawer open and after the Media tab was shown.
 // Needs an X server: run it through tests/with-display.sh.
 //
 //   tests/with-display.sh build/bench/DrawerBench
@@ -7,14 +9,20 @@
 #include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
+#include "Features/Drawer/ClipListModel.h"
 #include "Features/Drawer/ClipListView.h"
+#include "Features/Drawer/ClipThumbnailCache.h"
 #include "Features/Drawer/DrawerSearchBar.h"
+#include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
+#include "Platform/X11Display.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Platform/X11PointerMonitor.h"
+#include "Platform/X11WindowManager.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -32,7 +40,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -112,6 +125,8 @@ struct Library
     X11Clipboard clipboard;
     X11ActiveWindow activeWindow;
     X11KeystrokeSender keystrokes;
+    X11PointerMonitor pointerMonitor;
+    X11WindowManager windowManager;
     std::unique_ptr<ClipboardMonitorService> monitor;
 };
 
@@ -125,7 +140,8 @@ std::unique_ptr<DrawerWindowController> makeController()
 {
     Library& lib = library();
     return std::make_unique<DrawerWindowController>(
-        *lib.monitor, *lib.settings, [](const ClipItem&) {}, [] {});
+        *lib.monitor, *lib.settings, [](const ClipItem&) {}, [] {}, lib.activeWindow,
+        lib.pointerMonitor, lib.windowManager);
 }
 
 // Spins the event loop until watcher saw a paint (or 5 s pass).
@@ -161,6 +177,212 @@ qint64 residentKiB()
     }
     return 0;
 }
+
+using Clock = std::chrono::steady_clock;
+
+// What the X server shows of a window, sampled as fast as a second client can ask, on its own
+// connection and thread so that the drawer's event loop runs undisturbed meanwhile.
+class ServerSampler
+{
+public:
+    struct Sample
+    {
+        Clock::time_point at;
+        int left = 0; // first screen column the window covers
+        int visible = 0; // how many screen columns it covers (0 while unmapped)
+    };
+
+    ServerSampler(quint32 window, int screenWidth)
+        : m_window(window)
+        , m_screenWidth(screenWidth)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ServerSampler() { stop(); }
+
+    std::vector<Sample> stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        return m_samples;
+    }
+
+private:
+    void run()
+    {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        Sample last { Clock::now(), -1, -1 };
+        while (!m_stop) {
+            auto attributesCookie = xcb_get_window_attributes(connection, m_window);
+            auto geometryCookie = xcb_get_geometry(connection, m_window);
+            auto positionCookie = xcb_translate_coordinates(connection, m_window, root, 0, 0);
+            auto* attributes
+                = xcb_get_window_attributes_reply(connection, attributesCookie, nullptr);
+            auto* geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
+            auto* position = xcb_translate_coordinates_reply(connection, positionCookie, nullptr);
+            Sample sample { Clock::now(), 0, 0 };
+            if (attributes && geometry && position
+                && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+                const int from = std::max(0, int(position->dst_x));
+                const int to = std::min(m_screenWidth, position->dst_x + int(geometry->width));
+                sample.left = from;
+                sample.visible = std::max(0, to - from);
+            }
+            free(attributes);
+            free(geometry);
+            free(position);
+            if (sample.left != last.left || sample.visible != last.visible) {
+                m_samples.push_back(sample);
+                last = sample;
+            }
+        }
+        xcb_disconnect(connection);
+    }
+
+    quint32 m_window;
+    int m_screenWidth;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+    std::vector<Sample> m_samples;
+};
+
+void spinUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+}
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The hot key's action (toggle) to the drawer fully in, as the X server shows it: when the
+// first columns appear at the screen edge, when the whole panel stands at its place, how many
+// distinct frames came between and the largest gap between two of them. The iteration time is
+// the time to fully in; the configured duration is 220 ms ("normal").
+void BM_SlideInFromTheServer(benchmark::State& state)
+{
+    Library& lib = library();
+    lib.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::normal);
+    auto controller = makeController();
+    controller->open();
+    spinUntil([&] { return false; }, 400);
+    waitHidden(*controller);
+    const quint32 window = static_cast<quint32>(controller->panel()->winId());
+    const QRect shown = controller->frame(false);
+    const int screenWidth = shown.x() + shown.width();
+    std::vector<double> first, in, frames, gaps;
+    for (auto _ : state) {
+        spinUntil([&] { return false; }, 150);
+        ServerSampler sampler(window, screenWidth);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const Clock::time_point start = Clock::now();
+        controller->toggle();
+        spinUntil([&] { return false; }, 450);
+        const auto samples = sampler.stop();
+        std::optional<Clock::time_point> firstFrame, fullyIn;
+        int frameCount = 0;
+        double largestGap = 0;
+        std::optional<Clock::time_point> previous;
+        for (const auto& sample : samples) {
+            if (sample.at < start || sample.visible <= 0 || fullyIn) {
+                continue;
+            }
+            if (!firstFrame) {
+                firstFrame = sample.at;
+            }
+            ++frameCount;
+            if (previous) {
+                largestGap = std::max(largestGap, msBetween(*previous, sample.at));
+            }
+            previous = sample.at;
+            if (sample.left == shown.x() && sample.visible == shown.width()) {
+                fullyIn = sample.at;
+            }
+        }
+        const double inMs = fullyIn ? msBetween(start, *fullyIn) : 5000;
+        state.SetIterationTime(inMs / 1000.0);
+        first.push_back(firstFrame ? msBetween(start, *firstFrame) : 5000);
+        in.push_back(inMs);
+        frames.push_back(frameCount);
+        gaps.push_back(largestGap);
+        waitHidden(*controller);
+    }
+    const auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) {
+            sum += x;
+        }
+        return v.empty() ? 0 : sum / v.size();
+    };
+    const auto worst = [](const std::vector<double>& v) {
+        return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+    };
+    state.counters["first_frame_ms"] = mean(first);
+    state.counters["fully_in_ms"] = mean(in);
+    state.counters["fully_in_worst_ms"] = worst(in);
+    state.counters["frames"] = mean(frames);
+    state.counters["largest_gap_ms"] = mean(gaps);
+    state.counters["largest_gap_worst_ms"] = worst(gaps);
+    lib.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::fast);
+}
+BENCHMARK(BM_SlideInFromTheServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One frame of the slide: the panel shown that far, everything it triggers in the program
+// handled, and the X server done with the requests.
+void BM_SlideFrame(benchmark::State& state)
+{
+    auto controller = makeController();
+    controller->open();
+    spinUntil([&] { return false; }, 600);
+    const int full = controller->frame(false).width();
+    xcb_connection_t* connection = X11Display::qtConnection();
+    int step = 0;
+    for (auto _ : state) {
+        controller->showSlideFrame(full - 40 - (step++ % 40) * 8);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    controller->showSlideFrame(full);
+    waitHidden(*controller);
+}
+BENCHMARK(BM_SlideFrame)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// Resident memory with the drawer open on the All tab, then after the Media tab was shown with
+// its thumbnails decoded.
+void BM_ResidentMemory(benchmark::State& state)
+{
+    Library& lib = library();
+    auto controller = makeController();
+    for (auto _ : state) {
+        controller->open();
+        spinUntil([&] { return false; }, 600);
+        state.counters["open_MiB"] = residentKiB() / 1024.0;
+        lib.monitor->setFilter(ClipFilter::media);
+        lib.monitor->refresh();
+        spinUntil(
+            [&] { return controller->view()->clipModel()->thumbnails().pendingCount() == 0; });
+        spinUntil([&] { return false; }, 300);
+        state.counters["after_media_MiB"] = residentKiB() / 1024.0;
+        lib.monitor->setFilter(ClipFilter::all);
+        lib.monitor->refresh();
+        waitHidden(*controller);
+    }
+}
+BENCHMARK(BM_ResidentMemory)->Iterations(1);
 
 // The very first open: the panel, the view and the 5,000-row model are made.
 void BM_FirstOpenToFirstPaint(benchmark::State& state)

@@ -18,7 +18,7 @@ packages=(
   apertium apertium-eng-spa
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts the interface is drawn with
-  fonts-inter fonts-dejavu-core
+  fonts-inter fonts-dejavu-core fonts-noto-color-emoji
   # tests: rendering Chinese text for recognition
   fonts-wqy-microhei
   # tests: a private X server, window manager, clipboard peers, D-Bus session and keyring

@@ -37,6 +37,17 @@ public:
     QStringList ids() const;
     int rowOf(const QString& id) const;
 
+    // The listed ids as the selection rules read them, without copying them: a row's id and
+    // an id's row, both without walking the list.
+    struct Ids
+    {
+        const ClipListModel& model;
+        qsizetype size() const { return model.m_clips.size(); }
+        QString at(qsizetype row) const { return model.m_clips.at(row).id; }
+        int indexOf(const QString& id) const { return model.rowOf(id); }
+    };
+    Ids idIndex() const { return Ids { *this }; }
+
     std::optional<QString> selectedId() const { return m_selectedId; }
     void setSelectedId(const std::optional<QString>& id);
     bool isSelected(int row) const;

@@ -26,17 +26,13 @@ QRect DrawerGeometry::frame(
     return QRect(x, available.y(), w, available.height());
 }
 
-DrawerGeometry::Reveal DrawerGeometry::reveal(
+QRect DrawerGeometry::slideFrame(
     const QRect& available, DrawerEdge edge, double drawerWidth, int revealed)
 {
     const int w = width(drawerWidth);
-    const int shown = std::clamp(revealed, 1, w);
-    if (edge == DrawerEdge::right) {
-        return Reveal { QRect(available.x() + available.width() - shown, available.y(), shown,
-                            available.height()),
-            0 };
-    }
-    return Reveal { QRect(available.x(), available.y(), shown, available.height()), shown - w };
+    const int beyond = w - std::clamp(revealed, 0, w);
+    const QRect shown = frame(available, edge, drawerWidth, false);
+    return shown.translated(edge == DrawerEdge::right ? beyond : -beyond, 0);
 }
 
 int DrawerGeometry::slideDurationMs(DrawerAnimationSpeed speed)

@@ -23,19 +23,11 @@ struct DrawerGeometry
 
     static QRect frame(const QRect& available, DrawerEdge edge, double drawerWidth, bool hidden);
 
-    // The panel part by part while it slides. Window managers keep windows from leaving the
-    // screen, so instead of moving a full-width window across the edge, the window stays
-    // at the edge and grows from it: `revealed` pixels of the drawer show, and the drawer's
-    // content (always full width) sits at contentX inside the window so that its inner edge
-    // comes in first, as if the whole panel moved. X windows cannot be empty: a fully hidden
-    // panel keeps one pixel.
-    struct Reveal
-    {
-        QRect window;
-        int contentX = 0;
-        bool operator==(const Reveal&) const = default;
-    };
-    static Reveal reveal(const QRect& available, DrawerEdge edge, double drawerWidth, int revealed);
+    // The panel while it slides: always its full size, `revealed` pixels of it inside the
+    // usable area and the rest beyond the edge, so a frame of the slide only moves a window
+    // that is already laid out and painted.
+    static QRect slideFrame(
+        const QRect& available, DrawerEdge edge, double drawerWidth, int revealed);
 
     // How long one slide in or out takes.
     static int slideDurationMs(DrawerAnimationSpeed speed);

@@ -4,6 +4,7 @@
 #include "Features/Drawer/ClipListModel.h"
 #include "Features/Drawer/ClipListView.h"
 #include "Features/Drawer/ClipRowDelegate.h"
+#include "Features/Drawer/DrawerAlertSheet.h"
 #include "Features/Drawer/DrawerBannerButton.h"
 #include "Features/Drawer/DrawerFilterBar.h"
 #include "Features/Drawer/DrawerFooterBar.h"
@@ -22,7 +23,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -152,19 +153,13 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
                 return;
             }
             last = id;
-            setSelectedClipID(DrawerSelection::afterResult(m_selectedClipID, id, m_model->ids()));
+            setSelectedClipID(
+                DrawerSelection::afterResult(m_selectedClipID, id, m_model->idIndex()));
         });
     connect(&m_reset, &DrawerSelectionResetSignal::generationChanged, this,
         [this] { resetSelectionToFirstClip(); });
     connect(&m_settings, &SettingsStore::monitoringPausedChanged, this,
         [this](bool paused) { m_header->setPaused(paused); });
-    connect(&m_settings, &SettingsStore::visualThemeChanged, this, [this] {
-        update();
-        const auto children = findChildren<QWidget*>();
-        for (QWidget* child : children) {
-            child->update();
-        }
-    });
 }
 
 DrawerView::~DrawerView()
@@ -178,21 +173,17 @@ std::optional<ClipItem> DrawerView::selectedClip() const
     if (!index) {
         return std::nullopt;
     }
-    return m_monitor.clips().at(*index);
+    return m_model->clips().at(*index);
 }
 
 std::optional<int> DrawerView::selectedIndex() const
 {
+    // The model mirrors the monitor's list and finds a row by id without walking it.
     if (!m_selectedClipID) {
         return std::nullopt;
     }
-    const auto& clips = m_monitor.clips();
-    for (qsizetype i = 0; i < clips.size(); ++i) {
-        if (clips.at(i).id == *m_selectedClipID) {
-            return static_cast<int>(i);
-        }
-    }
-    return std::nullopt;
+    const int row = m_model->rowOf(*m_selectedClipID);
+    return row >= 0 ? std::optional<int>(row) : std::nullopt;
 }
 
 void DrawerView::focusSearchField()
@@ -226,12 +217,12 @@ void DrawerView::setSelectedClipID(const std::optional<QString>& id, bool scroll
 
 void DrawerView::resetSelectionToFirstClip()
 {
-    setSelectedClipID(DrawerSelection::first(m_model->ids()));
+    setSelectedClipID(DrawerSelection::first(m_model->idIndex()));
 }
 
 void DrawerView::moveSelection(int delta)
 {
-    setSelectedClipID(DrawerSelection::moved(m_selectedClipID, m_model->ids(), delta));
+    setSelectedClipID(DrawerSelection::moved(m_selectedClipID, m_model->idIndex(), delta));
 }
 
 void DrawerView::moveFilter(int delta)
@@ -268,7 +259,7 @@ void DrawerView::onClipsChanged()
 {
     m_model->setClips(m_monitor.clips());
     m_header->setClipCount(static_cast<int>(m_monitor.clips().size()));
-    const auto next = DrawerSelection::afterListChange(m_selectedClipID, m_model->ids());
+    const auto next = DrawerSelection::afterListChange(m_selectedClipID, m_model->idIndex());
     setSelectedClipID(next, next != m_selectedClipID);
 }
 
@@ -283,71 +274,103 @@ void DrawerView::onBannerChanged()
 
 void DrawerView::showClearAlert()
 {
-    if (m_clearAlert) {
+    if (m_clearAlert || m_detailAlert) {
         return;
     }
     const ClipFilter filter = m_monitor.filter();
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("ClearAlert"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(clearAlertTitle(filter));
-    box->setText(clearAlertTitle(filter));
-    box->setInformativeText(clearAlertMessage(filter));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* clear = box->addButton(QStringLiteral("Clear"), QMessageBox::DestructiveRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton* button) {
-        if (button == clear) {
+    auto* sheet = new DrawerAlertSheet(clearAlertTitle(filter), clearAlertMessage(filter),
+        { { QStringLiteral("Cancel"), DrawerAlertSheet::Role::cancel },
+            { QStringLiteral("Clear"), DrawerAlertSheet::Role::destructive } },
+        this);
+    sheet->setObjectName(QStringLiteral("ClearAlert"));
+    connect(sheet, &DrawerAlertSheet::chosen, this, [this](int index) {
+        if (index == 1) {
             m_monitor.clearCurrentFilter();
             resetSelectionToFirstClip();
         }
+        alertClosed();
     });
-    m_clearAlert = box;
-    box->open();
+    m_clearAlert = sheet;
+    sheet->open();
 }
 
 void DrawerView::showMessageDetail()
 {
-    if (m_detailAlert) {
+    if (m_clearAlert || m_detailAlert) {
         return;
     }
     const QString message = m_banner->text();
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("MessageDetailAlert"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Message Detail"));
-    box->setText(QStringLiteral("Message Detail"));
-    box->setInformativeText(message);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPushButton* copy = box->addButton(QStringLiteral("Copy"), QMessageBox::AcceptRole);
-    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(ok);
-    connect(box, &QMessageBox::buttonClicked, this, [copy, message](QAbstractButton* button) {
-        if (button == copy) {
+    auto* sheet = new DrawerAlertSheet(QStringLiteral("Message Detail"), message,
+        { { QStringLiteral("Copy"), DrawerAlertSheet::Role::normal },
+            { QStringLiteral("OK"), DrawerAlertSheet::Role::cancel } },
+        this);
+    sheet->setObjectName(QStringLiteral("MessageDetailAlert"));
+    sheet->setMessageSelectable(true);
+    connect(sheet, &DrawerAlertSheet::chosen, this, [this, message](int index) {
+        if (index == 0) {
             // Written like any other application's copy: the monitor's next poll may store it.
             QGuiApplication::clipboard()->setText(message, QClipboard::Clipboard);
         }
+        alertClosed();
     });
-    m_detailAlert = box;
-    box->open();
+    m_detailAlert = sheet;
+    sheet->open();
 }
 
-void DrawerView::paintEvent(QPaintEvent*)
+void DrawerView::alertClosed()
 {
-    QPainter painter(this);
-    const qreal baseOpacity = window()->testAttribute(Qt::WA_TranslucentBackground) ? 0.94 : 1.0;
-    TechBackground::paint(painter, rect(), m_settings.visualTheme(), baseOpacity);
+    // The keys belong to the drawer again: its search field, in a window that has the keyboard.
+    focusSearchField();
+    if (!window()->isActiveWindow()) {
+        Q_EMIT keyboardWanted();
+    }
+}
 
+const QPixmap& DrawerView::background()
+{
+    const qreal ratio = devicePixelRatioF();
+    const bool translucent = window()->testAttribute(Qt::WA_TranslucentBackground);
+    const AppVisualTheme theme = m_settings.visualTheme();
+    const AppVisualTheme active = TechTheme::activeTheme();
+    const QRect frame = m_list->geometry();
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6 %7,%8,%9,%10")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(rawValue(theme), rawValue(active))
+                            .arg(translucent)
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(frame.width())
+                            .arg(frame.height());
+    if (key == m_backgroundKey && !m_background.isNull()) {
+        return m_background;
+    }
+    m_backgroundKey = key;
+    m_background = QPixmap(size() * ratio);
+    m_background.setDevicePixelRatio(ratio);
+    m_background.fill(Qt::transparent);
+    QPainter painter(&m_background);
+    TechBackground::paint(painter, rect(), theme, translucent ? 0.94 : 1.0);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const ThemePalette p = TechTheme::activePalette();
-    QPainterPath frame;
-    frame.addRoundedRect(QRectF(m_list->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5), 12, 12);
+    const ThemePalette p = TechTheme::palette(active);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(frame).adjusted(-0.5, -0.5, 0.5, 0.5), 12, 12);
     painter.setPen(QPen(ThemePalette::withOpacity(p.line, 0.5), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(frame);
+    painter.drawPath(outline);
+    return m_background;
+}
+
+void DrawerView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (window()->testAttribute(Qt::WA_TranslucentBackground)) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    }
+    const QRect area = event->rect();
+    painter.drawPixmap(area, background(),
+        QRectF(area.topLeft() * devicePixelRatioF(), area.size() * devicePixelRatioF()));
 }
 
 void DrawerView::showEvent(QShowEvent* event)
@@ -386,6 +409,12 @@ void DrawerView::removeKeyboardMonitor()
 bool DrawerView::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == window() && !window()->isActiveWindow()) {
+        // The window manager gives the keyboard only to windows it manages; a press in the
+        // drawer while another window has it asks for it back.
+        Q_EMIT keyboardWanted();
+    }
     if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         || !watched->isWidgetType()) {
         // A key reaches the window first and then its focused widget; acting only on the
@@ -393,7 +422,8 @@ bool DrawerView::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     }
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != window()) {
+    if (widget->window() != window() || m_clearAlert || m_detailAlert) {
+        // Keys of other windows, and of an open alert, are not the drawer's.
         return false;
     }
     return handleKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
@@ -402,8 +432,8 @@ bool DrawerView::eventFilter(QObject* watched, QEvent* event)
 bool DrawerView::handleKey(QKeyEvent* event, bool act)
 {
     using Action = DrawerKeyDecision::Action;
-    const DrawerKeyDecision decision = DrawerKeyRouter::route(event->key(), event->modifiers(),
-        selectedClip().has_value(), static_cast<int>(m_monitor.clips().size()));
+    const DrawerKeyDecision decision = DrawerKeyRouter::route(
+        event->key(), event->modifiers(), selectedIndex().has_value(), m_model->rowCount());
     if (!decision.consumed()) {
         return false;
     }
@@ -419,7 +449,7 @@ bool DrawerView::handleKey(QKeyEvent* event, bool act)
         }
         break;
     case Action::pasteAt:
-        paste(m_monitor.clips().at(decision.index));
+        paste(m_model->clips().at(decision.index));
         break;
     case Action::previousClip:
         moveSelection(-1);

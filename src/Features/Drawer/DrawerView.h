@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Features/Drawer/DrawerAlertSheet.h"
 #include "Models/ClipItem.h"
 
-#include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -57,8 +58,8 @@ public:
     DrawerFooterBar* footer() const { return m_footer; }
     DrawerPreviewSection* preview() const { return m_preview; }
     // The open alert, if any.
-    QMessageBox* clearAlert() const { return m_clearAlert; }
-    QMessageBox* messageDetailAlert() const { return m_detailAlert; }
+    DrawerAlertSheet* clearAlert() const { return m_clearAlert; }
+    DrawerAlertSheet* messageDetailAlert() const { return m_detailAlert; }
 
     // The clear alert's texts for a filter.
     static QString clearAlertTitle(ClipFilter filter);
@@ -66,6 +67,9 @@ public:
 
 Q_SIGNALS:
     void selectedClipIDChanged(const std::optional<QString>& id);
+    // The drawer wants the keyboard back: pressed while another window had it, or an alert
+    // closed.
+    void keyboardWanted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,6 +92,8 @@ private:
     void installKeyboardMonitorIfNeeded();
     void removeKeyboardMonitor();
     bool handleKey(QKeyEvent* event, bool act);
+    void alertClosed();
+    const QPixmap& background();
 
     ClipboardMonitorService& m_monitor;
     SettingsStore& m_settings;
@@ -108,8 +114,12 @@ private:
     ClipListView* m_list = nullptr;
     DrawerFooterBar* m_footer = nullptr;
     DrawerPreviewSection* m_preview = nullptr;
-    QPointer<QMessageBox> m_clearAlert;
-    QPointer<QMessageBox> m_detailAlert;
+    QPointer<DrawerAlertSheet> m_clearAlert;
+    QPointer<DrawerAlertSheet> m_detailAlert;
+    // The background with the list's frame, painted once per size and theme: a frame of the
+    // slide or a keystroke repaints from it.
+    QPixmap m_background;
+    QString m_backgroundKey;
     // A clicked row is centred once the double-click interval has passed, so that the second
     // click of a double click still lands on the row the first one chose.
     QTimer* m_clickCentre = nullptr;

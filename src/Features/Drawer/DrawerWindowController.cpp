@@ -5,29 +5,30 @@
 #include "Features/Drawer/DrawerPanel.h"
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
 #include "Features/Drawer/DrawerView.h"
-#include "Platform/X11ActiveWindow.h"
-#include "Platform/X11PointerMonitor.h"
+#include "Platform/ActiveWindow.h"
+#include "Platform/PointerMonitor.h"
+#include "Platform/WindowManager.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
-#include "Utils/TechTheme.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWidget>
 
-DrawerWindowController::DrawerWindowController(ClipboardMonitorService& monitor,
-    SettingsStore& settings, PasteAction onPaste, std::function<void()> onOpenSettings,
-    QObject* parent)
-    : DrawerWindowController(monitor, settings, std::move(onPaste), std::move(onOpenSettings),
-        std::make_unique<X11ActiveWindow>(), std::make_unique<X11PointerMonitor>(), parent)
-{ }
+namespace {
+
+// One frame at the display's rate (60 Hz).
+constexpr int frameIntervalMs = 16;
+
+} // namespace
 
 DrawerWindowController::DrawerWindowController(ClipboardMonitorService& monitor,
     SettingsStore& settings, PasteAction onPaste, std::function<void()> onOpenSettings,
-    std::unique_ptr<ActiveWindow> activeWindow, std::unique_ptr<PointerMonitor> pointerMonitor,
+    ActiveWindow& activeWindow, PointerMonitor& pointerMonitor, WindowManager& windowManager,
     QObject* parent)
     : QObject(parent)
     , m_monitor(monitor)
@@ -35,37 +36,22 @@ DrawerWindowController::DrawerWindowController(ClipboardMonitorService& monitor,
     , m_onPaste(std::move(onPaste))
     , m_onOpenSettings(std::move(onOpenSettings))
     , m_selectionResetSignal(std::make_unique<DrawerSelectionResetSignal>())
-    , m_activeWindow(std::move(activeWindow))
-    , m_pointerMonitor(std::move(pointerMonitor))
+    , m_activeWindow(activeWindow)
+    , m_pointerMonitor(pointerMonitor)
+    , m_windowManager(windowManager)
 {
-    QPointer<DrawerWindowController> self(this);
-    connect(&m_settings, &SettingsStore::drawerEdgeChanged, this, [self] {
-        if (self) {
-            self->repositionForSettings();
-        }
-    });
-    connect(&m_settings, &SettingsStore::drawerWidthChanged, this, [self] {
-        if (self) {
-            self->repositionForSettings();
-        }
-    });
-    // Every window of the program takes its colours from the stored theme; a change repaints
-    // all that are open.
-    connect(&m_settings, &SettingsStore::visualThemeChanged, this,
-        [] { TechTheme::applyToApplication(); });
-    TechTheme::applyToApplication();
-    if (m_pointerMonitor) {
-        connect(m_pointerMonitor.get(), &PointerMonitor::buttonPressed, this,
-            &DrawerWindowController::onPointerPressed);
-    }
+    connect(&m_settings, &SettingsStore::drawerEdgeChanged, this,
+        &DrawerWindowController::repositionForSettings);
+    connect(&m_settings, &SettingsStore::drawerWidthChanged, this,
+        &DrawerWindowController::repositionForSettings);
+    connect(&m_pointerMonitor, &PointerMonitor::buttonPressed, this,
+        &DrawerWindowController::onPointerPressed);
 }
 
 DrawerWindowController::~DrawerWindowController()
 {
     removeOutsideClickMonitor();
-    if (m_slide) {
-        m_slide->stop();
-    }
+    stopSlide();
     delete m_panel;
 }
 
@@ -95,14 +81,31 @@ void DrawerWindowController::applyReveal(int revealed)
     if (!m_panel) {
         return;
     }
-    m_revealed = std::clamp(revealed, 0, DrawerGeometry::width(m_settings.drawerWidth()));
-    const QRect area = availableArea();
-    const auto reveal = DrawerGeometry::reveal(
-        area, m_settings.drawerEdge(), m_settings.drawerWidth(), m_revealed);
-    m_panel->setGeometry(reveal.window);
-    if (m_view) {
-        m_view->setGeometry(
-            reveal.contentX, 0, DrawerGeometry::width(m_settings.drawerWidth()), area.height());
+    const int full = DrawerGeometry::width(m_settings.drawerWidth());
+    const int before = m_revealed;
+    m_revealed = std::clamp(revealed, 0, full);
+    const QRect place = DrawerGeometry::slideFrame(
+        availableArea(), m_settings.drawerEdge(), m_settings.drawerWidth(), m_revealed);
+    // A frame of the slide moves the painted window; only a new width or screen lays it out.
+    if (m_panel->size() != place.size()) {
+        m_panel->setGeometry(place);
+    } else if (m_panel->pos() != place.topLeft()) {
+        m_panel->move(place.topLeft());
+        if (m_revealed > before && m_panel->isVisible()) {
+            // The X server keeps no pixels of the part that lay beyond the edge. Sent right
+            // behind the move, the painted pixels of the columns that came on screen arrive
+            // before anyone can see them empty, instead of after a round through the event
+            // loop for the exposure.
+            const QRect strip = m_settings.drawerEdge() == DrawerEdge::right
+                ? QRect(before, 0, m_revealed - before, place.height())
+                : QRect(full - m_revealed, 0, m_revealed - before, place.height());
+            if (QBackingStore* store = m_panel->backingStore()) {
+                store->flush(QRegion(strip), m_panel->windowHandle());
+            }
+        }
+    }
+    if (m_view && m_view->geometry() != QRect(QPoint(0, 0), place.size())) {
+        m_view->setGeometry(QRect(QPoint(0, 0), place.size()));
     }
 }
 
@@ -113,44 +116,29 @@ DrawerPanel* DrawerWindowController::ensurePanel()
     }
     auto* panel = new DrawerPanel;
     m_panel = panel;
-    if (TechTheme::hasCompositor()) {
+    if (m_windowManager.hasCompositor()) {
         // Only a compositing desktop can show through the panel; elsewhere a translucent
         // window would be drawn black, so the panel stays opaque.
         panel->setAttribute(Qt::WA_TranslucentBackground, true);
     }
-    QPointer<DrawerWindowController> self(this);
-    panel->onEscape = [self] {
-        if (self) {
-            self->close();
-        }
-    };
-    // Asked for as a pager would, so that focus-stealing prevention of the window manager lets
-    // the drawer take the keyboard from the application in front.
-    panel->onMapped = [self] {
-        if (self && self->m_panel && self->m_activeWindow && self->isShown() && !self->m_closing) {
-            self->m_activeWindow->activateWindow(static_cast<quint32>(self->m_panel->winId()));
-        }
-    };
+    panel->onEscape = [this] { close(); };
 
     m_view = new DrawerView(
         m_monitor, m_settings, *m_selectionResetSignal,
-        [self](const ClipItem& clip) {
-            if (self) {
-                self->pasteFromDrawer(clip);
-            }
-        },
-        [self] {
-            if (self && self->m_onOpenSettings) {
-                self->m_onOpenSettings();
+        [this](const ClipItem& clip) { pasteFromDrawer(clip); },
+        [this] {
+            if (m_onOpenSettings) {
+                m_onOpenSettings();
             }
         },
         panel);
+    connect(m_view, &DrawerView::keyboardWanted, this, &DrawerWindowController::focusPanel);
     applyReveal(0);
 
-    m_slide = new QVariantAnimation(this);
-    m_slide->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_slide, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant& value) { applyReveal(value.toInt()); });
+    m_slideTimer = new QTimer(this);
+    m_slideTimer->setTimerType(Qt::PreciseTimer);
+    m_slideTimer->setInterval(frameIntervalMs);
+    connect(m_slideTimer, &QTimer::timeout, this, &DrawerWindowController::slideStep);
     return panel;
 }
 
@@ -164,21 +152,43 @@ void DrawerWindowController::open()
         // Opened again while sliding out: the slide-out no longer hides the panel, and work
         // that waited for it (a paste) goes ahead now rather than being lost.
         m_closing = false;
-        m_slide->stop();
+        stopSlide();
         runPendingCompletions();
     }
     panel->setWindowOpacity(1.0);
-    if (!panel->isVisible()) {
+    const bool hidden = !panel->isVisible();
+    if (hidden) {
         applyReveal(0);
+    }
+    // The slide's time runs from the request: painting the panel below is part of it, so the
+    // drawer is fully in after the configured duration, not that plus the paint.
+    applyFrame(true);
+    if (hidden) {
+        // Mapped beyond the edge at its full size and painted there, so that every frame of
+        // the slide only brings painted pixels on screen. The panel is not exposed yet, so it
+        // is marked as mapped for the paint to reach its backing store now.
         panel->show();
+        panel->setAttribute(Qt::WA_Mapped, true);
+        panel->repaint();
     }
     panel->raise();
-    panel->activateWindow();
+    focusPanel();
     if (m_view) {
         m_view->focusSearchField();
     }
-    applyFrame(true);
     installOutsideClickMonitor();
+}
+
+void DrawerWindowController::focusPanel()
+{
+    if (!m_panel || !m_panel->isVisible()) {
+        return;
+    }
+    // The window manager does not manage the panel, so it never hands it the keyboard; the
+    // panel takes it itself.
+    if (!m_windowManager.focusWindow(static_cast<quint32>(m_panel->winId()))) {
+        m_panel->activateWindow();
+    }
 }
 
 void DrawerWindowController::toggle()
@@ -205,15 +215,14 @@ void DrawerWindowController::close(std::function<void()> completion)
         m_pendingCompletions.push_back(std::move(completion));
     }
     m_closing = true;
-    QPointer<DrawerWindowController> self(this);
-    slideTo(0, [self] {
-        if (!self || !self->m_closing) {
+    slideTo(0, [this] {
+        if (!m_closing) {
             return;
         }
-        self->m_closing = false;
-        self->m_panel->hide();
-        Q_EMIT self->hidden();
-        self->runPendingCompletions();
+        m_closing = false;
+        m_panel->hide();
+        Q_EMIT hidden();
+        runPendingCompletions();
     });
 }
 
@@ -232,35 +241,52 @@ void DrawerWindowController::applyFrame(bool animated)
         return;
     }
     const int full = DrawerGeometry::width(m_settings.drawerWidth());
-    if (!m_panel->isVisible()) {
-        applyReveal(0);
-        return;
-    }
     if (!animated) {
-        m_slide->stop();
+        stopSlide();
         applyReveal(full);
         return;
     }
-    QPointer<DrawerWindowController> self(this);
-    slideTo(full, [self] {
-        if (self) {
-            Q_EMIT self->slideInFinished();
-        }
-    });
+    slideTo(full, [this] { Q_EMIT slideInFinished(); });
 }
 
 void DrawerWindowController::slideTo(int revealed, std::function<void()> finished)
 {
-    m_slide->stop();
-    m_slide->disconnect(this, nullptr);
-    connect(m_slide, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant& value) { applyReveal(value.toInt()); });
-    m_slide->setDuration(DrawerGeometry::slideDurationMs(m_settings.drawerAnimationSpeed()));
-    m_slide->setStartValue(m_revealed);
-    m_slide->setEndValue(revealed);
-    connect(m_slide, &QVariantAnimation::finished, this,
-        [finished = std::move(finished)] { finished(); });
-    m_slide->start();
+    // A slide that is replaced never finishes; its successor's end is what counts.
+    stopSlide();
+    m_slideFrom = m_revealed;
+    m_slideTo = revealed;
+    m_slideDurationMs = DrawerGeometry::slideDurationMs(m_settings.drawerAnimationSpeed());
+    m_slideFinished = std::move(finished);
+    m_slideClock.start();
+    m_slideTimer->start();
+}
+
+void DrawerWindowController::slideStep()
+{
+    const qreal progress
+        = std::min<qreal>(1.0, m_slideClock.elapsed() / qreal(std::max(1, m_slideDurationMs)));
+    // Moving from the first frame on, easing into its place.
+    static const QEasingCurve curve(QEasingCurve::OutCubic);
+    applyReveal(m_slideFrom + qRound((m_slideTo - m_slideFrom) * curve.valueForProgress(progress)));
+    if (progress >= 1.0) {
+        m_slideTimer->stop();
+        if (auto finished = std::exchange(m_slideFinished, {})) {
+            finished();
+        }
+    }
+}
+
+void DrawerWindowController::stopSlide()
+{
+    if (m_slideTimer) {
+        m_slideTimer->stop();
+    }
+    m_slideFinished = {};
+}
+
+bool DrawerWindowController::isSliding() const
+{
+    return m_slideTimer && m_slideTimer->isActive();
 }
 
 void DrawerWindowController::repositionForSettings()
@@ -269,12 +295,12 @@ void DrawerWindowController::repositionForSettings()
         return;
     }
     const int full = DrawerGeometry::width(m_settings.drawerWidth());
-    if (m_slide->state() == QAbstractAnimation::Running) {
+    if (isSliding()) {
         // Sliding already: the slide ends at the new place.
         if (!m_closing) {
-            m_slide->setEndValue(full);
+            m_slideTo = full;
         }
-        applyReveal(m_slide->currentValue().toInt());
+        applyReveal(m_revealed);
         return;
     }
     applyReveal(m_panel->isVisible() ? full : 0);
@@ -282,10 +308,7 @@ void DrawerWindowController::repositionForSettings()
 
 void DrawerWindowController::rememberAppToRestoreAfterPaste()
 {
-    if (!m_activeWindow) {
-        return;
-    }
-    const std::optional<quint32> active = m_activeWindow->activeWindowId();
+    const std::optional<quint32> active = m_activeWindow.activeWindowId();
     if (active && isOwnWindow(*active)) {
         // Opened from one of this program's windows: the paste still goes to the application
         // remembered before.
@@ -308,15 +331,15 @@ bool DrawerWindowController::isOwnWindow(quint32 windowId) const
 void DrawerWindowController::installOutsideClickMonitor()
 {
     removeOutsideClickMonitor();
-    if (m_pointerMonitor && m_pointerMonitor->start()) {
+    if (m_pointerMonitor.start()) {
         m_outsideClickMonitorInstalled = true;
     }
 }
 
 void DrawerWindowController::removeOutsideClickMonitor()
 {
-    if (m_outsideClickMonitorInstalled && m_pointerMonitor) {
-        m_pointerMonitor->stop();
+    if (m_outsideClickMonitorInstalled) {
+        m_pointerMonitor.stop();
     }
     m_outsideClickMonitorInstalled = false;
 }
@@ -351,20 +374,15 @@ void DrawerWindowController::pasteFromDrawer(const ClipItem& clip)
         }
         return;
     }
-    QPointer<DrawerWindowController> self(this);
-    close([self, clip] {
-        if (!self) {
-            return;
-        }
-        const std::optional<quint32> target = self->m_appToRestoreAfterPaste;
-        self->m_appToRestoreAfterPaste.reset();
-        self->activateThenPaste(target, clip);
+    close([this, clip] {
+        const std::optional<quint32> target = std::exchange(m_appToRestoreAfterPaste, {});
+        activateThenPaste(target, clip);
     });
 }
 
 void DrawerWindowController::activateThenPaste(std::optional<quint32> window, const ClipItem& clip)
 {
-    if (!window || !m_activeWindow || !m_activeWindow->activateWindow(*window)) {
+    if (!window || !m_activeWindow.activateWindow(*window)) {
         if (m_onPaste) {
             m_onPaste(clip);
         }
@@ -376,19 +394,15 @@ void DrawerWindowController::activateThenPaste(std::optional<quint32> window, co
     poll->setInterval(10);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QPointer<DrawerWindowController> self(this);
-    connect(poll, &QTimer::timeout, this, [self, poll, clock, window, clip] {
-        if (!self) {
-            return;
-        }
-        const bool active = self->m_activeWindow->activeWindowId() == window;
+    connect(poll, &QTimer::timeout, this, [this, poll, clock, window, clip] {
+        const bool active = m_activeWindow.activeWindowId() == window;
         if (!active && clock->elapsed() < activationTimeoutMs) {
             return;
         }
         poll->stop();
         poll->deleteLater();
-        if (self->m_onPaste) {
-            self->m_onPaste(clip);
+        if (m_onPaste) {
+            m_onPaste(clip);
         }
     });
     poll->start();

@@ -4,6 +4,7 @@
 #include "Features/Drawer/DrawerView.h"
 #include "Models/ClipItem.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -17,8 +18,9 @@ class ActiveWindow;
 class ClipboardMonitorService;
 class DrawerSelectionResetSignal;
 class PointerMonitor;
-class QVariantAnimation;
+class QTimer;
 class SettingsStore;
+class WindowManager;
 
 // Owns the drawer panel: creates it on first open, places it at the screen edge from the
 // settings, slides it in and out, closes it on Escape, on a click outside the program's windows
@@ -35,15 +37,10 @@ public:
     // active again before it goes ahead anyway.
     static constexpr int activationTimeoutMs = 500;
 
-    // The production form: the desktop's active-window service and a screen-wide pointer
-    // monitor of X11.
+    // The desktop services are the application's; they outlive the controller.
     DrawerWindowController(ClipboardMonitorService& monitor, SettingsStore& settings,
-        PasteAction onPaste, std::function<void()> onOpenSettings, QObject* parent = nullptr);
-    // With the desktop services given (tests inject doubles); the controller owns them.
-    DrawerWindowController(ClipboardMonitorService& monitor, SettingsStore& settings,
-        PasteAction onPaste, std::function<void()> onOpenSettings,
-        std::unique_ptr<ActiveWindow> activeWindow, std::unique_ptr<PointerMonitor> pointerMonitor,
-        QObject* parent = nullptr);
+        PasteAction onPaste, std::function<void()> onOpenSettings, ActiveWindow& activeWindow,
+        PointerMonitor& pointerMonitor, WindowManager& windowManager, QObject* parent = nullptr);
     ~DrawerWindowController() override;
 
     void open();
@@ -62,6 +59,10 @@ public:
     QRect frame(bool hidden) const;
     // How many pixels of the panel currently show (0 hidden, its width when fully in).
     int revealedWidth() const { return m_revealed; }
+    // Shows that many pixels of the panel at once: one frame of the slide.
+    void showSlideFrame(int revealed) { applyReveal(revealed); }
+    // Gives the keyboard to the panel (after it was mapped, and whenever the drawer asks).
+    void focusPanel();
 
 Q_SIGNALS:
     // The panel finished sliding in, or slid out and was hidden.
@@ -82,6 +83,9 @@ private:
     QRect availableArea() const;
     void applyReveal(int revealed);
     void slideTo(int revealed, std::function<void()> finished);
+    void slideStep();
+    void stopSlide();
+    bool isSliding() const;
     void repositionForSettings();
     void runPendingCompletions();
 
@@ -90,12 +94,20 @@ private:
     PasteAction m_onPaste;
     std::function<void()> m_onOpenSettings;
     std::unique_ptr<DrawerSelectionResetSignal> m_selectionResetSignal;
-    std::unique_ptr<ActiveWindow> m_activeWindow;
-    std::unique_ptr<PointerMonitor> m_pointerMonitor;
+    ActiveWindow& m_activeWindow;
+    PointerMonitor& m_pointerMonitor;
+    WindowManager& m_windowManager;
 
     QPointer<DrawerPanel> m_panel;
     QPointer<DrawerView> m_view;
-    QVariantAnimation* m_slide = nullptr;
+    // The slide: its own clock, started with the request, so the panel is fully in after the
+    // configured time however late the first frame comes; a timer at the display's rate.
+    QTimer* m_slideTimer = nullptr;
+    QElapsedTimer m_slideClock;
+    int m_slideFrom = 0;
+    int m_slideTo = 0;
+    int m_slideDurationMs = 0;
+    std::function<void()> m_slideFinished;
     int m_revealed = 0;
     bool m_closing = false;
     bool m_outsideClickMonitorInstalled = false;

@@ -9,6 +9,8 @@
 #include "Platform/X11Display.h"
 #include "Platform/X11GlobalHotkeys.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Platform/X11PointerMonitor.h"
+#include "Platform/X11WindowManager.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -28,7 +30,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace {
@@ -74,17 +75,16 @@ ServerGeometry serverGeometry(quint32 window)
 {
     xcb_connection_t* connection = X11Display::qtConnection();
     ServerGeometry result;
-    auto* geometry
-        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
     xcb_screen_t* screen = X11Display::screen(connection, X11Display::defaultScreenNumber());
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!geometry || !screen) {
-        free(geometry);
         return result;
     }
-    auto* position = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, window, screen->root, 0, 0), nullptr);
-    auto* attributes = xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, window), nullptr);
+    const XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, screen->root, 0, 0), nullptr));
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr));
     result.width = geometry->width;
     result.height = geometry->height;
     if (position) {
@@ -92,10 +92,28 @@ ServerGeometry serverGeometry(quint32 window)
         result.y = position->dst_y;
     }
     result.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(geometry);
-    free(position);
-    free(attributes);
     return result;
+}
+
+// One row of the screen's pixels, from the X server.
+QImage screenRow(int x, int y, int width)
+{
+    xcb_connection_t* connection = X11Display::qtConnection();
+    xcb_screen_t* screen = X11Display::screen(connection, X11Display::defaultScreenNumber());
+    const XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(x),
+            static_cast<int16_t>(y), static_cast<uint16_t>(width), 1, ~0u),
+        nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < width * 4) {
+        return {};
+    }
+    // A 24-bit screen sends four bytes a pixel, blue first.
+    const uint8_t* data = xcb_get_image_data(reply.get());
+    QImage row(width, 1, QImage::Format_RGB32);
+    for (int i = 0; i < width; ++i) {
+        row.setPixelColor(i, 0, QColor(data[i * 4 + 2], data[i * 4 + 1], data[i * 4]));
+    }
+    return row;
 }
 
 // The whole road of one paste with the real pieces: the global hot key opens the drawer, Return
@@ -116,7 +134,8 @@ protected:
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
             std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
         controller = std::make_unique<DrawerWindowController>(
-            *monitor, *settings, [this](const ClipItem& clip) { monitor->paste(clip); }, [] {});
+            *monitor, *settings, [this](const ClipItem& clip) { monitor->paste(clip); }, [] {},
+            activeWindow, pointerMonitor, windowManager);
         hotkeys = std::make_unique<HotkeyManager>(
             HotkeyManager::Shortcuts {
                 { AppAction::toggleDrawer, settings->toggleDrawerShortcut() } },
@@ -165,6 +184,8 @@ protected:
     X11ActiveWindow activeWindow;
     X11KeystrokeSender keystrokes;
     X11GlobalHotkeys globalHotkeys;
+    X11PointerMonitor pointerMonitor;
+    X11WindowManager windowManager;
     std::unique_ptr<ClipboardMonitorService> monitor;
     std::unique_ptr<DrawerWindowController> controller;
     std::unique_ptr<HotkeyManager> hotkeys;
@@ -197,52 +218,84 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     QTRY_VERIFY_WITH_TIMEOUT(controller->panel() && controller->panel()->isVisible(), 5000);
     const quint32 panelId = static_cast<quint32>(controller->panel()->winId());
 
-    // While it slides (0.36 s), the server shows a strip at the right edge that grows.
-    QList<ServerGeometry> during;
+    // While it slides (0.36 s), the server shows the full-size panel moving in from beyond the
+    // right edge. On some frames the pixels on screen are kept, to be compared with the
+    // drawer's own rendering once it stands still.
+    struct Frame
+    {
+        ServerGeometry geometry;
+        QList<QImage> rows;
+    };
+    const int height = 1080;
+    const QList<int> rowsAt { 5, height / 2, height - 8 };
+    QList<Frame> during;
     QElapsedTimer clock;
     clock.start();
-    during << xwininfo(panelId);
-    // Samples taken while the slide still ran; on a very busy machine the whole slide can be
-    // over before the first one, and then there is no step to see here (the controller's own
-    // tests sample the steps as well).
     int sampledWhileSliding = 0;
-    while (clock.elapsed() < 300) {
-        const bool sliding = slideIn.isEmpty();
-        during << serverGeometry(panelId);
-        sampledWhileSliding += sliding ? 1 : 0;
-        QTest::qWait(5);
+    while (slideIn.isEmpty() && clock.elapsed() < 5000) {
+        Frame frame { serverGeometry(panelId), {} };
+        const int visible = std::min(1920, frame.geometry.x + frame.geometry.width)
+            - std::max(0, frame.geometry.x);
+        if (frame.geometry.viewable && visible > 0 && sampledWhileSliding % 3 == 0) {
+            for (const int y : rowsAt) {
+                frame.rows << screenRow(frame.geometry.x, y, visible);
+            }
+        }
+        during << frame;
+        ++sampledWhileSliding;
+        QTest::qWait(4);
     }
-    QTest::qWait(400);
-    const ServerGeometry after = xwininfo(panelId);
+    ASSERT_FALSE(slideIn.isEmpty());
+    // The end of the slide is its last frame: the panel stands where it belongs at once.
+    const ServerGeometry after = serverGeometry(panelId);
     EXPECT_EQ(after.x, 1920 - 420);
     EXPECT_EQ(after.y, 0);
     EXPECT_EQ(after.width, 420);
     EXPECT_EQ(after.height, 1080);
     EXPECT_TRUE(after.viewable);
-    // The position and the size come from two requests, so while the window moves they may
-    // belong to neighbouring steps; each on its own only ever moves one way.
+    EXPECT_EQ(xwininfo(panelId).x, 1920 - 420);
+
+    const QImage drawn = controller->panel()->grab().toImage();
     int partial = 0;
+    int compared = 0;
     int lastX = 1920;
-    for (const ServerGeometry& g : during) {
-        if (!g.viewable || g.width <= 1) {
-            continue; // before the first step
+    for (const Frame& frame : during) {
+        const ServerGeometry& g = frame.geometry;
+        if (!g.viewable) {
+            continue;
         }
-        EXPECT_GE(g.x, 1500);
-        EXPECT_LE(g.x + g.width, 1921);
+        // Every frame is the whole panel, never a resized part of it, moving only inwards.
+        EXPECT_EQ(g.width, 420);
+        EXPECT_EQ(g.height, 1080);
+        EXPECT_GE(g.x, 1920 - 420);
         EXPECT_LE(g.x, lastX);
         lastX = g.x;
-        partial += g.x > 1500 && g.x < 1919 ? 1 : 0;
+        partial += g.x > 1500 && g.x < 1920 ? 1 : 0;
+        for (int r = 0; r < frame.rows.size(); ++r) {
+            const QImage& row = frame.rows.at(r);
+            ++compared;
+            for (int column = 0; column < row.width(); ++column) {
+                // Screen column g.x + column shows panel column `column`.
+                const QColor expected = drawn.pixelColor(column, rowsAt.at(r));
+                const QColor shown = row.pixelColor(column, 0);
+                const int difference = std::abs(expected.red() - shown.red())
+                    + std::abs(expected.green() - shown.green())
+                    + std::abs(expected.blue() - shown.blue());
+                ASSERT_LE(difference, 24) << "unpainted column " << column << " of the panel at x "
+                                          << g.x << ", row " << rowsAt.at(r);
+            }
+        }
     }
-    if (sampledWhileSliding >= 2) {
+    if (sampledWhileSliding >= 3) {
         EXPECT_GE(partial, 1);
+        EXPECT_GE(compared, 1);
     }
 
-    const QString state = run(QStringLiteral("xprop"),
-        { QStringLiteral("-id"), QString::number(panelId), QStringLiteral("_NET_WM_STATE"),
-            QStringLiteral("_NET_WM_DESKTOP") });
-    EXPECT_TRUE(state.contains(QLatin1String("_NET_WM_STATE_ABOVE"))) << state.toStdString();
-    EXPECT_TRUE(state.contains(QLatin1String("4294967295"))) << state.toStdString();
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow.activeWindowId().value_or(0), panelId, 3000);
+    // The panel places itself: the window manager neither frames it nor keeps it on screen,
+    // and it is above the other windows on every workspace by being outside its care.
+    EXPECT_TRUE(run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(panelId) })
+                    .contains(QLatin1String("Override Redirect State: yes")));
+    QTRY_COMPARE_WITH_TIMEOUT(windowManager.focusedWindow().value_or(0), panelId, 3000);
 
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
     for (int i = 0; i < 60 && !helperTexts.contains(clip.plainText.value()); ++i) {

@@ -52,9 +52,8 @@ TEST(DrawerGeometryTest, FramePerEdgeWidthAndVisibility)
     }
 }
 
-TEST(DrawerGeometryTest, SlidingPanelGrowsFromTheEdgeWithItsInnerEdgeFirst)
+TEST(DrawerGeometryTest, SlidingPanelKeepsItsSizeAndMovesAcrossTheEdge)
 {
-    using Reveal = DrawerGeometry::Reveal;
     const QRect screen(0, 0, 1920, 1080);
     const QRect workArea(100, 30, 1600, 900);
     struct Case
@@ -63,29 +62,32 @@ TEST(DrawerGeometryTest, SlidingPanelGrowsFromTheEdgeWithItsInnerEdgeFirst)
         QRect available;
         DrawerEdge edge;
         int revealed;
-        Reveal expected;
+        QRect expected;
     };
     const Case cases[] = {
-        { "right, fully shown", screen, DrawerEdge::right, 420, { QRect(1500, 0, 420, 1080), 0 } },
-        { "right, halfway", screen, DrawerEdge::right, 210, { QRect(1710, 0, 210, 1080), 0 } },
-        { "right, hidden keeps a pixel", screen, DrawerEdge::right, 0,
-            { QRect(1919, 0, 1, 1080), 0 } },
-        { "left, fully shown", screen, DrawerEdge::left, 420, { QRect(0, 0, 420, 1080), 0 } },
-        { "left, halfway shows the right half", screen, DrawerEdge::left, 210,
-            { QRect(0, 0, 210, 1080), -210 } },
-        { "left, hidden", screen, DrawerEdge::left, -5, { QRect(0, 0, 1, 1080), -419 } },
+        { "right, fully shown", screen, DrawerEdge::right, 420, QRect(1500, 0, 420, 1080) },
+        { "right, halfway", screen, DrawerEdge::right, 210, QRect(1710, 0, 420, 1080) },
+        { "right, hidden lies beyond the edge", screen, DrawerEdge::right, 0,
+            QRect(1920, 0, 420, 1080) },
+        { "left, fully shown", screen, DrawerEdge::left, 420, QRect(0, 0, 420, 1080) },
+        { "left, halfway shows the inner half", screen, DrawerEdge::left, 210,
+            QRect(-210, 0, 420, 1080) },
+        { "left, below nothing is hidden", screen, DrawerEdge::left, -5,
+            QRect(-420, 0, 420, 1080) },
         { "beyond the width is the full panel", workArea, DrawerEdge::right, 999,
-            { QRect(1280, 30, 420, 900), 0 } },
-        { "work area left", workArea, DrawerEdge::left, 100, { QRect(100, 30, 100, 900), -320 } },
+            QRect(1280, 30, 420, 900) },
+        { "work area left", workArea, DrawerEdge::left, 100, QRect(-220, 30, 420, 900) },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DrawerGeometry::reveal(c.available, c.edge, 420, c.revealed), c.expected)
+        EXPECT_EQ(DrawerGeometry::slideFrame(c.available, c.edge, 420, c.revealed), c.expected)
             << c.label;
     }
-    // Fully revealed, the window is exactly the shown frame.
+    // The ends of the slide are the shown and the hidden frame.
     for (const DrawerEdge edge : allDrawerEdges) {
-        EXPECT_EQ(DrawerGeometry::reveal(workArea, edge, 340, 340).window,
+        EXPECT_EQ(DrawerGeometry::slideFrame(workArea, edge, 340, 340),
             DrawerGeometry::frame(workArea, edge, 340, false));
+        EXPECT_EQ(DrawerGeometry::slideFrame(workArea, edge, 340, 0),
+            DrawerGeometry::frame(workArea, edge, 340, true));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Features/Drawer/ClipListModel.h"
 #include "Features/Drawer/ClipListView.h"
 #include "Features/Drawer/ClipRowDelegate.h"
+#include "Features/Drawer/DrawerAlertSheet.h"
 #include "Features/Drawer/DrawerBannerButton.h"
 #include "Features/Drawer/DrawerFilterBar.h"
 #include "Features/Drawer/DrawerFooterBar.h"
@@ -266,33 +267,38 @@ TEST_F(DrawerViewTest, ClearAlertNamesTheCategoryAndClearsOnlyIt)
     f.monitor->setFilter(ClipFilter::text);
     f.monitor->refresh();
     QTest::mouseClick(view->footer()->clearButton(), Qt::LeftButton);
-    QMessageBox* alert = view->clearAlert();
+    DrawerAlertSheet* alert = view->clearAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("Clear Text clips?"));
-    EXPECT_EQ(alert->informativeText(),
+    EXPECT_EQ(alert->title(), QStringLiteral("Clear Text clips?"));
+    EXPECT_EQ(alert->message(),
         QStringLiteral("This deletes all saved text clips in the current category."));
+    // Drawn inside the drawer, over all of it, with the buttons in their order.
+    EXPECT_EQ(alert->parentWidget(), view.get());
+    EXPECT_EQ(alert->geometry(), view->rect());
+    ASSERT_EQ(alert->buttons().size(), 2);
+    EXPECT_EQ(alert->buttons().at(0)->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(alert->buttons().at(1)->text(), QStringLiteral("Clear"));
+    EXPECT_LT(alert->buttons().at(0)->mapTo(view.get(), QPoint()).x(),
+        alert->buttons().at(1)->mapTo(view.get(), QPoint()).x());
 
-    // Cancel deletes nothing.
-    QPushButton* cancel = nullptr;
-    for (QAbstractButton* button : alert->buttons()) {
-        if (button->text() == QStringLiteral("Cancel")) {
-            cancel = qobject_cast<QPushButton*>(button);
-        }
-    }
-    ASSERT_NE(cancel, nullptr);
-    QTest::mouseClick(cancel, Qt::LeftButton);
+    // Cancel deletes nothing; nor do Return and Escape, which both mean Cancel.
+    QTest::mouseClick(alert->button(QStringLiteral("Cancel")), Qt::LeftButton);
     QTRY_VERIFY(!view->clearAlert());
     EXPECT_EQ(listedIds().size(), 2);
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Escape }) {
+        QTest::mouseClick(view->footer()->clearButton(), Qt::LeftButton);
+        ASSERT_NE(view->clearAlert(), nullptr);
+        press(key);
+        QTRY_VERIFY(!view->clearAlert());
+        EXPECT_EQ(listedIds().size(), 2);
+        EXPECT_TRUE(pasted.isEmpty());
+        EXPECT_TRUE(field()->hasFocus());
+    }
 
     QTest::mouseClick(view->footer()->clearButton(), Qt::LeftButton);
     alert = view->clearAlert();
     ASSERT_NE(alert, nullptr);
-    for (QAbstractButton* button : alert->buttons()) {
-        if (button->text() == QStringLiteral("Clear")) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            break;
-        }
-    }
+    QTest::mouseClick(alert->button(QStringLiteral("Clear")), Qt::LeftButton);
     EXPECT_TRUE(listedIds().isEmpty());
     EXPECT_EQ(view->selectedClipID(), std::nullopt);
     f.monitor->setFilter(ClipFilter::all);
@@ -316,16 +322,14 @@ TEST_F(DrawerViewTest, BannerShowsThreeLinesAndItsAlertCopiesTheWholeText)
     EXPECT_EQ(view->banner()->toolTip(), QStringLiteral("Click to view and copy full message"));
 
     QTest::mouseClick(view->banner(), Qt::LeftButton);
-    QMessageBox* alert = view->messageDetailAlert();
+    DrawerAlertSheet* alert = view->messageDetailAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("Message Detail"));
-    EXPECT_EQ(alert->informativeText(), message);
-    for (QAbstractButton* button : alert->buttons()) {
-        if (button->text() == QStringLiteral("Copy")) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            break;
-        }
-    }
+    EXPECT_EQ(alert->title(), QStringLiteral("Message Detail"));
+    EXPECT_EQ(alert->message(), message);
+    ASSERT_EQ(alert->buttons().size(), 2);
+    EXPECT_EQ(alert->buttons().at(0)->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(alert->buttons().at(1)->text(), QStringLiteral("OK"));
+    QTest::mouseClick(alert->button(QStringLiteral("Copy")), Qt::LeftButton);
     QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), message);
     QTRY_VERIFY(!view->messageDetailAlert());
 

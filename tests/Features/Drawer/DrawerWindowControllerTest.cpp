@@ -7,6 +7,7 @@
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Features/Drawer/DrawerView.h"
 #include "Platform/X11PointerMonitor.h"
+#include "Platform/X11WindowManager.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -95,8 +96,7 @@ protected:
     {
         controller = std::make_unique<DrawerWindowController>(
             *f.monitor, *f.settings, [this](const ClipItem& clip) { onPaste(clip); },
-            [this] { ++settingsOpened; }, std::make_unique<X11ActiveWindow>(),
-            std::make_unique<X11PointerMonitor>());
+            [this] { ++settingsOpened; }, f.activeWindow, pointerMonitor, windowManager);
     }
     void TearDown() override { controller.reset(); }
 
@@ -123,6 +123,8 @@ protected:
     QRect screenArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     DrawerTestFixture f;
+    X11PointerMonitor pointerMonitor;
+    X11WindowManager windowManager;
     std::unique_ptr<DrawerWindowController> controller;
     QStringList pasted;
     QList<quint32> activeAtPaste;
@@ -197,8 +199,11 @@ TEST_F(DrawerWindowControllerTest, EdgeAndWidthChangesMoveThePanelAtOnce)
     }
     EXPECT_GT(midway, 1);
     EXPECT_LT(midway, 420);
-    // The content's inner (right) edge comes in first.
-    EXPECT_EQ(controller->view()->geometry().right(), midway - 1);
+    // The whole panel, at its full size, stands partly beyond the left edge: its inner (right)
+    // edge comes in first.
+    EXPECT_EQ(controller->panel()->width(), 420);
+    EXPECT_EQ(controller->panel()->geometry().right(), area.left() + midway - 1);
+    EXPECT_EQ(controller->view()->geometry(), QRect(0, 0, 420, area.height()));
     if (in.isEmpty()) {
         ASSERT_TRUE(arrived(in));
     }
