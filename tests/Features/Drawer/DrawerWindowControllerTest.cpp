@@ -1,5 +1,8 @@
 #include "Features/Drawer/DrawerWindowController.h"
 
+#include "Features/Drawer/DrawerAlertSheet.h"
+#include "Features/Drawer/DrawerBannerButton.h"
+#include "Features/Drawer/DrawerFooterBar.h"
 #include "Features/Drawer/DrawerGeometry.h"
 #include "Features/Drawer/DrawerPanel.h"
 #include "Features/Drawer/DrawerSearchBar.h"
@@ -14,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -240,6 +244,61 @@ TEST_F(DrawerWindowControllerTest, EveryOpenSelectsTheNewestClipAgain)
     openAndWait();
     EXPECT_EQ(controller->selectionResetSignal().generation(), 2);
     EXPECT_EQ(controller->view()->selectedClipID(), newer.id);
+}
+
+TEST_F(DrawerWindowControllerTest, KeysReachTheDrawerAfterEachAlertCloses)
+{
+    const ClipItem older = f.add(ClipType::text, QStringLiteral("older"));
+    const ClipItem newer = f.add(ClipType::text, QStringLiteral("newer"));
+    f.monitor->setBannerMessage(QStringLiteral("A message to read in full"));
+    openAndWait();
+    const auto panelId = static_cast<quint32>(controller->panel()->winId());
+    QTRY_COMPARE(windowManager.focusedWindow().value_or(0), panelId);
+    DrawerView* view = controller->view();
+
+    const auto clickOn = [](QWidget* widget) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        return xdotool(
+            { "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" });
+    };
+    struct Case
+    {
+        const char* label;
+        bool detail; // the banner's full-text alert, else the clear alert
+        QString key; // typed to close it; empty: the cancel button is clicked
+    };
+    const Case cases[] = {
+        { "clear alert, Escape", false, QStringLiteral("Escape") },
+        { "clear alert, Return", false, QStringLiteral("Return") },
+        { "clear alert, Cancel clicked", false, QString() },
+        { "message detail, Escape", true, QStringLiteral("Escape") },
+        { "message detail, OK clicked", true, QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(clickOn(c.detail ? static_cast<QWidget*>(view->banner())
+                                     : static_cast<QWidget*>(view->footer()->clearButton())));
+        const auto alert
+            = [&] { return c.detail ? view->messageDetailAlert() : view->clearAlert(); };
+        QTRY_VERIFY(alert() != nullptr);
+        if (c.key.isEmpty()) {
+            ASSERT_TRUE(clickOn(alert()->buttons().at(c.detail ? 1 : 0)));
+        } else {
+            ASSERT_TRUE(xdotool({ "key", c.key }));
+        }
+        QTRY_VERIFY(alert() == nullptr);
+        EXPECT_TRUE(controller->isShown());
+        EXPECT_EQ(f.monitor->clips().size(), 2);
+
+        // Real key presses after the alert: the drawer's keys work at once.
+        ASSERT_EQ(view->selectedClipID(), newer.id);
+        ASSERT_TRUE(xdotool({ "key", "Down" }));
+        QTRY_COMPARE(view->selectedClipID(), older.id);
+        ASSERT_TRUE(xdotool({ "key", "Up" }));
+        QTRY_COMPARE(view->selectedClipID(), newer.id);
+        EXPECT_EQ(windowManager.focusedWindow().value_or(0), panelId);
+    }
+    EXPECT_TRUE(pasted.isEmpty());
 }
 
 TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlideOutStaysOpen)
