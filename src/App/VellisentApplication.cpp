@@ -172,8 +172,7 @@ void VellisentApplication::applicationDidFinishLaunching()
                 self->openSettings();
             }
         },
-        *m_environment.activeWindow, *m_environment.pointerMonitor,
-        *m_environment.windowManager);
+        *m_environment.activeWindow, *m_environment.pointerMonitor, *m_environment.windowManager);
 
     // Every window of the program takes its colours from the stored theme; a change repaints
     // all that are open. This is the one place the theme is applied.

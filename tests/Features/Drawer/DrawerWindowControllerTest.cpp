@@ -11,8 +11,8 @@
 #include "Features/Drawer/DrawerView.h"
 #include "Platform/X11PointerMonitor.h"
 #include "Platform/X11WindowManager.h"
+#include "Support/ServerWindowWatch.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -144,37 +144,75 @@ TEST_F(DrawerWindowControllerTest, SlidesInAtTheRightEdgeWithTheClampedWidthAndO
     QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
     controller->open();
     ASSERT_NE(controller->panel(), nullptr);
-    QList<int> samples;
-    QElapsedTimer clock;
-    clock.start();
-    while (in.isEmpty() && clock.elapsed() < slideTimeoutMs) {
-        QTest::qWait(30);
-        samples << controller->revealedWidth();
-    }
-    ASSERT_EQ(in.count(), 1);
+    // Watched from the server from the first frame on: the slide has not moved it yet.
+    ServerWindowWatch watch(static_cast<quint32>(controller->panel()->winId()));
+    ASSERT_TRUE(watch.isConnected());
+    ASSERT_TRUE(arrived(in));
+
     const QRect area = screenArea();
     const QRect shown = DrawerGeometry::frame(area, DrawerEdge::right, 320, false);
-    // The window manager confirms each step a little later; the last one settles here.
-    QTRY_COMPARE(controller->panel()->geometry(), shown);
-    // It moved in steps, each showing more of the panel than the one before.
-    int intermediate = 0;
-    for (int i = 0; i < samples.size(); ++i) {
-        if (samples.at(i) > 0 && samples.at(i) < 320) {
-            ++intermediate;
-        }
-        if (i > 0) {
-            EXPECT_GE(samples.at(i), samples.at(i - 1));
-        }
+    // Every placement the server made is the whole panel, moving only inwards, and the last
+    // one is where it belongs. How many there were depends on how busy the machine is.
+    const QList<QRect> placements = watch.placements();
+    ASSERT_FALSE(placements.isEmpty());
+    int lastX = area.right() + 1;
+    for (const QRect& place : placements) {
+        EXPECT_EQ(place.size(), shown.size()) << "resized during the slide";
+        EXPECT_LE(place.x(), lastX);
+        EXPECT_GE(place.x(), shown.x());
+        lastX = place.x();
     }
-    // On a busy machine the timer may sample only one of the steps; one partial frame already
-    // tells a slide from a jump.
-    EXPECT_GE(intermediate, 1);
+    EXPECT_EQ(placements.last(), shown);
+    EXPECT_EQ(watch.geometry(), shown);
     EXPECT_TRUE(controller->panel()->isActiveWindow());
     EXPECT_TRUE(controller->view()->searchBar()->field()->hasFocus());
 
     closeAndWait();
     EXPECT_FALSE(controller->panel()->isVisible());
     EXPECT_FALSE(controller->isShown());
+    EXPECT_FALSE(watch.isViewable());
+}
+
+TEST_F(DrawerWindowControllerTest, EveryFrameOfTheSlideShowsOnlyPaintedColumns)
+{
+    openAndWait();
+    DrawerPanel* panel = controller->panel();
+    ServerWindowWatch watch(static_cast<quint32>(panel->winId()));
+    ASSERT_TRUE(watch.isConnected());
+    const QRect area = screenArea();
+    const QImage drawn = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // Each frame brings columns on screen that the server held no pixels for; they must show
+    // the panel's own rendering at once, before the event loop runs again.
+    for (const DrawerEdge edge : { DrawerEdge::right, DrawerEdge::left }) {
+        SCOPED_TRACE(edge == DrawerEdge::right ? "right edge" : "left edge");
+        f.settings->setDrawerEdge(edge);
+        controller->showSlideFrame(0);
+        for (const int revealed : { 60, 180, 300, 420 }) {
+            SCOPED_TRACE(revealed);
+            controller->showSlideFrame(revealed);
+            ASSERT_FALSE(watch.placements().isEmpty());
+            const ServerWindowWatch::Snapshot frame = watch.snapshot();
+            EXPECT_EQ(frame.geometry, DrawerGeometry::slideFrame(area, edge, 420, revealed));
+            ASSERT_EQ(frame.visible.width(), revealed);
+            ASSERT_EQ(frame.visible.height(), frame.geometry.height());
+            for (int column = 0; column < frame.visible.width(); ++column) {
+                const int panelColumn = frame.firstColumn + column;
+                int matching = 0;
+                for (int y = 0; y < frame.visible.height(); y += 4) {
+                    const QRgb a = frame.visible.pixel(column, y);
+                    const QRgb b = drawn.pixel(panelColumn, y);
+                    const int difference = std::abs(qRed(a) - qRed(b))
+                        + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                    matching += difference <= 24 ? 1 : 0;
+                }
+                // A caret may blink between the reference and the frame; an unpainted column
+                // differs almost everywhere.
+                ASSERT_GE(matching * 10, (frame.visible.height() / 4) * 9)
+                    << "unpainted column " << panelColumn;
+            }
+        }
+    }
 }
 
 TEST_F(DrawerWindowControllerTest, EdgeAndWidthChangesMoveThePanelAtOnce)
@@ -192,28 +230,27 @@ TEST_F(DrawerWindowControllerTest, EdgeAndWidthChangesMoveThePanelAtOnce)
     f.settings->setDrawerEdge(DrawerEdge::left);
     f.settings->setDrawerWidth(420);
     f.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::slow);
+    ServerWindowWatch watch(static_cast<quint32>(controller->panel()->winId()));
+    ASSERT_TRUE(watch.isConnected());
+    watch.placements(); // the width change made while hidden
     QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
     controller->open();
-    int midway = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while ((midway <= 1 || midway >= 420) && in.isEmpty() && clock.elapsed() < slideTimeoutMs) {
-        QTest::qWait(5);
-        midway = controller->revealedWidth();
-    }
-    EXPECT_GT(midway, 1);
-    EXPECT_LT(midway, 420);
+    ASSERT_TRUE(arrived(in));
     // The whole panel, at its full size, stands partly beyond the left edge: its inner (right)
     // edge comes in first.
-    EXPECT_EQ(controller->panel()->width(), 420);
-    EXPECT_EQ(controller->panel()->geometry().right(), area.left() + midway - 1);
-    EXPECT_EQ(controller->view()->geometry(), QRect(0, 0, 420, area.height()));
-    if (in.isEmpty()) {
-        ASSERT_TRUE(arrived(in));
+    const QList<QRect> placements = watch.placements();
+    ASSERT_FALSE(placements.isEmpty());
+    int lastRight = area.left() - 1;
+    for (const QRect& place : placements) {
+        EXPECT_EQ(place.size(), QSize(420, area.height()));
+        EXPECT_GE(place.right(), lastRight);
+        EXPECT_LE(place.left(), area.left());
+        lastRight = place.right();
     }
-    QTRY_COMPARE(
-        controller->panel()->geometry(), DrawerGeometry::frame(area, DrawerEdge::left, 420, false));
-    EXPECT_EQ(controller->view()->geometry().topLeft(), QPoint(0, 0));
+    const QRect shown = DrawerGeometry::frame(area, DrawerEdge::left, 420, false);
+    EXPECT_EQ(placements.last(), shown);
+    QTRY_COMPARE(controller->panel()->geometry(), shown);
+    EXPECT_EQ(controller->view()->geometry(), QRect(0, 0, 420, area.height()));
 }
 
 TEST_F(DrawerWindowControllerTest, EscapeClosesWithoutPastingAndIsAlwaysSwallowed)
@@ -315,8 +352,7 @@ TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlide
 
     openAndWait();
     controller->close();
-    QTest::qWait(20);
-    ASSERT_TRUE(controller->isShown()); // still sliding out
+    ASSERT_TRUE(controller->isShown()); // sliding out
     QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
     controller->open(); // from the status menu, while it slides out
     ASSERT_TRUE(arrived(in));
