@@ -21,9 +21,10 @@ std::vector<std::shared_ptr<const ProAction>> ProActionRuntime::standardActions(
     auto ai = std::make_shared<const OpenAICompatibleTextAIService>(
         m_settingsSnapshot, OpenAICompatibleTextAIService::Options { .pool = &m_pool });
     return {
-        std::make_shared<ImageOCRAction>(std::make_shared<const OCRService>(), m_settingsSnapshot),
+        std::make_shared<ImageOCRAction>(
+            std::make_shared<const OCRService>(&m_pool), m_settingsSnapshot),
         std::make_shared<ScreenshotOCRAction>(std::make_shared<const ScreenshotService>(&m_pool),
-            std::make_shared<const OCRService>(), m_settingsSnapshot),
+            std::make_shared<const OCRService>(&m_pool), m_settingsSnapshot),
         std::make_shared<AddToVocabularyAction>(vocabulary),
         std::make_shared<TranslateTextAction>(ai, m_settingsSnapshot),
         std::make_shared<RewriteTextAction>(ai),

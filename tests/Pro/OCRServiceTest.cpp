@@ -1,6 +1,7 @@
 #include "Pro/OCR/OCRService.h"
 
 #include "Pro/OCR/ImageOCRAction.h"
+#include "Pro/ProActionPool.h"
 #include "Support/ProSettingsFixture.h"
 
 #include <QBuffer>
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -102,7 +106,7 @@ TEST(OCRServiceTest, UndecodableBytesAndMissingLanguageDataFailWithClearTexts)
 
     // Languages without installed data are skipped; with none left the error names a package.
     QTemporaryDir empty;
-    const OCRService bare(empty.path());
+    const OCRService bare(nullptr, empty.path());
     const auto missing = bare.recognizeText(renderedPNG({ QStringLiteral("WORD") }),
         { QStringLiteral("zh-Hant"), QStringLiteral("xx") });
     ASSERT_FALSE(missing.ok());
@@ -113,6 +117,31 @@ TEST(OCRServiceTest, UndecodableBytesAndMissingLanguageDataFailWithClearTexts)
         { QStringLiteral("xx-Unknown"), QStringLiteral("en") });
     ASSERT_TRUE(skipped.ok());
     EXPECT_EQ(skipped.value(), QStringLiteral("STILL READ"));
+}
+
+TEST(OCRServiceTest, GivesUpWhenItsPoolIsAskedToStop)
+{
+    ProActionPool pool;
+    const OCRService ocr(&pool);
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("LINE %1 OF A LONG SCANNED PAGE").arg(i);
+    const QByteArray page = renderedPNG(lines);
+
+    std::atomic<bool> started = false;
+    auto future = pool.run([&] {
+        started = true;
+        return ocr.recognizeText(page, { QStringLiteral("en-US") });
+    });
+    while (!started)
+        std::this_thread::yield();
+    pool.shutDown();
+
+    const auto text = future.result();
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error(),
+        (ProActionError {
+            ProActionError::Kind::recognizer, QStringLiteral("Text recognition was stopped.") }));
 }
 
 TEST(OCRServiceTest, MapsLanguageIdentifiersThroughOneTable)

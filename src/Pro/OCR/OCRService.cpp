@@ -1,5 +1,6 @@
 #include "Pro/OCR/OCRService.h"
 
+#include "Pro/ProActionPool.h"
 #include "Utils/AppLog.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 namespace {
@@ -96,8 +98,9 @@ std::optional<QImage> decodeFlattened(const QByteArray& bytes)
 
 } // namespace
 
-OCRService::OCRService(QString tessdataDirectory)
-    : m_tessdataDirectory(std::move(tessdataDirectory))
+OCRService::OCRService(const ProActionPool* pool, QString tessdataDirectory)
+    : m_pool(pool)
+    , m_tessdataDirectory(std::move(tessdataDirectory))
 { }
 
 QString OCRService::defaultTessdataDirectory()
@@ -206,7 +209,18 @@ Result<QString, ProActionError> OCRService::recognizeText(
     api.SetImage(
         image->constBits(), image->width(), image->height(), 1, int(image->bytesPerLine()));
     api.SetSourceResolution(96);
-    if (api.Recognize(nullptr) != 0) {
+    // Tesseract asks between words whether to go on.
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel_this = const_cast<ProActionPool*>(m_pool);
+    monitor.cancel = [](void* pool, int) {
+        return pool && static_cast<const ProActionPool*>(pool)->stopRequested();
+    };
+    const bool failed = api.Recognize(&monitor) != 0;
+    if (m_pool && m_pool->stopRequested()) {
+        return Outcome::failure(
+            { ProActionError::Kind::recognizer, QStringLiteral("Text recognition was stopped.") });
+    }
+    if (failed) {
         return Outcome::failure(
             { ProActionError::Kind::recognizer, QStringLiteral("Text recognition failed.") });
     }

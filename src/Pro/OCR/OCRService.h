@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class ProActionPool;
+
 // Recognises the text in image bytes with Tesseract 5.
 //
 // The recognition languages are BCP-47 identifiers as the settings keep them (zh-Hans, en-US,
@@ -16,11 +18,14 @@
 // installed is skipped with a log line, and when none is left the error names the packages to
 // install. Every call makes its own recogniser on the calling thread, so a recogniser is never
 // shared between threads. Blocks for as long as recognition takes: call it on a worker.
+// Recognition of a large picture can take seconds; with a pool handed in it gives up as soon
+// as the pool is asked to stop, so quitting never waits for it.
 class OCRService
 {
 public:
     // `tessdataDirectory`: where the *.traineddata files are.
-    explicit OCRService(QString tessdataDirectory = defaultTessdataDirectory());
+    explicit OCRService(const ProActionPool* pool = nullptr,
+        QString tessdataDirectory = defaultTessdataDirectory());
 
     // $TESSDATA_PREFIX when set, else the folder the Debian packages install to.
     static QString defaultTessdataDirectory();
@@ -39,5 +44,6 @@ private:
     // Installed languages for the identifiers, in order, each once ("chi_sim+eng").
     Result<QString, ProActionError> languageSpec(const QStringList& identifiers) const;
 
+    const ProActionPool* m_pool;
     QString m_tessdataDirectory;
 };
