@@ -4,6 +4,12 @@
 
 #include <QMutexLocker>
 
+namespace {
+
+constexpr int kCancelRepeatMs = 50;
+
+} // namespace
+
 ApiKeyStorage::ApiKeyStorage(CredentialStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
@@ -19,9 +25,12 @@ ApiKeyStorage::~ApiKeyStorage()
         const QMutexLocker locker(&m_mutex);
         m_pendingSave.reset();
     }
-    m_store.cancelPending();
     m_pool.clear();
-    m_pool.waitForDone();
+    // A call may begin after a cancel (its job was already taken off the queue), so cancel
+    // again until the worker is free: quitting never waits on a prompt.
+    do {
+        m_store.cancelPending();
+    } while (!m_pool.waitForDone(kCancelRepeatMs));
 }
 
 void ApiKeyStorage::waitForDone()
