@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pro/ProActionKind.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -30,4 +32,13 @@ struct ProActionResult
 
     // What an action returns when it had nothing to work on: no text, no flags, no metadata.
     static ProActionResult empty() { return {}; }
+
+    // What an action of `kind` returns for the text it produced.
+    static ProActionResult produced(ProActionKind kind, QString text)
+    {
+        ProActionResult result;
+        result.text = std::move(text);
+        result.metadata.insert(QStringLiteral("action"), rawValue(kind));
+        return result;
+    }
 };

@@ -1,22 +1,11 @@
 #pragma once
 
-#include "Pro/ProAction.h"
+#include "Pro/AI/TextAIAction.h"
 
-#include <memory>
-
-class TextAIService;
-
-// Rewrites the context's text through the AI service. Only inputText is read; blank text fails
-// with the service's empty-input error and sends nothing.
+// Rewrites the context's text through the AI service.
 // Result: the service's answer and {"action": "rewriteText"}.
-class RewriteTextAction : public ProAction
+class RewriteTextAction : public TextAIAction
 {
 public:
     explicit RewriteTextAction(std::shared_ptr<const TextAIService> service);
-
-    ProActionKind kind() const override { return ProActionKind::rewriteText; }
-    ProActionOutcome run(const ProActionContext& context) const override;
-
-private:
-    std::shared_ptr<const TextAIService> m_service;
 };

@@ -1,22 +1,11 @@
 #pragma once
 
-#include "Pro/ProAction.h"
+#include "Pro/AI/TextAIAction.h"
 
-#include <memory>
-
-class TextAIService;
-
-// Summarises the context's text through the AI service. Only inputText is read; blank text fails
-// with the service's empty-input error and sends nothing.
+// Summarises the context's text through the AI service.
 // Result: the service's answer and {"action": "summarizeText"}.
-class SummarizeTextAction : public ProAction
+class SummarizeTextAction : public TextAIAction
 {
 public:
     explicit SummarizeTextAction(std::shared_ptr<const TextAIService> service);
-
-    ProActionKind kind() const override { return ProActionKind::summarizeText; }
-    ProActionOutcome run(const ProActionContext& context) const override;
-
-private:
-    std::shared_ptr<const TextAIService> m_service;
 };

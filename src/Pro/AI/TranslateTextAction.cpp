@@ -24,9 +24,7 @@ ProActionOutcome TranslateTextAction::run(const ProActionContext& context) const
     if (!answer) {
         return ProActionOutcome::failure(answer.error());
     }
-    ProActionResult result;
-    result.text = answer.value();
-    result.metadata.insert(QStringLiteral("action"), rawValue(kind()));
+    ProActionResult result = ProActionResult::produced(kind(), answer.value());
     result.metadata.insert(QStringLiteral("targetLanguage"), targetName);
     return result;
 }

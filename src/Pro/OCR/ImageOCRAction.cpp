@@ -19,8 +19,5 @@ ProActionOutcome ImageOCRAction::run(const ProActionContext& context) const
     if (!text) {
         return ProActionOutcome::failure(text.error());
     }
-    ProActionResult result;
-    result.text = text.value();
-    result.metadata.insert(QStringLiteral("action"), rawValue(kind()));
-    return result;
+    return ProActionResult::produced(kind(), text.value());
 }

@@ -22,9 +22,7 @@ ProActionOutcome ScreenshotOCRAction::run(const ProActionContext&) const
     if (!text) {
         return ProActionOutcome::failure(text.error());
     }
-    ProActionResult result;
-    result.text = text.value();
+    ProActionResult result = ProActionResult::produced(kind(), text.value());
     result.imageData = captured.value();
-    result.metadata.insert(QStringLiteral("action"), rawValue(kind()));
     return result;
 }

@@ -38,9 +38,7 @@ ProActionOutcome AddToVocabularyAction::run(const ProActionContext& context) con
         return ProActionOutcome::failure({ ProActionError::Kind::storage, added.error() });
     }
 
-    ProActionResult result;
-    result.text = trimmed;
-    result.metadata.insert(QStringLiteral("action"), rawValue(kind()));
+    ProActionResult result = ProActionResult::produced(kind(), trimmed);
     result.metadata.insert(QStringLiteral("result"),
         added.value() == VocabularyStore::AddResult::inserted ? QStringLiteral("inserted")
                                                               : QStringLiteral("duplicate"));
