@@ -564,23 +564,6 @@ void ClipboardMonitorService::runAutomaticOCRIfNeeded(const ClipItem& clip)
     m_actionDispatcher->runAutomaticOCRIfNeeded(clip);
 }
 
-void ClipboardMonitorService::runPostCapturePipeline(const ClipItem& clip)
-{
-    m_actionDispatcher->runPostCapturePipeline(clip);
-}
-
-QList<BuiltInClipPlugin> ClipboardMonitorService::enabledPostCapturePlugins(
-    const ClipItem& clip) const
-{
-    return m_actionDispatcher->enabledPostCapturePlugins(clip);
-}
-
-ClipPipelineRunner ClipboardMonitorService::makePipelineRunner(
-    const QList<BuiltInClipPlugin>& plugins) const
-{
-    return m_actionDispatcher->makePipelineRunner(plugins);
-}
-
 void ClipboardMonitorService::writeOwnText(const QString& text)
 {
     auto content = std::make_unique<QMimeData>();

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "Models/ClipItem.h"
-#include "Pipeline/BuiltInClipPlugin.h"
-#include "Pipeline/ClipPipelineRunner.h"
 #include "Pro/ProBusyKind.h"
 
 #include <QList>
@@ -98,9 +96,6 @@ public:
     void copyProResultToPasteboard(const std::optional<ClipItem>& clip);
     // Called with every newly captured clip (never a saved result or a paste copy).
     void runAutomaticOCRIfNeeded(const ClipItem& clip);
-    void runPostCapturePipeline(const ClipItem& clip);
-    QList<BuiltInClipPlugin> enabledPostCapturePlugins(const ClipItem& clip) const;
-    ClipPipelineRunner makePipelineRunner(const QList<BuiltInClipPlugin>& plugins) const;
     ClipActionDispatcher& actionDispatcher() { return *m_actionDispatcher; }
 
     // Puts `text` on the clipboard as the program's own write: the poll never captures it.
