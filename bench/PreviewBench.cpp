@@ -4,11 +4,11 @@
 //
 //   tests/with-display.sh build/bench/PreviewBench
 
-#include "Features/Drawer/Preview/ClickableFilePreview.h"
-#include "Features/Drawer/Preview/ClipContentPreview.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
-#include "Features/Drawer/Preview/FilePreview.h"
+#include "Support/BenchProbes.h"
+#include "Support/ClipFixtures.h"
 #include "Support/FakeSystemTranslator.h"
+#include "Support/PreviewReadiness.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,27 +22,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
-ClipItem clipOf(ClipType type, std::optional<QString> text, std::optional<QString> payload = {})
-{
-    ClipItem clip;
-    clip.id = ClipItem::newId();
-    clip.type = type;
-    clip.plainText = std::move(text);
-    clip.payloadPath = std::move(payload);
-    return clip;
-}
 
 // The four clips, made once for the whole run.
 struct Fixtures
@@ -120,16 +99,6 @@ ClipPreviewPane& pane()
     return *instance;
 }
 
-bool contentInPlace(const ClipPreviewPane& p)
-{
-    const ClipContentPreview* preview = p.clipPreview();
-    if (!preview || preview->shown() == ClipContentPreview::Shown::pending)
-        return false;
-    if (const auto* file = qobject_cast<const ClickableFilePreview*>(preview->content()))
-        return file->filePreview()->kind() != FilePreview::Kind::loading;
-    return true;
-}
-
 // Selects the clip and returns once its preview is in place and painted.
 void select(const ClipItem& clip)
 {
@@ -138,9 +107,12 @@ void select(const ClipItem& clip)
     pane().setInputs(inputs);
     QElapsedTimer guard;
     guard.start();
-    while (!contentInPlace(pane()) && guard.elapsed() < 20000)
+    while (!previewSettled(pane()) && guard.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     pane().repaint();
+    // The benchmark spins no event loop of its own, so the previews replaced on the way would
+    // wait for one to be deleted; a running program deletes them as it goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void BM_SelectionToPaintedPreview(benchmark::State& state, ClipItem Fixtures::*member)
@@ -165,8 +137,6 @@ void BM_MemoryAfterPagingThrough200Clips(benchmark::State& state)
             clip.id = ClipItem::newId(); // a different clip each time, as when paging a list
             select(clip);
         }
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["rss_MiB"] = residentKiB() / 1024.0;
 }

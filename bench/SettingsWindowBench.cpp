@@ -13,6 +13,7 @@
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
+#include "Support/BenchProbes.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Utils/TechTheme.h"
@@ -20,7 +21,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,40 +29,6 @@
 #include <memory>
 
 namespace {
-
-class PaintWatcher : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            painted = true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void waitForPaint(const PaintWatcher& watcher)
-{
-    (void)QTest::qWaitFor([&] { return watcher.painted; }, 10000);
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    return 0;
-}
 
 struct Environment
 {

@@ -10,6 +10,7 @@
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/ClipFixtures.h"
 
 #include <QFile>
 #include <QPainter>
@@ -55,16 +56,6 @@ QString writePdf(const QTemporaryDir& dir, const QString& name, int pages)
         painter.drawText(100, 100, QStringLiteral("Page %1").arg(page + 1));
     }
     return path;
-}
-
-ClipItem clipOf(ClipType type, std::optional<QString> text, std::optional<QString> payload = {})
-{
-    ClipItem clip;
-    clip.id = ClipItem::newId();
-    clip.type = type;
-    clip.plainText = std::move(text);
-    clip.payloadPath = std::move(payload);
-    return clip;
 }
 
 // A preview shown in a window of the pane's size, once its content is in.

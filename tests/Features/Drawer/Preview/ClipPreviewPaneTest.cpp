@@ -2,6 +2,7 @@
 
 #include "Features/Drawer/Preview/ClipContentPreview.h"
 #include "Platform/ApertiumSystemTranslator.h"
+#include "Support/ClipFixtures.h"
 #include "Support/FakeSystemTranslator.h"
 
 #include <QPushButton>
@@ -14,18 +15,6 @@ namespace {
 
 using Content = ClipPreviewPane::Content;
 using DisplayMode = ClipPreviewPane::DisplayMode;
-
-ClipItem clipOf(ClipType type, std::optional<QString> text, std::optional<QString> payload = {},
-    ClipOrigin origin = ClipOrigin::original)
-{
-    ClipItem clip;
-    clip.id = ClipItem::newId();
-    clip.type = type;
-    clip.plainText = std::move(text);
-    clip.payloadPath = std::move(payload);
-    clip.origin = origin;
-    return clip;
-}
 
 struct Calls
 {

@@ -1,9 +1,8 @@
-#include "Features/Drawer/Preview/ClickableFilePreview.h"
-#include "Features/Drawer/Preview/ClipContentPreview.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
-#include "Features/Drawer/Preview/FilePreview.h"
+#include "Support/ClipFixtures.h"
 #include "Support/FakeSystemTranslator.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/PreviewReadiness.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechTheme.h"
 
@@ -41,34 +40,12 @@ protected:
     }
 };
 
-ClipItem clipOf(ClipType type, std::optional<QString> text, std::optional<QString> payload = {})
-{
-    ClipItem clip;
-    clip.id = ClipItem::newId();
-    clip.type = type;
-    clip.plainText = std::move(text);
-    clip.payloadPath = std::move(payload);
-    return clip;
-}
-
 QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     QFile file(dir.filePath(name));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return file.fileName();
-}
-
-bool ready(const ClipPreviewPane& pane)
-{
-    if (pane.content() != ClipPreviewPane::Content::clip)
-        return true;
-    const ClipContentPreview* preview = pane.clipPreview();
-    if (!preview || preview->shown() == ClipContentPreview::Shown::pending)
-        return false;
-    if (const auto* file = qobject_cast<const ClickableFilePreview*>(preview->content()))
-        return file->filePreview()->kind() != FilePreview::Kind::loading;
-    return true;
 }
 
 } // namespace
@@ -160,7 +137,7 @@ TEST(PreviewScreenshot, EveryKindInBothThemes)
             SCOPED_TRACE(shot.name);
             stage.pane->setInputs({});
             stage.pane->setInputs(shot.inputs);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ready(*stage.pane); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return previewSettled(*stage.pane); }, 20000));
             if (shot.name == std::string("pdf")) {
                 // The page is rendered on its own after the document is in: wait for the ink of
                 // its title.
