@@ -86,6 +86,15 @@ QStringList idsInRunOrder(const QList<ClipPipelineStageConfiguration>& stages)
     return ids;
 }
 
+// A store where neither of the first-start writes is due, so any write is the test's.
+void seedSettledStore(InMemoryDefaultsStore& store)
+{
+    store.seed(QStringLiteral("visual_theme"), str("glassNight"));
+    store.seed(kStagesKey,
+        bytes(ClipPipelineStageConfiguration::encodeList(
+            { stage(QStringLiteral("S1"), kImageOCR, 10) })));
+}
+
 QList<qint64> ordersInRunOrder(const QList<ClipPipelineStageConfiguration>& stages)
 {
     QList<qint64> orders;
@@ -104,14 +113,7 @@ protected:
         return std::make_unique<SettingsStore>(defaults, credentials, preferredLanguages);
     }
 
-    // A store where neither of the first-start writes is due, so any write is the test's.
-    void seedSettled()
-    {
-        defaults.seed(QStringLiteral("visual_theme"), str("glassNight"));
-        defaults.seed(kStagesKey,
-            bytes(ClipPipelineStageConfiguration::encodeList(
-                { stage(QStringLiteral("S1"), kImageOCR, 10) })));
-    }
+    void seedSettled() { seedSettledStore(defaults); }
 
     InMemoryDefaultsStore defaults;
     InMemoryCredentialStore credentials;
@@ -238,10 +240,7 @@ TEST_F(SettingsStoreTest, OnlyTheOldOptionSpaceToggleIsUpgraded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InMemoryDefaultsStore store;
-        store.seed(QStringLiteral("visual_theme"), str("glassNight"));
-        store.seed(kStagesKey,
-            bytes(ClipPipelineStageConfiguration::encodeList(
-                { stage(QStringLiteral("S"), kImageOCR, 10) })));
+        seedSettledStore(store);
         if (c.keyCode) {
             store.seed(QStringLiteral("shortcut_toggle_drawer_keycode"), integer(*c.keyCode));
         }
@@ -287,10 +286,7 @@ TEST_F(SettingsStoreTest, AStoredShortcutWithoutAModifierReadsAsTheDefault)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InMemoryDefaultsStore store;
-        store.seed(QStringLiteral("visual_theme"), str("glassNight"));
-        store.seed(kStagesKey,
-            bytes(ClipPipelineStageConfiguration::encodeList(
-                { stage(QStringLiteral("S"), kImageOCR, 10) })));
+        seedSettledStore(store);
         store.seed(QStringLiteral("shortcut_toggle_drawer_keycode"), integer(c.keyCode));
         store.seed(QStringLiteral("shortcut_toggle_drawer_modifiers"), integer(c.modifiers));
         store.seed(QStringLiteral("shortcut_screenshot_ocr_keycode"), integer(c.keyCode));
@@ -400,10 +396,7 @@ TEST_F(SettingsStoreTest, StoredValuesReadByTheirRulesWithoutBeingRewritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InMemoryDefaultsStore store;
-        store.seed(QStringLiteral("visual_theme"), str("glassNight"));
-        store.seed(kStagesKey,
-            bytes(ClipPipelineStageConfiguration::encodeList(
-                { stage(QStringLiteral("S"), kImageOCR, 10) })));
+        seedSettledStore(store);
         store.seed(c.key, c.stored);
         InMemoryCredentialStore keyring;
         SettingsStore settings(store, keyring, {});
@@ -616,10 +609,7 @@ TEST_F(SettingsStoreTest, TranslationTargetComesFromRawValueThenOldNameThenLangu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InMemoryDefaultsStore store;
-        store.seed(QStringLiteral("visual_theme"), str("glassNight"));
-        store.seed(kStagesKey,
-            bytes(ClipPipelineStageConfiguration::encodeList(
-                { stage(QStringLiteral("S"), kImageOCR, 10) })));
+        seedSettledStore(store);
         if (c.target) {
             store.seed(QStringLiteral("pro_translation_target"), *c.target);
         }
@@ -693,10 +683,7 @@ TEST_F(SettingsStoreTest, ApiKeyLoadingRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InMemoryDefaultsStore store;
-        store.seed(QStringLiteral("visual_theme"), str("glassNight"));
-        store.seed(kStagesKey,
-            bytes(ClipPipelineStageConfiguration::encodeList(
-                { stage(QStringLiteral("S"), kImageOCR, 10) })));
+        seedSettledStore(store);
         if (c.legacy) {
             store.seed(kLegacyKey, *c.legacy);
         }

@@ -95,17 +95,6 @@ protected:
         return calls;
     }
 
-    QList<ClipItem> derivedClips() const
-    {
-        QList<ClipItem> derived;
-        for (const ClipItem& clip : harness.rows()) {
-            if (clip.origin == ClipOrigin::proDerived) {
-                derived.append(clip);
-            }
-        }
-        return derived;
-    }
-
     MonitorHarness harness;
     FakeClipboard clipboard;
     NoActiveWindow activeWindow;
@@ -324,7 +313,7 @@ TEST_F(ClipActionDispatcherTest, CopiedResultsAreSavedAndLinkedOnlyToTheirOwnCli
     EXPECT_EQ(clipboard.data("text/plain"), QByteArray("Hello"));
     dispatcher->copyProResultToPasteboard(other);
 
-    const QList<ClipItem> derived = derivedClips();
+    const QList<ClipItem> derived = harness.derivedRows();
     ASSERT_EQ(derived.size(), 2);
     // Newest first: the copy made with another clip selected has no link.
     EXPECT_FALSE(derived[0].derivedFromClipID);
@@ -381,7 +370,7 @@ TEST_F(ClipActionDispatcherTest, PostCaptureRunsTheEnabledStagesInOrderAndSavesT
     EXPECT_TRUE(actions[K::addToVocabulary]->seen().isEmpty());
     EXPECT_TRUE(actions[K::rewriteText]->seen().isEmpty());
 
-    const QList<ClipItem> derived = derivedClips();
+    const QList<ClipItem> derived = harness.derivedRows();
     ASSERT_EQ(derived.size(), 1);
     EXPECT_EQ(derived[0].plainText, QString("- Hello there"));
     EXPECT_EQ(derived[0].derivedFromClipID, clip.id);
@@ -447,7 +436,7 @@ TEST_F(ClipActionDispatcherTest, RunsWithoutRecognitionOverlap)
     EXPECT_FALSE(monitor->proBusyState());
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 10000));
     EXPECT_EQ(most, 2);
-    EXPECT_EQ(derivedClips().size(), 2);
+    EXPECT_EQ(harness.derivedRows().size(), 2);
 }
 
 TEST_F(ClipActionDispatcherTest, OnlyCapturedClipsAreOffered)

@@ -39,17 +39,6 @@ protected:
         harness.settings.setPostCapturePipelineStages(stages);
     }
 
-    QList<ClipItem> derivedClips() const
-    {
-        QList<ClipItem> derived;
-        for (const ClipItem& clip : harness.rows()) {
-            if (clip.origin == ClipOrigin::proDerived) {
-                derived.append(clip);
-            }
-        }
-        return derived;
-    }
-
     MonitorHarness harness;
     X11Clipboard clipboard;
     NoActiveWindow activeWindow;
@@ -68,7 +57,7 @@ TEST_F(ClipPipelineEndToEndTest, ACopiedWordGoesToTheVocabularyWithoutADerivedCl
 
     const QList<VocabularyItem> words = harness.vocabulary.allItems();
     ASSERT_EQ(words.size(), 1);
-    EXPECT_TRUE(derivedClips().isEmpty());
+    EXPECT_TRUE(harness.derivedRows().isEmpty());
     EXPECT_EQ(monitor->bannerMessage(), QString("Post-copy pipeline complete."));
     EXPECT_EQ(
         finished.first().first().value<ClipPipelineTrigger>(), ClipPipelineTrigger::postCapture);
@@ -259,7 +248,7 @@ TEST_F(ClipPipelineAITest, WithAIOffNothingIsSent)
     copyAndRun("Bonjour tout le monde", refusal);
     QTest::qWait(kSeveralPollsMs);
     EXPECT_EQ(monitor->bannerMessage(), refusal);
-    EXPECT_TRUE(derivedClips().isEmpty());
+    EXPECT_TRUE(harness.derivedRows().isEmpty());
 
     monitor->setBannerMessage(std::nullopt);
     monitor->runAITranslate(harness.rows().first());
@@ -276,7 +265,7 @@ TEST_F(ClipPipelineAITest, AFailingEndpointStoresNothing)
 
     const ClipItem captured = copyAndRun("Some text to summarise");
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_TRUE(derivedClips().isEmpty());
+    EXPECT_TRUE(harness.derivedRows().isEmpty());
     // A failed stage never reaches the banner of a post-capture run.
     EXPECT_EQ(monitor->bannerMessage(), QString("earlier banner"));
 
@@ -288,7 +277,7 @@ TEST_F(ClipPipelineAITest, AFailingEndpointStoresNothing)
     EXPECT_EQ(monitor->bannerMessage(), QString("No translated text returned."));
     EXPECT_FALSE(monitor->proBusyState());
     EXPECT_EQ(server.requests().size(), 2);
-    EXPECT_TRUE(derivedClips().isEmpty());
+    EXPECT_TRUE(harness.derivedRows().isEmpty());
 }
 
 } // namespace

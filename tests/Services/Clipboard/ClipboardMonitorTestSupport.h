@@ -98,6 +98,18 @@ public:
         return monitor->repository().fetch(QString(), ClipFilter::all, 100000);
     }
 
+    // The rows the actions and the pipeline added.
+    QList<ClipItem> derivedRows() const
+    {
+        QList<ClipItem> derived;
+        for (const ClipItem& clip : rows()) {
+            if (clip.origin == ClipOrigin::proDerived) {
+                derived.append(clip);
+            }
+        }
+        return derived;
+    }
+
     bool waitForRows(int count, int timeoutMs = 5000) const
     {
         return QTest::qWaitFor([&] { return rows().size() >= count; }, timeoutMs)
