@@ -3,11 +3,9 @@
 #include "Pro/OCR/ImageOCRAction.h"
 #include "Pro/ProActionPool.h"
 #include "Support/ProSettingsFixture.h"
+#include "Support/RenderedText.h"
 
-#include <QBuffer>
 #include <QFontDatabase>
-#include <QImage>
-#include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -17,28 +15,6 @@
 #include <thread>
 
 namespace {
-
-// A picture of the lines, drawn now in a large plain font: dark text on `background`.
-QByteArray renderedPNG(const QStringList& lines,
-    const QString& family = QStringLiteral("DejaVu Sans"), QColor background = Qt::white)
-{
-    QImage image(1200, 120 + 110 * lines.size(), QImage::Format_ARGB32);
-    image.fill(background);
-    {
-        QPainter painter(&image);
-        QFont font(family);
-        font.setPixelSize(64);
-        painter.setFont(font);
-        painter.setPen(QColor(20, 20, 20));
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            painter.drawText(60, 120 + 110 * int(i), lines[i]);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QString withoutSpaces(QString text)
 {
@@ -55,14 +31,14 @@ TEST(OCRServiceTest, RecognisesRenderedLinesJoinedByOneLineFeed)
         QString expected;
     } table[] = {
         { "two English lines",
-            renderedPNG(
+            renderedTextPNG(
                 { QStringLiteral("INVOICE NUMBER 4711"), QStringLiteral("TOTAL AMOUNT DUE") }),
             QStringLiteral("INVOICE NUMBER 4711\nTOTAL AMOUNT DUE") },
         { "dark text on a transparent background",
-            renderedPNG({ QStringLiteral("HIDDEN IN THE DARK") }, QStringLiteral("DejaVu Sans"),
+            renderedTextPNG({ QStringLiteral("HIDDEN IN THE DARK") }, QStringLiteral("DejaVu Sans"),
                 Qt::transparent),
             QStringLiteral("HIDDEN IN THE DARK") },
-        { "a blank picture", renderedPNG({}), QString() },
+        { "a blank picture", renderedTextPNG({}), QString() },
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.label);
@@ -82,7 +58,7 @@ TEST(OCRServiceTest, RecognisesChineseWithTheSimplifiedChineseData)
         GTEST_SKIP() << "no font for Chinese";
 
     const auto text = ocr.recognizeText(
-        renderedPNG({ QStringLiteral("\u4f60\u597d\u4e16\u754c") }, families.first()),
+        renderedTextPNG({ QStringLiteral("\u4f60\u597d\u4e16\u754c") }, families.first()),
         { QStringLiteral("zh-Hans"), QStringLiteral("en-US") });
 
     ASSERT_TRUE(text.ok()) << text.error().description.toStdString();
@@ -107,13 +83,13 @@ TEST(OCRServiceTest, UndecodableBytesAndMissingLanguageDataFailWithClearTexts)
     // Languages without installed data are skipped; with none left the error names a package.
     QTemporaryDir empty;
     const OCRService bare(nullptr, empty.path());
-    const auto missing = bare.recognizeText(renderedPNG({ QStringLiteral("WORD") }),
+    const auto missing = bare.recognizeText(renderedTextPNG({ QStringLiteral("WORD") }),
         { QStringLiteral("zh-Hant"), QStringLiteral("xx") });
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().kind, ProActionError::Kind::recognizer);
     EXPECT_TRUE(missing.error().description.contains(QStringLiteral("tesseract-ocr-chi-tra")))
         << missing.error().description.toStdString();
-    const auto skipped = ocr.recognizeText(renderedPNG({ QStringLiteral("STILL READ") }),
+    const auto skipped = ocr.recognizeText(renderedTextPNG({ QStringLiteral("STILL READ") }),
         { QStringLiteral("xx-Unknown"), QStringLiteral("en") });
     ASSERT_TRUE(skipped.ok());
     EXPECT_EQ(skipped.value(), QStringLiteral("STILL READ"));
@@ -126,7 +102,7 @@ TEST(OCRServiceTest, GivesUpWhenItsPoolIsAskedToStop)
     QStringList lines;
     for (int i = 0; i < 60; ++i)
         lines << QStringLiteral("LINE %1 OF A LONG SCANNED PAGE").arg(i);
-    const QByteArray page = renderedPNG(lines);
+    const QByteArray page = renderedTextPNG(lines);
 
     std::atomic<bool> started = false;
     auto future = pool.run([&] {
@@ -173,7 +149,7 @@ TEST(ImageOCRActionTest, ReadsTheLanguagesFromTheSettingsAndNeedsAnImage)
     const ImageOCRAction action(std::make_shared<OCRService>(), settings.snapshot);
 
     ProActionContext withImage;
-    withImage.inputImageData = renderedPNG({ QStringLiteral("HELLO OCR") });
+    withImage.inputImageData = renderedTextPNG({ QStringLiteral("HELLO OCR") });
     withImage.inputText = QStringLiteral("ignored");
     const auto recognised = action.run(withImage);
     const auto nothing = action.run(ProActionContext());

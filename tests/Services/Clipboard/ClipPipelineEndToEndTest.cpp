@@ -6,14 +6,11 @@
 #include "Services/Clipboard/ClipActionDispatcher.h"
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
 #include "Support/LoopbackHttpServer.h"
+#include "Support/RenderedText.h"
 
-#include <QBuffer>
-#include <QFont>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QSignalSpy>
 
 namespace {
@@ -87,33 +84,12 @@ TEST_F(ClipPipelineEndToEndTest, ACopiedResultIsNeverCapturedBack)
     EXPECT_TRUE(harness.waitForRows(3, 10000));
 }
 
-// Words drawn large and dark on white, as a screenshot of a document shows them.
-QByteArray renderedWords(const QStringList& lines)
-{
-    QImage image(900, 120 + 90 * lines.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(48);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        painter.drawText(40, 100 + 90 * static_cast<int>(i), lines[i]);
-    }
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 TEST_F(ClipPipelineEndToEndTest, ACopiedPictureWithWordsGivesADerivedTextClip)
 {
     enableOnly(BuiltInClipPlugin::imageOCR);
     harness.settings.setProOCRLanguagesText(QStringLiteral("en-US"));
     const QString pngPath = harness.dir.filePath("words.png");
-    writeFile(pngPath, renderedWords({ "Invoice number 4217", "Paid in full" }));
+    writeFile(pngPath, renderedTextPNG({ "Invoice number 4217", "Paid in full" }));
     QSignalSpy finished(&monitor->actionDispatcher(), &ClipActionDispatcher::runFinished);
     QSignalSpy banners(monitor, &ClipboardMonitorService::bannerMessageChanged);
 
