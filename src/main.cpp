@@ -1,5 +1,6 @@
 #include "App/SingleInstanceLock.h"
 #include "App/VellisentApplication.h"
+#include "Platform/TerminationSignals.h"
 #include "Utils/AppPaths.h"
 
 #include <QApplication>
@@ -60,6 +61,11 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("vellisent"));
     // The program lives in the tray: closing its last window must not end it; only Quit does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A session that ends sends SIGTERM: quit as the tray's Quit does, so the settings still
+    // being written and the clipboard reader are wound down rather than cut off.
+    TerminationSignals termination;
+    QObject::connect(
+        &termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
     VellisentApplication delegate;
     delegate.applicationDidFinishLaunching();

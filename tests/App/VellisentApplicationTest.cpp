@@ -151,6 +151,12 @@ TEST(VellisentProgramTest, SecondStartIsRefusedAndTheRunningCopyKeepsCapturing)
         << third.process.readAllStandardError().constData();
     EXPECT_EQ(third.process.state(), QProcess::Running);
 
+    // A session that ends sends SIGTERM: the program quits as from its menu.
+    third.process.terminate();
+    ASSERT_TRUE(third.process.waitForFinished(10000));
+    EXPECT_EQ(third.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(third.process.exitCode(), 0);
+
     stop(*before);
     stop(*copy);
 }
