@@ -2,6 +2,7 @@
 
 #include "App/SettingsSnapshotPublisher.h"
 #include "App/SettingsStore.h"
+#include "App/StartupNotices.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/DrawerWindowController.h"
@@ -25,12 +26,16 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
+#include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
 #include "Utils/TechTheme.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
 
 VellisentApplication::VellisentApplication(QObject* parent)
     : VellisentApplication(Environment(), parent)
@@ -255,7 +260,22 @@ void VellisentApplication::applicationDidFinishLaunching()
                 .arg(QFileInfo(*aside).fileName()));
     }
 
+    reportMissingWaysIn();
     monitor.start();
+}
+
+void VellisentApplication::reportMissingWaysIn() const
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;
+    }
+    if (m_hotkeyManager->isRegistered(AppAction::toggleDrawer)) {
+        const AppShortcut hotKey = m_hotkeyManager->activeShortcuts().at(AppAction::toggleDrawer);
+        qCWarning(AppLog::hotkey(), "%s", qUtf8Printable(StartupNotices::noTrayWarning(hotKey)));
+        return;
+    }
+    std::fprintf(stderr, "%s\n",
+        qUtf8Printable(StartupNotices::unreachableMessage(m_hotkeyManager->refusedAtStart())));
 }
 
 void VellisentApplication::applicationWillTerminate()

@@ -112,6 +112,9 @@ public:
 
 private:
     void provideRealPlatform();
+    // Without a tray the hot key is the only way in: says which key that is, or on stderr that
+    // it is taken.
+    void reportMissingWaysIn() const;
 
     Environment m_environment;
     std::unique_ptr<Clipboard> m_ownClipboard;

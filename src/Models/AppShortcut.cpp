@@ -25,6 +25,24 @@ QString AppShortcut::displayString() const
     return text + keyName(keyCode);
 }
 
+QString AppShortcut::keyboardText() const
+{
+    QString text;
+    if (modifierFlags & commandModifier) {
+        text += QStringLiteral("Super+");
+    }
+    if (modifierFlags & optionModifier) {
+        text += QStringLiteral("Alt+");
+    }
+    if (modifierFlags & controlModifier) {
+        text += QStringLiteral("Ctrl+");
+    }
+    if (modifierFlags & shiftModifier) {
+        text += QStringLiteral("Shift+");
+    }
+    return text + keyName(keyCode);
+}
+
 QString AppShortcut::keyName(quint32 keyCode)
 {
     if (const KeyCodeEntry* entry = KeyCodeTable::forKeyCode(keyCode)) {

@@ -32,6 +32,10 @@ struct AppShortcut
     // The text users see, e.g. "⌘⇧V": the modifier glyphs in the order ⌘ ⌥ ⌃ ⇧, then the key.
     QString displayString() const;
 
+    // The same combination in the words of this desktop, e.g. "Super+Shift+V" (Command is the
+    // Super key, Option is Alt), for messages outside the program's own windows.
+    QString keyboardText() const;
+
     // The name of one key: a letter, "Space", "Esc", an arrow, or "Key <code>" for the rest.
     static QString keyName(quint32 keyCode);
 

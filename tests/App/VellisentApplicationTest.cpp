@@ -14,6 +14,7 @@
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/OtherClientGrab.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -23,12 +24,14 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -197,6 +200,54 @@ TEST(VellisentProgramTest, StartsThatCannotGoOnSayWhyInOneLine)
         EXPECT_EQ(program.exitCode(), 1);
         EXPECT_EQ(program.readAllStandardError(), c.expected);
         EXPECT_FALSE(QFile::exists(dataDir.path() + "/clips.sqlite"));
+    }
+}
+
+// With no tray host (this X server has none) the hot key is the only way in: the program says
+// which key that is, and when another program holds it, says so in plain words on stderr.
+TEST(VellisentProgramTest, WithoutATraySaysWhichKeyIsTheWayInOrThatItIsTaken)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "a system tray is running on this display";
+    struct Case
+    {
+        const char* name;
+        bool keyTaken;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        { "free key", false, "No system tray is available; the drawer opens with Super+Shift+V." },
+        { "key taken", true,
+            "Vellisent cannot be reached: Super+Shift+V is already used by another program. "
+            "Without a system tray it can be reached only through that hot key; free the key "
+            "combination and start Vellisent again.\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<OtherClientGrab> grab;
+        if (c.keyTaken) {
+            grab.emplace("AB04", "super+shift");
+            ASSERT_TRUE(grab->held()) << grab->answer().constData();
+        }
+        QTemporaryDir dataDir;
+        ProgramRun program(dataDir.path());
+        QByteArray errors;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                errors += program.process.readAllStandardError();
+                return errors.contains(c.expected);
+            },
+            20000))
+            << errors.constData();
+        // It keeps running: capture goes on, and the key may be freed later.
+        EXPECT_EQ(program.process.state(), QProcess::Running);
+        if (c.keyTaken) {
+            EXPECT_TRUE(errors.contains("RegisterEventHotKey failed with status 10"));
+        } else {
+            EXPECT_FALSE(errors.contains("already used"));
+            OtherClientGrab late("AB04", "super+shift");
+            EXPECT_TRUE(late.answer().startsWith("failed")) << "the program holds the key";
+        }
     }
 }
 

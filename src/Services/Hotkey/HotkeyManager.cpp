@@ -59,17 +59,17 @@ void HotkeyManager::runAction(quint32 id) const
     }
 }
 
-bool HotkeyManager::registerShortcut(const AppShortcut& shortcut, AppAction action)
+Result<void, int> HotkeyManager::registerShortcut(const AppShortcut& shortcut, AppAction action)
 {
-    const Result<void, int> result
+    Result<void, int> result
         = m_hotkeys.registerHotkey(hotKeyId(action), shortcut.keyCode, shortcut.modifierFlags);
     if (!result.ok()) {
         qCCritical(
             AppLog::hotkey(), "RegisterEventHotKey failed with status %d", int(result.error()));
-        return false;
+        return result;
     }
     m_registered.insert(action);
-    return true;
+    return result;
 }
 
 void HotkeyManager::unregister(AppAction action)
@@ -81,10 +81,13 @@ void HotkeyManager::unregister(AppAction action)
 void HotkeyManager::registerAll(const Shortcuts& shortcuts)
 {
     for (const auto& [action, shortcut] : shortcuts) {
-        if (registerShortcut(shortcut, action))
+        const Result<void, int> stored = registerShortcut(shortcut, action);
+        if (stored.ok())
             continue;
+        m_refusedAtStart.push_back({ action, shortcut, stored.error() });
         const AppShortcut fallback = defaultShortcut(action);
-        registerShortcut(fallback, action);
+        if (const Result<void, int> fallen = registerShortcut(fallback, action); !fallen.ok())
+            m_refusedAtStart.push_back({ action, fallback, fallen.error() });
         m_activeShortcuts[action] = fallback;
         m_lastWorkingShortcuts[action] = fallback;
     }
@@ -105,7 +108,7 @@ void HotkeyManager::setSuspended(bool suspended)
     for (AppAction action : actions) {
         const auto active = m_activeShortcuts.find(action);
         if (active != m_activeShortcuts.end())
-            registerShortcut(active->second, action);
+            (void)registerShortcut(active->second, action);
     }
 }
 
@@ -117,7 +120,7 @@ bool HotkeyManager::updateShortcut(const AppShortcut& shortcut, AppAction action
         = working != m_lastWorkingShortcuts.end() ? working->second : shortcut;
 
     unregister(action);
-    if (registerShortcut(shortcut, action)) {
+    if (registerShortcut(shortcut, action).ok()) {
         Shortcuts active = m_activeShortcuts;
         active[action] = shortcut;
         m_lastWorkingShortcuts[action] = shortcut;
@@ -128,7 +131,7 @@ bool HotkeyManager::updateShortcut(const AppShortcut& shortcut, AppAction action
 
     qCCritical(AppLog::hotkey(), "Failed to register shortcut %s, rolling back",
         qUtf8Printable(shortcut.displayString()));
-    const bool restored = registerShortcut(previous, action);
+    const bool restored = registerShortcut(previous, action).ok();
     // Claiming a revert that did not happen would leave the user with no working key and a
     // message saying otherwise.
     if (restored) {

@@ -2,6 +2,7 @@
 
 #include "Models/AppAction.h"
 #include "Models/AppShortcut.h"
+#include "Utils/Result.h"
 
 #include <QObject>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 class GlobalHotkeys;
 
@@ -24,6 +26,14 @@ public:
     using Shortcuts = std::map<AppAction, AppShortcut>;
     using Actions = std::map<AppAction, std::function<void()>>;
 
+    // A combination the window system would not grab, with its status (GlobalHotkeys).
+    struct Refusal
+    {
+        AppAction action;
+        AppShortcut shortcut;
+        int status;
+    };
+
     // Registers every given shortcut through the hot-key service, which must outlive the
     // manager; one that fails is replaced by the action's default shortcut, silently.
     HotkeyManager(
@@ -37,6 +47,10 @@ public:
     // The text of the last failed update; absent after a successful one.
     const std::optional<QString>& lastError() const { return m_lastError; }
     void setLastError(std::optional<QString> error);
+
+    // What construction tried and could not register, in order (a stored shortcut, then the
+    // default it fell back to).
+    const std::vector<Refusal>& refusedAtStart() const { return m_refusedAtStart; }
 
     // Whether the action holds a registered key right now.
     bool isRegistered(AppAction action) const { return m_registered.count(action) != 0; }
@@ -58,7 +72,7 @@ Q_SIGNALS:
 private:
     void installHandler();
     void registerAll(const Shortcuts& shortcuts);
-    bool registerShortcut(const AppShortcut& shortcut, AppAction action);
+    Result<void, int> registerShortcut(const AppShortcut& shortcut, AppAction action);
     void unregister(AppAction action);
     void runAction(quint32 id) const;
 
@@ -70,4 +84,5 @@ private:
     Actions m_actionMap;
     bool m_suspended = false;
     std::set<AppAction> m_suspendedActions;
+    std::vector<Refusal> m_refusedAtStart;
 };
