@@ -12,6 +12,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Hotkey/HotkeyManager.h"
+#include "Support/GatedCredentialStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/OtherClientGrab.h"
@@ -328,6 +329,59 @@ TEST_F(VellisentApplicationTest, LaunchBuildsEverythingInOrderAndStartsPolling)
     // Quitting stops the poll and nothing else.
     app->applicationWillTerminate();
     EXPECT_FALSE(app->clipboardMonitor().isRunning());
+}
+
+// A keyring that waits for its unlock prompt holds up nothing: the tray menu, the hot key and
+// capture are up before it answers. Answered "locked", the old plain-text key serves this run
+// only and nothing is moved or deleted; answered with the item, the stored key is used and the
+// old copy, no longer needed, goes.
+TEST_F(VellisentApplicationTest, TrayAndHotKeyComeUpBeforeTheKeyringAnswers)
+{
+    struct Case
+    {
+        const char* name;
+        GatedCredentialStore::Answer answer;
+        QString keyInUse;
+        std::optional<QString> warning;
+        std::optional<QString> legacyLeft;
+    };
+    const Case cases[] = {
+        { "locked", GatedCredentialStore::Answer::locked, "sk-legacy",
+            SettingsStore::apiKeyNotSavedMessage(), "sk-legacy" },
+        { "found", GatedCredentialStore::Answer::found, "sk-stored", std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data;
+        InMemoryDefaultsStore settingsFile;
+        settingsFile.seed("pro_ai_api_key", QStringLiteral("sk-legacy"));
+        GatedCredentialStore keyring(c.answer, QStringLiteral("sk-stored"));
+        VellisentApplication::Environment environment;
+        environment.defaults = &settingsFile;
+        environment.credentials = &keyring;
+        environment.dataDirectory = data.path();
+        VellisentApplication app(environment);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyring.isWaiting(); }, 10000));
+
+        app.applicationDidFinishLaunching();
+        if (app.menuBarController() && !app.menuBarController()->menu()->isEmpty())
+            keyring.note("tray menu built");
+        if (app.hotkeyManager() && app.hotkeyManager()->isRegistered(AppAction::toggleDrawer))
+            keyring.note("hot key registered");
+        if (app.clipboardMonitor().isRunning())
+            keyring.note("capture running");
+        EXPECT_FALSE(app.settings().isApiKeyLoaded());
+
+        keyring.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.settings().isApiKeyLoaded(); }, 10000));
+        keyring.note("key loaded");
+        EXPECT_EQ(keyring.events(),
+            QStringList({ "keyring asked", "tray menu built", "hot key registered",
+                "capture running", "keyring answered", "key loaded" }));
+        EXPECT_EQ(app.settings().proAIAPIKey(), c.keyInUse);
+        EXPECT_EQ(app.settings().apiKeyStorageWarning(), c.warning);
+        EXPECT_EQ(settingsFile.stringValue("pro_ai_api_key"), c.legacyLeft);
+    }
 }
 
 TEST_F(VellisentApplicationTest, HotKeyErrorsReachTheBannerAndASuccessfulChangeClearsIt)
