@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,55 @@ TEST_F(LaunchAtLoginServiceTest, EntryStartsExactlyTheProgramWhateverItsPathHold
         ASSERT_TRUE(offAgain.ok()) << "unregistering what is not registered is not an error";
         EXPECT_EQ(offAgain.value(), "Launch at login disabled.");
     }
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// `cmake --install` into a fresh prefix (with a space in it): the program, a valid menu entry
+// that starts exactly it, and the hicolor icon its name points to; the installed copy then
+// registers for login with the same icon.
+TEST_F(LaunchAtLoginServiceTest, InstallPutsTheMenuEntryAndIconWhereMenusAndAutostartFindThem)
+{
+    QTemporaryDir root;
+    const QString prefix = root.path() + "/My Apps";
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(VELLISENT_CMAKE_COMMAND),
+        { "--install", QStringLiteral(VELLISENT_BUILD_DIR), "--prefix", prefix });
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().constData();
+
+    const QString program = prefix + "/bin/vellisent";
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    const QString menuEntry = prefix + "/share/applications/vellisent.desktop";
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start("desktop-file-validate", { menuEntry });
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0);
+    EXPECT_EQ(validate.readAll(), "") << "no errors, warnings or hints";
+    const auto keys = readEntry(menuEntry);
+    EXPECT_EQ(keys.value("Type"), "Application");
+    EXPECT_EQ(keys.value("Name"), "Vellisent");
+    EXPECT_TRUE(keys.value("Categories").split(';').contains("Utility"));
+    EXPECT_EQ(parseExec(keys.value("Exec")), QStringList { program });
+
+    const QString icon
+        = prefix + "/share/icons/hicolor/scalable/apps/" + keys.value("Icon") + ".svg";
+    EXPECT_TRUE(QSvgRenderer(icon).isValid()) << qPrintable(icon);
+    // The same picture as the tray's, whose contrast the tray test checks.
+    EXPECT_EQ(contents(icon),
+        contents(QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/../src/App/resources/vellisent.svg")));
+
+    const auto on = LaunchAtLoginService::apply(true, program);
+    ASSERT_TRUE(on.ok()) << qPrintable(on.error().message());
+    EXPECT_EQ(on.value(), "Launch at login enabled.");
+    EXPECT_EQ(
+        readEntry(LaunchAtLoginService::autostartEntryPath()).value("Icon"), keys.value("Icon"));
 }
 
 TEST_F(LaunchAtLoginServiceTest, ProgramThatIsNotAnInstalledExecutableOnlySavesTheChoice)

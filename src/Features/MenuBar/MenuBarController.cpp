@@ -6,9 +6,13 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
 // The icon lives in the core library, which is linked statically: its resources must be
@@ -16,6 +20,26 @@
 static void registerTrayResources()
 {
     Q_INIT_RESOURCE(vellisent_app);
+}
+
+QIcon MenuBarController::trayIcon()
+{
+    registerTrayResources();
+    // Drawn at each size trays ask for (16 and 22 px by the tray protocols, 24 to 64 px on
+    // larger panels), so no tray scales a picture made for another size. The picture carries
+    // its own dark backing and is never tinted as a mask: trays that tint do so by their own
+    // idea of the panel's colour, which is how a dark glyph vanished on dark panels.
+    QSvgRenderer renderer(QStringLiteral(":/vellisent/vellisent.svg"));
+    QIcon icon;
+    for (const int side : { 16, 22, 24, 32, 48, 64 }) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 MenuBarController::MenuBarController(SettingsStore& settings, std::function<void()> openDrawer,
@@ -48,10 +72,7 @@ MenuBarController::~MenuBarController()
 
 void MenuBarController::configure()
 {
-    registerTrayResources();
-    QIcon icon(QStringLiteral(":/vellisent/tray-icon.svg"));
-    icon.setIsMask(true);
-    m_statusItem->setIcon(icon);
+    m_statusItem->setIcon(trayIcon());
     m_statusItem->setToolTip(QStringLiteral("Vellisent"));
     configureMenu();
     m_statusItem->setContextMenu(m_menu.get());

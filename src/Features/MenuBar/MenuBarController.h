@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 class SettingsStore;
@@ -24,6 +25,9 @@ public:
         std::function<void()> clearHistory, std::function<void()> openSettings,
         std::function<void()> quit = {}, QObject* parent = nullptr);
     ~MenuBarController() override;
+
+    // The tray's picture, one pixmap per size trays ask for.
+    static QIcon trayIcon();
 
     // Gives the tray icon its image and name, then builds the menu and shows the icon.
     void configure();

@@ -6,13 +6,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -93,6 +97,42 @@ TEST_F(MenuBarControllerTest, TrayItemCarriesTheIconNameAndMenu)
     EXPECT_EQ(tray->toolTip(), "Vellisent");
     EXPECT_EQ(tray->contextMenu(), controller.menu());
     expectMenu(false);
+}
+
+// Share of the picture, laid on a plain background, that stands out from it by at least half
+// the range of lightness.
+double standingOut(const QPixmap& picture, Qt::GlobalColor background)
+{
+    QImage laid(picture.size(), QImage::Format_RGB32);
+    laid.fill(background);
+    QPainter painter(&laid);
+    painter.drawPixmap(0, 0, picture);
+    painter.end();
+    const int backgroundLightness = QColor(background).lightness();
+    int standing = 0;
+    for (int y = 0; y < laid.height(); ++y) {
+        for (int x = 0; x < laid.width(); ++x) {
+            if (std::abs(laid.pixelColor(x, y).lightness() - backgroundLightness) >= 128)
+                ++standing;
+        }
+    }
+    return double(standing) / (laid.width() * laid.height());
+}
+
+// Panels come light and dark, and trays draw the picture as it is: at every size a tray asks
+// for, a good part of it must stand out from black and from white alike.
+TEST_F(MenuBarControllerTest, TrayIconReadsOnDarkAndLightPanelsAtEverySize)
+{
+    const QIcon icon = controller.statusItem()->icon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int side : { 16, 22, 24, 32, 48, 64 }) {
+        SCOPED_TRACE(side);
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << "drawn for this size, not scaled";
+        const QPixmap picture = icon.pixmap(QSize(side, side));
+        ASSERT_EQ(picture.size(), QSize(side, side));
+        EXPECT_GE(standingOut(picture, Qt::black), 0.15);
+        EXPECT_GE(standingOut(picture, Qt::white), 0.15);
+    }
 }
 
 TEST_F(MenuBarControllerTest, PauseItemTogglesTheStoredSettingAndRebuildsTheMenu)
