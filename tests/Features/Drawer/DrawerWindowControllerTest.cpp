@@ -170,7 +170,8 @@ TEST_F(DrawerWindowControllerTest, SlidesInAtTheRightEdgeWithTheClampedWidthAndO
     closeAndWait();
     EXPECT_FALSE(controller->panel()->isVisible());
     EXPECT_FALSE(controller->isShown());
-    EXPECT_FALSE(watch.isViewable());
+    // The unmap request may still sit in the toolkit's output buffer when the panel says hidden.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.isViewable(); }, 5000));
 }
 
 TEST_F(DrawerWindowControllerTest, EveryFrameOfTheSlideShowsOnlyPaintedColumns)
