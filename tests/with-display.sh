@@ -2,15 +2,17 @@
 # Runs one test program inside its own X server (Xvfb) with a window manager (openbox) and its
 # own D-Bus session, with HOME and the XDG folders in a fresh temporary directory, so tests never
 # touch the user's desktop, files or keyring and can run side by side.
-#   with-display.sh [--keyring] PROGRAM [ARGS...]
+#   with-display.sh [--keyring | --no-display] PROGRAM [ARGS...]
 # --keyring also starts gnome-keyring's Secret Service on that session bus, unlocked.
+# --no-display gives the program only the fresh folders: no X server, no D-Bus session (pure tests).
 set -u
 
 keyring=0
-if [ "${1:-}" = "--keyring" ]; then
-  keyring=1
-  shift
-fi
+display=1
+case "${1:-}" in
+  --keyring) keyring=1; shift ;;
+  --no-display) display=0; shift ;;
+esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellisent-test.XXXXXX")
 pids=()
@@ -32,6 +34,12 @@ export XDG_CACHE_HOME="$work/cache"
 export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
 unset VELLISENT_DATA_DIR WAYLAND_DISPLAY SESSION_MANAGER
+
+if [ "$display" = 0 ]; then
+  unset DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
+  "$@"
+  exit $?
+fi
 
 # The X server picks a free display number and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &

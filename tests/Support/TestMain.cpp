@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// Every test program gets a full widget application: clipboard, hot-key and window tests
-// need the X connection and an event loop that QTest::qWait and QSignalSpy::wait can spin.
+// The entry point of tests registered as needing the display: clipboard, hot-key and window
+// tests need a widget application on the X connection and an event loop that QTest::qWait and
+// QSignalSpy::wait can spin. Pure tests use GuilessTestMain.cpp instead.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

@@ -1,0 +1,13 @@
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+// The entry point of pure tests: no widgets, no window system. A test built on it that reaches
+// for the X server or a widget fails, which keeps the pure ones honest; an event loop is still
+// there for queued signals, threads' results and QTest::qWaitFor.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
