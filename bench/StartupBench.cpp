@@ -12,13 +12,13 @@
 #include "Platform/X11Display.h"
 #include "Platform/X11Keyboard.h"
 #include "Services/Hotkey/HotkeyManager.h"
+#include "Support/BenchProbes.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -68,18 +68,6 @@ private:
     quint16 m_modifiers = 0;
 };
 
-double residentMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 void programStartToHotKey(benchmark::State& state)
 {
     const QString program
@@ -115,7 +103,7 @@ void programStartToHotKey(benchmark::State& state)
             QThread::usleep(500);
         }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        const double rss = residentMegabytes(process.processId());
+        const double rss = double(residentKiB(process.processId())) / 1024.0;
         process.terminate();
         process.waitForFinished(10000);
         if (!reached) {

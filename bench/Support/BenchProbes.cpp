@@ -21,9 +21,10 @@ void waitForPaint(const PaintWatcher& watcher)
     }
 }
 
-qint64 residentKiB()
+qint64 residentKiB(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(
+        pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }

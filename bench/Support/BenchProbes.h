@@ -17,5 +17,5 @@ protected:
 // Spins the event loop until the watcher saw a paint, or ten seconds pass.
 void waitForPaint(const PaintWatcher& watcher);
 
-// The process's resident memory (VmRSS), 0 where it cannot be read.
-qint64 residentKiB();
+// The resident memory (VmRSS) of this process, or of the process pid; 0 where it cannot be read.
+qint64 residentKiB(qint64 pid = 0);
