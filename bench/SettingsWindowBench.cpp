@@ -38,8 +38,7 @@ struct Environment
         TechTheme::setDefaultsStore(&defaults);
         settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
         snapshots = std::make_unique<SettingsSnapshotPublisher>(*settings);
-        validator = std::make_unique<AIConnectionValidator>(
-            std::make_unique<OpenAICompatibleTextAIService>(*snapshots));
+        validator = std::make_unique<AIConnectionValidator>(*snapshots);
     }
     std::unique_ptr<SettingsWindowController> makeController()
     {

@@ -205,8 +205,7 @@ void VellisentApplication::applicationDidFinishLaunching()
     m_menuBarController->configure();
 
     m_validatorSettings = std::make_unique<SettingsSnapshotPublisher>(*m_settings);
-    m_connectionValidator = std::make_unique<AIConnectionValidator>(
-        std::make_unique<OpenAICompatibleTextAIService>(*m_validatorSettings));
+    m_connectionValidator = std::make_unique<AIConnectionValidator>(*m_validatorSettings);
 
     m_settingsWindowController = std::make_unique<SettingsWindowController>(
         *m_settings, *m_conflictService,

@@ -317,8 +317,7 @@ TEST_F(AIServiceTest, TheActionsOnThePoolSendTheirPromptAndReportTheirKind)
 class AIConnectionValidatorTest : public AIServiceTest
 {
 protected:
-    AIConnectionValidator validator { std::make_unique<OpenAICompatibleTextAIService>(
-        settings.snapshot) };
+    AIConnectionValidator validator { settings.snapshot };
 };
 
 TEST_F(AIConnectionValidatorTest, PublishesTheResultBeforeTheTestEndsAndIgnoresASecondPress)
@@ -365,6 +364,19 @@ TEST_F(AIConnectionValidatorTest, AFailureIsShownBehindItsPrefixAndANewTestClear
     validator.testConnection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !validator.isTesting(); }, 30000));
     EXPECT_EQ(validator.statusMessage(), QStringLiteral("AI connection OK."));
+}
+
+// Closing the program while the endpoint stays silent: the check is ended, not waited out.
+// The time-out is longer than the test may run, so waiting for it fails the test.
+TEST_F(AIServiceTest, ClosingEndsACheckThatWaitsOnASilentEndpoint)
+{
+    server.respond("/v1/models", { 200, {}, {}, true });
+    auto validator = std::make_unique<AIConnectionValidator>(
+        settings.snapshot, OpenAICompatibleTextAIService::Options { .idleTimeoutMs = 3'600'000 });
+    validator->testConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 30000));
+    validator.reset();
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 } // namespace

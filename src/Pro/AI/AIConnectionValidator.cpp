@@ -4,11 +4,13 @@
 
 #include <QFuture>
 
-AIConnectionValidator::AIConnectionValidator(
-    std::unique_ptr<OpenAICompatibleTextAIService> service, QObject* parent)
+AIConnectionValidator::AIConnectionValidator(const SettingsSnapshotPublisher& settings,
+    OpenAICompatibleTextAIService::Options options, QObject* parent)
     : QObject(parent)
-    , m_service(std::move(service))
-{ }
+{
+    options.pool = &m_pool;
+    m_service = std::make_shared<const OpenAICompatibleTextAIService>(settings, options);
+}
 
 AIConnectionValidator::~AIConnectionValidator() = default;
 

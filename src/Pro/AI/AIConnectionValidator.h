@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Pro/ProActionPool.h"
 
 #include <QObject>
@@ -7,8 +8,6 @@
 
 #include <memory>
 #include <optional>
-
-class OpenAICompatibleTextAIService;
 
 // The model behind the settings window's connection test: runs the service's connection check
 // off the GUI thread and publishes whether a test is running and the one-line result.
@@ -20,8 +19,10 @@ class AIConnectionValidator : public QObject
     Q_OBJECT
 
 public:
-    explicit AIConnectionValidator(
-        std::unique_ptr<OpenAICompatibleTextAIService> service, QObject* parent = nullptr);
+    // The check's requests run on the validator's own pool, so closing the program ends a
+    // check that waits on a silent endpoint instead of waiting for its time-out.
+    explicit AIConnectionValidator(const SettingsSnapshotPublisher& settings,
+        OpenAICompatibleTextAIService::Options options = {}, QObject* parent = nullptr);
     ~AIConnectionValidator() override;
 
     // "AI connection OK.": the only result shown in the success colour.

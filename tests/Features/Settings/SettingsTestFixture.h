@@ -54,8 +54,7 @@ struct SettingsTestFixture
         controller.reset();
         validator.reset();
         snapshots = std::make_unique<SettingsSnapshotPublisher>(*settings);
-        validator = std::make_unique<AIConnectionValidator>(
-            std::make_unique<OpenAICompatibleTextAIService>(*snapshots));
+        validator = std::make_unique<AIConnectionValidator>(*snapshots);
         controller = std::make_unique<SettingsWindowController>(
             *settings, conflicts,
             [this](AppAction action, const AppShortcut& shortcut) {
