@@ -1,5 +1,6 @@
 #include "Features/Drawer/ClipListView.h"
 
+#include "Features/Drawer/ClipListScrollBar.h"
 #include "Utils/TechTheme.h"
 
 #include <QMouseEvent>
@@ -15,6 +16,9 @@ ClipListView::ClipListView(QWidget* parent)
     setUniformItemSizes(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The classic bar would square off the rounded frame; it stays as the scroll model only.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewportMargins(0, verticalMargin, 0, verticalMargin);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
     setAutoFillBackground(false);
@@ -26,6 +30,7 @@ ClipListView::ClipListView(QWidget* parent)
     transparentBase.setColor(QPalette::Base, Qt::transparent);
     setPalette(transparentBase);
     verticalScrollBar()->setSingleStep(20);
+    m_indicator = new ClipListScrollBar(*verticalScrollBar(), this);
 
     m_scroll.setDuration(TechTheme::springDurationMs);
     m_scroll.setEasingCurve(TechTheme::springEasing());
@@ -53,6 +58,16 @@ void ClipListView::centreOnRow(int row, bool animated)
     m_scroll.setStartValue(bar->value());
     m_scroll.setEndValue(target);
     m_scroll.start();
+}
+
+void ClipListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    // In the rows' side margin, clear of the frame's rounded corners.
+    constexpr int cornerClearance = 8;
+    m_indicator->setGeometry(width() - ClipListScrollBar::barWidth, cornerClearance,
+        ClipListScrollBar::barWidth, std::max(0, height() - 2 * cornerClearance));
+    m_indicator->raise();
 }
 
 void ClipListView::mousePressEvent(QMouseEvent* event)

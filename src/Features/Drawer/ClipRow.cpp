@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRegularExpression>
 
 namespace {
@@ -17,6 +18,8 @@ constexpr qreal spacing = 10;
 constexpr qreal timeMinimumWidth = 42;
 constexpr qreal ellipsisWidth = 18;
 constexpr qreal narrowTextWidth = 100;
+// Room around the selected row's chrome for its shadow.
+constexpr qreal chromeMargin = 8;
 
 QString capitalisedWords(const QString& text)
 {
@@ -30,21 +33,59 @@ QString capitalisedWords(const QString& text)
     return words.join(QLatin1Char(' '));
 }
 
-QFont indexFont()
+// The row's fonts and their metrics, made once: every visible row is painted on each scroll
+// step, and building a font's metrics is the costly part of a row.
+struct RowFonts
 {
-    return TechTheme::monospacedFont(12, QFont::Medium);
+    QFont index = TechTheme::monospacedFont(12, QFont::Medium);
+    QFont title = TechTheme::systemFont(13, QFont::Bold);
+    QFont subtitle = TechTheme::systemFont(10, QFont::Medium);
+    QFont time = TechTheme::monospacedFont(11, QFont::Medium);
+    QFontMetricsF titleMetrics { title };
+    QFontMetricsF subtitleMetrics { subtitle };
+    QFontMetricsF timeMetrics { time };
+};
+
+const RowFonts& rowFonts()
+{
+    static const RowFonts fonts;
+    return fonts;
 }
-QFont titleFont()
+
+// The selected row's chrome (shadow, fill and outline) for one size and palette, painted once
+// and then only copied: the soft shadow alone is several antialiased path fills.
+const QPixmap& selectedChrome(const QSizeF& size, qreal ratio, const ThemePalette& p)
 {
-    return TechTheme::systemFont(13, QFont::Bold);
-}
-QFont subtitleFont()
-{
-    return TechTheme::systemFont(10, QFont::Medium);
-}
-QFont timeFont()
-{
-    return TechTheme::monospacedFont(11, QFont::Medium);
+    static QPixmap cached;
+    static QString cachedKey;
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(p.surface.name(QColor::HexArgb), p.line.name(QColor::HexArgb))
+                            .arg(ThemePalette::withOpacity(p.line, 0.5).name(QColor::HexArgb));
+    if (key == cachedKey && !cached.isNull()) {
+        return cached;
+    }
+    cachedKey = key;
+    const QSize pixels
+        = (QSizeF(size.width() + 2 * chromeMargin, size.height() + 2 * chromeMargin) * ratio)
+              .toSize();
+    cached = QPixmap(pixels);
+    cached.setDevicePixelRatio(ratio);
+    cached.fill(Qt::transparent);
+    QPainter painter(&cached);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath shape;
+    shape.addRoundedRect(
+        QRectF(QPointF(chromeMargin, chromeMargin), size).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    TechTheme::paintSoftShadow(
+        painter, shape, ThemePalette::withOpacity(p.line, 0.5), 4, QPointF(0, 2));
+    painter.fillPath(shape, p.surface);
+    painter.setPen(QPen(p.line, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    return cached;
 }
 
 } // namespace
@@ -118,34 +159,64 @@ ClipRow::Texts ClipRow::texts(const ClipItem& clip, const QLocale& locale)
         systemImage(clip) };
 }
 
+ClipRow::Columns ClipRow::columns(const QRectF& rect, const QString& time)
+{
+    Columns columns;
+    const QRectF content = rect.adjusted(insetX, insetY, -insetX, -insetY);
+    const qreal leading = indexWidth + groupSpacing;
+    const qreal thumbnailStart = content.left() + leading + dotSize + spacing;
+    const qreal timeWidth
+        = std::max(timeMinimumWidth, rowFonts().timeMetrics.horizontalAdvance(time) + 1);
+    const qreal half = rect.width() / 2;
+    // The title's width with the ellipsis out of the count: it is the first to give way.
+    qreal left = thumbnailStart + thumbnailWidth + spacing;
+    qreal room = content.right() - (timeWidth + spacing) - left;
+    if (room < half) {
+        columns.time = false;
+        room += timeWidth + spacing;
+    }
+    if (room < half) {
+        columns.index = false;
+        left -= leading;
+        room += leading;
+    }
+    // Once a column has gone, the ellipsis may not take the title below half the row either.
+    const qreal titleMinimum = columns.time ? narrowTextWidth : std::max(narrowTextWidth, half);
+    columns.ellipsis = room - (ellipsisWidth + spacing) >= titleMinimum;
+    if (columns.ellipsis) {
+        room -= ellipsisWidth + spacing;
+    }
+    columns.title = QRectF(left, content.top(), std::max<qreal>(0, room), content.height());
+    return columns;
+}
+
 void ClipRow::paint(QPainter& painter, const QRectF& rect, const Texts& texts, int index,
     bool isSelected, const QImage& thumbnail, bool loading)
 {
     const ThemePalette p = TechTheme::activePalette();
+    const RowFonts& fonts = rowFonts();
+    const Columns layout = columns(rect, texts.time);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     if (isSelected) {
-        QPainterPath shape;
-        shape.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        TechTheme::paintSoftShadow(
-            painter, shape, ThemePalette::withOpacity(p.line, 0.5), 4, QPointF(0, 2));
-        painter.fillPath(shape, p.surface);
-        painter.setPen(QPen(p.line, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        painter.drawPixmap(rect.topLeft() - QPointF(chromeMargin, chromeMargin),
+            selectedChrome(rect.size(), ratio, p));
     }
 
     const QRectF content = rect.adjusted(insetX, insetY, -insetX, -insetY);
     qreal x = content.left();
     const qreal midY = content.center().y();
 
-    // Longer numbers are not cut: they grow to the left into the inset.
-    painter.setFont(indexFont());
-    painter.setPen(p.muted);
-    painter.drawText(QRectF(x, content.top(), indexWidth, content.height()),
-        Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, QString::number(index));
-    x += indexWidth + groupSpacing;
+    if (layout.index) {
+        // Longer numbers are not cut: they grow to the left into the inset.
+        painter.setFont(fonts.index);
+        painter.setPen(p.muted);
+        painter.drawText(QRectF(x, content.top(), indexWidth, content.height()),
+            Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, QString::number(index));
+        x += indexWidth + groupSpacing;
+    }
     if (isSelected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(p.success);
@@ -174,42 +245,36 @@ void ClipRow::paint(QPainter& painter, const QRectF& rect, const Texts& texts, i
     painter.setPen(QPen(ThemePalette::withOpacity(p.line, 0.8), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(thumbShape);
-    x += thumbnailWidth + spacing;
 
-    const QFontMetricsF timeMetrics(timeFont());
-    const qreal timeWidth
-        = std::max(timeMinimumWidth, timeMetrics.horizontalAdvance(texts.time) + 1);
-    const qreal right = content.right();
-    // In the narrowest drawers the ellipsis symbol gives its room to the title.
-    const qreal fullTextWidth = right - ellipsisWidth - spacing - timeWidth - spacing - x;
-    const bool showEllipsis = fullTextWidth >= narrowTextWidth;
-    const QRectF ellipsisBox(right - ellipsisWidth, content.top(), ellipsisWidth, content.height());
-    const qreal timeRight = showEllipsis ? ellipsisBox.left() - spacing : right;
-    const QRectF timeBox(timeRight - timeWidth, content.top(), timeWidth, content.height());
-    const qreal textWidth = std::max<qreal>(0, timeBox.left() - spacing - x);
-
-    const QFontMetricsF titleMetrics(titleFont());
-    const QFontMetricsF subtitleMetrics(subtitleFont());
-    const qreal stackHeight = titleMetrics.height() + 3 + subtitleMetrics.height();
+    const QRectF text = layout.title;
+    const qreal stackHeight = fonts.titleMetrics.height() + 3 + fonts.subtitleMetrics.height();
     const qreal top = midY - stackHeight / 2;
-    painter.setFont(titleFont());
+    painter.setFont(fonts.title);
     painter.setPen(p.text);
-    painter.drawText(QRectF(x, top, textWidth, titleMetrics.height()),
+    painter.drawText(QRectF(text.left(), top, text.width(), fonts.titleMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        titleMetrics.elidedText(texts.title, Qt::ElideMiddle, textWidth));
-    painter.setFont(subtitleFont());
+        fonts.titleMetrics.elidedText(texts.title, Qt::ElideMiddle, text.width()));
+    painter.setFont(fonts.subtitle);
     painter.setPen(p.muted);
-    painter.drawText(
-        QRectF(x, top + titleMetrics.height() + 3, textWidth, subtitleMetrics.height()),
+    painter.drawText(QRectF(text.left(), top + fonts.titleMetrics.height() + 3, text.width(),
+                         fonts.subtitleMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        subtitleMetrics.elidedText(texts.subtitle, Qt::ElideRight, textWidth));
+        fonts.subtitleMetrics.elidedText(texts.subtitle, Qt::ElideRight, text.width()));
 
-    painter.setFont(timeFont());
-    painter.setPen(p.muted);
-    painter.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, texts.time);
-    if (showEllipsis) {
+    qreal right = content.right();
+    if (layout.ellipsis) {
+        const QRectF ellipsisBox(
+            right - ellipsisWidth, content.top(), ellipsisWidth, content.height());
         TechTheme::paintSymbol(
             painter, QStringLiteral("ellipsis"), ellipsisBox, 13, p.muted, QFont::DemiBold);
+        right = ellipsisBox.left() - spacing;
+    }
+    if (layout.time) {
+        painter.setFont(fonts.time);
+        painter.setPen(p.muted);
+        painter.drawText(QRectF(text.right() + spacing, content.top(),
+                             right - text.right() - spacing, content.height()),
+            Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, texts.time);
     }
     painter.restore();
 }

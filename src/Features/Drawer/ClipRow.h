@@ -46,6 +46,20 @@ public:
     static std::optional<QString> thumbnailPath(const ClipItem& clip);
     static Texts texts(const ClipItem& clip, const QLocale& locale = QLocale());
 
+    // Which columns a row of that width shows, and the title's share. The title keeps at
+    // least half the row: in a narrow drawer the time goes first and then the index (the
+    // selection dot stays), and the ellipsis with them. At the usual widths every column
+    // shows, the ellipsis only giving way when the title would be under 100 pixels.
+    struct Columns
+    {
+        bool index = true;
+        bool time = true;
+        bool ellipsis = true;
+        QRectF title; // the title's and subtitle's column, across the whole content height
+        bool operator==(const Columns&) const = default;
+    };
+    static Columns columns(const QRectF& rect, const QString& time);
+
     // Paints the row into rect. thumbnail is the decoded picture when one is ready (a null
     // image means none); loading true leaves the frame empty rather than flashing the symbol.
     static void paint(QPainter& painter, const QRectF& rect, const Texts& texts, int index,

@@ -34,7 +34,9 @@ void ClipRowDelegate::paint(
         m_model.isSelected(row), thumbnail, loading);
 }
 
-QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), ClipRow::height + rowSpacing);
+    // No width of its own: the list makes every row as wide as its viewport. A width taken
+    // from the options would be remembered with the uniform row size and outlast a narrowing.
+    return QSize(0, ClipRow::height + rowSpacing);
 }

@@ -11,6 +11,9 @@ namespace {
 
 constexpr int inset = 4;
 constexpr int labelMargin = 12;
+constexpr int labelPadding = 4;
+constexpr qreal minimumLabelScale = 0.7;
+const QString mediaSymbol = QStringLiteral("photo.artframe");
 
 QFont tabFont()
 {
@@ -40,6 +43,37 @@ QRect DrawerFilterBar::tabRect(int index) const
     const int count = std::max<int>(1, static_cast<int>(m_titles.size()));
     const qreal width = (this->width() - 2.0 * inset) / count;
     return QRectF(inset + index * width, inset, width, height() - 2.0 * inset).toRect();
+}
+
+QFont DrawerFilterBar::labelFont() const
+{
+    if (m_labelFont) {
+        return *m_labelFont;
+    }
+    const QFont full = tabFont();
+    // Measured with the media tab's symbol, so that selecting it never changes the size.
+    const qreal room = std::max<qreal>(1, tabRect(0).width() - 2.0 * labelPadding);
+    qreal scale = 1.0;
+    for (int i = 0; i < m_titles.size(); ++i) {
+        const qreal natural = TechTheme::labelWidth(
+            m_titles.at(i).toUpper(), i == m_mediaIndex ? mediaSymbol : QString(), full);
+        if (natural > room) {
+            scale = std::min(scale, room / natural);
+        }
+    }
+    QFont font = full;
+    if (scale < 1.0) {
+        scale = std::max(minimumLabelScale, scale);
+        font.setPixelSize(std::max(1, static_cast<int>(std::floor(full.pixelSize() * scale))));
+    }
+    m_labelFont = font;
+    return font;
+}
+
+void DrawerFilterBar::resizeEvent(QResizeEvent* event)
+{
+    m_labelFont.reset();
+    QWidget::resizeEvent(event);
 }
 
 QSize DrawerFilterBar::sizeHint() const
@@ -78,6 +112,7 @@ void DrawerFilterBar::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
 
+    const QFont font = labelFont();
     for (int i = 0; i < m_titles.size(); ++i) {
         const QRectF tab = tabRect(i);
         const bool selected = i == m_selected;
@@ -86,9 +121,9 @@ void DrawerFilterBar::paintEvent(QPaintEvent*)
             fill.addRoundedRect(tab, 8, 8);
             painter.fillPath(fill, ThemePalette::withOpacity(p.success, 0.15));
         }
-        const QString symbol
-            = selected && i == m_mediaIndex ? QStringLiteral("photo.artframe") : QString();
-        TechTheme::paintFittedLabel(painter, tab.adjusted(4, 0, -4, 0), m_titles.at(i).toUpper(),
-            symbol, tabFont(), selected ? p.success : p.muted, 0.7);
+        const QString symbol = selected && i == m_mediaIndex ? mediaSymbol : QString();
+        // Already small enough for the longest label: a label that still does not fit is cut.
+        TechTheme::paintFittedLabel(painter, tab.adjusted(labelPadding, 0, -labelPadding, 0),
+            m_titles.at(i).toUpper(), symbol, font, selected ? p.success : p.muted, 1.0);
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 // The four filter tabs sharing the row equally. The tab titles are given; the one at
 // `mediaIndex` shows a picture symbol while it is selected.
@@ -17,6 +20,9 @@ public:
     QStringList titles() const { return m_titles; }
     // Where tab `index` lies, for clicks and tests.
     QRect tabRect(int index) const;
+    // The one font every tab's label is drawn in at the current width: the full size, or
+    // smaller (down to 0.7 of it) when the longest label would not fit its tab.
+    QFont labelFont() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -26,10 +32,12 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QStringList m_titles;
     int m_mediaIndex;
     int m_selected = 0;
+    mutable std::optional<QFont> m_labelFont;
 };

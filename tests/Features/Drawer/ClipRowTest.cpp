@@ -111,6 +111,46 @@ TEST(ClipRowTest, TimeOfDayInTheLocaleAndTitleOnOneLine)
     EXPECT_EQ(texts.time, QStringLiteral("14:05"));
 }
 
+TEST(ClipRowTest, NarrowRowsGiveUpTimeAndThenIndexBeforeTheTitleFallsBelowHalf)
+{
+    // Row widths of the list in drawers of 320, 340, 420 and 520 pixels, and narrower ones
+    // than the drawer allows.
+    struct Case
+    {
+        int rowWidth;
+        bool index;
+        bool time;
+        bool ellipsis;
+    };
+    const Case cases[] = {
+        { 472, true, true, true },
+        { 372, true, true, true },
+        { 292, true, false, false },
+        { 272, true, false, false },
+        { 180, false, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rowWidth);
+        const ClipRow::Columns columns
+            = ClipRow::columns(QRectF(0, 0, c.rowWidth, ClipRow::height), QStringLiteral("14:05"));
+        EXPECT_EQ(columns.index, c.index);
+        EXPECT_EQ(columns.time, c.time);
+        EXPECT_EQ(columns.ellipsis, c.ellipsis);
+    }
+    // At every width the title keeps half the row, unless nothing is left to give way.
+    for (int width = 200; width <= 600; width += 4) {
+        SCOPED_TRACE(width);
+        const ClipRow::Columns columns
+            = ClipRow::columns(QRectF(8, 4, width, ClipRow::height), QStringLiteral("14:05"));
+        if (columns.index) {
+            EXPECT_GE(columns.title.width(), width / 2.0 - (columns.time ? 28 : 0))
+                << "only the ellipsis of a full row may take the title under half";
+        }
+        EXPECT_GE(columns.title.left(), 8 + ClipRow::insetX + ClipRow::thumbnailWidth);
+        EXPECT_LE(columns.title.right(), 8 + width - ClipRow::insetX);
+    }
+}
+
 QString writePng(const QTemporaryDir& dir, const QString& name, QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 #include "Features/Drawer/DrawerView.h"
 
 #include "Features/Drawer/ClipListModel.h"
+#include "Features/Drawer/ClipListScrollBar.h"
 #include "Features/Drawer/ClipListView.h"
 #include "Features/Drawer/ClipRowDelegate.h"
 #include "Features/Drawer/DrawerAlertSheet.h"
@@ -17,9 +18,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,48 @@ TEST_F(DrawerViewTest, SearchAndFilterTabsReachTheMonitor)
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(f.monitor->filter(), ClipFilter::text);
     EXPECT_EQ(listedIds(), (QStringList { banana.id, apple.id }));
+}
+
+TEST_F(DrawerViewTest, ListScrollsWithAThemedIndicatorInsideItsFrame)
+{
+    ClipListView* list = view->clipList();
+    ClipListScrollBar* indicator = list->scrollIndicator();
+    EXPECT_FALSE(indicator->isVisible()); // nothing to scroll yet
+    for (int i = 0; i < 40; ++i) {
+        f.add(ClipType::text, QStringLiteral("clip %1").arg(i));
+    }
+    QScrollBar* model = list->verticalScrollBar();
+    QTRY_VERIFY(model->maximum() > 0);
+    // No classic bar beside the rows; the indicator lies over the rows' right margin, clear of
+    // the frame's rounded corners.
+    EXPECT_FALSE(model->isVisible());
+    ASSERT_TRUE(indicator->isVisible());
+    const QRect bar = indicator->geometry();
+    EXPECT_EQ(bar.right(), list->width() - 1);
+    EXPECT_LE(bar.width(), ClipRowDelegate::sideMargin);
+    EXPECT_GE(bar.top(), 8);
+    EXPECT_LE(bar.bottom(), list->height() - 9);
+    EXPECT_EQ(indicator->handleRect().top(), 0);
+
+    // Dragging the handle to the end scrolls to the last row; a press above it moves up a
+    // page; the wheel over the rows moves the same scroll position and the handle follows.
+    const QPoint grab = indicator->handleRect().center();
+    QTest::mousePress(indicator, Qt::LeftButton, {}, grab);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(grab.x(), bar.height() + 50),
+        indicator->mapToGlobal(QPointF(grab.x(), bar.height() + 50)), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(indicator, &drag);
+    QTest::mouseRelease(indicator, Qt::LeftButton, {}, QPoint(grab.x(), bar.height() - 1));
+    EXPECT_EQ(model->value(), model->maximum());
+    EXPECT_EQ(indicator->handleRect().bottom(), bar.height() - 1);
+    QTest::mouseClick(indicator, Qt::LeftButton, {}, QPoint(grab.x(), 2));
+    EXPECT_EQ(model->value(), model->maximum() - model->pageStep());
+
+    const int before = model->value();
+    QWheelEvent wheel(QPointF(50, 50), list->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+        QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_LT(model->value(), before);
 }
 
 TEST_F(DrawerViewTest, ArrowsMoveOneRowPerPressAndReturnPastesOnce)
