@@ -105,6 +105,28 @@ QPainterPath shieldPath(qreal s)
     return path;
 }
 
+// A box seen from above a corner: the outline in one pen, the edges meeting at the near corner
+// in another (solid for a closed box, dashed for a see-through one).
+void isometricBox(QPainter& p, qreal s, const QPen& outline, const QPen& inner)
+{
+    p.setPen(outline);
+    p.drawPolygon(QPolygonF({ { 0.5 * s, 0.08 * s }, { 0.9 * s, 0.28 * s }, { 0.9 * s, 0.72 * s },
+        { 0.5 * s, 0.92 * s }, { 0.1 * s, 0.72 * s }, { 0.1 * s, 0.28 * s } }));
+    p.setPen(inner);
+    p.drawPolyline(
+        QPolygonF({ { 0.1 * s, 0.28 * s }, { 0.5 * s, 0.48 * s }, { 0.9 * s, 0.28 * s } }));
+    p.drawLine(QPointF(0.5 * s, 0.48 * s), QPointF(0.5 * s, 0.92 * s));
+    p.setPen(outline);
+}
+
+// A chevron from its two ends' height to its tip's, as fractions of the symbol.
+void chevron(QPainter& p, qreal s, qreal w, const QColor& c, qreal ends, qreal tip)
+{
+    p.setPen(strokePen(c, w));
+    p.drawPolyline(
+        QPolygonF({ { 0.2 * s, ends * s }, { 0.5 * s, tip * s }, { 0.8 * s, ends * s } }));
+}
+
 const std::unordered_map<std::string, SymbolPainter>& symbols()
 {
     static const std::unordered_map<std::string, SymbolPainter> table {
@@ -345,15 +367,11 @@ const std::unordered_map<std::string, SymbolPainter>& symbols()
             } },
         { "chevron.up",
             [](QPainter& p, qreal s, qreal w, const QColor& c) {
-                p.setPen(strokePen(c, w));
-                p.drawPolyline(QPolygonF(
-                    { { 0.2 * s, 0.66 * s }, { 0.5 * s, 0.34 * s }, { 0.8 * s, 0.66 * s } }));
+                chevron(p, s, w, c, 0.66, 0.34);
             } },
         { "chevron.down",
             [](QPainter& p, qreal s, qreal w, const QColor& c) {
-                p.setPen(strokePen(c, w));
-                p.drawPolyline(QPolygonF(
-                    { { 0.2 * s, 0.34 * s }, { 0.5 * s, 0.66 * s }, { 0.8 * s, 0.34 * s } }));
+                chevron(p, s, w, c, 0.34, 0.66);
             } },
         { "power",
             [](QPainter& p, qreal s, qreal w, const QColor& c) {
@@ -396,27 +414,14 @@ const std::unordered_map<std::string, SymbolPainter>& symbols()
             } },
         { "shippingbox",
             [](QPainter& p, qreal s, qreal w, const QColor& c) {
-                p.setPen(strokePen(c, w));
-                p.drawPolygon(
-                    QPolygonF({ { 0.5 * s, 0.08 * s }, { 0.9 * s, 0.28 * s }, { 0.9 * s, 0.72 * s },
-                        { 0.5 * s, 0.92 * s }, { 0.1 * s, 0.72 * s }, { 0.1 * s, 0.28 * s } }));
-                p.drawPolyline(QPolygonF(
-                    { { 0.1 * s, 0.28 * s }, { 0.5 * s, 0.48 * s }, { 0.9 * s, 0.28 * s } }));
-                p.drawLine(QPointF(0.5 * s, 0.48 * s), QPointF(0.5 * s, 0.92 * s));
+                isometricBox(p, s, strokePen(c, w), strokePen(c, w));
                 p.drawLine(QPointF(0.3 * s, 0.18 * s), QPointF(0.7 * s, 0.38 * s));
             } },
         { "cube.transparent",
             [](QPainter& p, qreal s, qreal w, const QColor& c) {
-                p.setPen(strokePen(c, w));
-                p.drawPolygon(
-                    QPolygonF({ { 0.5 * s, 0.08 * s }, { 0.9 * s, 0.28 * s }, { 0.9 * s, 0.72 * s },
-                        { 0.5 * s, 0.92 * s }, { 0.1 * s, 0.72 * s }, { 0.1 * s, 0.28 * s } }));
                 QPen dashed = strokePen(c, w * 0.8);
                 dashed.setDashPattern({ 1.5, 1.8 });
-                p.setPen(dashed);
-                p.drawPolyline(QPolygonF(
-                    { { 0.1 * s, 0.28 * s }, { 0.5 * s, 0.48 * s }, { 0.9 * s, 0.28 * s } }));
-                p.drawLine(QPointF(0.5 * s, 0.48 * s), QPointF(0.5 * s, 0.92 * s));
+                isometricBox(p, s, strokePen(c, w), dashed);
             } },
         { "text.book.closed",
             [](QPainter& p, qreal s, qreal w, const QColor& c) {
