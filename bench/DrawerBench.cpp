@@ -26,12 +26,12 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/BenchProbes.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -50,22 +50,6 @@
 namespace {
 
 constexpr int clipCount = 5000;
-
-// Notes when a widget has been painted.
-class PaintWatcher : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            painted = true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 const QStringList words { "invoice", "meeting", "deploy", "kernel", "budget", "review", "release",
     "holiday", "server", "contract", "pipeline", "design", "schedule", "report", "backup",
@@ -144,16 +128,6 @@ std::unique_ptr<DrawerWindowController> makeController()
         lib.pointerMonitor, lib.windowManager);
 }
 
-// Spins the event loop until watcher saw a paint (or 5 s pass).
-void waitForPaint(PaintWatcher& watcher)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!watcher.painted && guard.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 void waitHidden(DrawerWindowController& controller)
 {
     controller.close();
@@ -162,20 +136,6 @@ void waitHidden(DrawerWindowController& controller)
     while (controller.isShown() && guard.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    return 0;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -223,10 +183,12 @@ private:
             auto attributesCookie = xcb_get_window_attributes(connection, m_window);
             auto geometryCookie = xcb_get_geometry(connection, m_window);
             auto positionCookie = xcb_translate_coordinates(connection, m_window, root, 0, 0);
-            auto* attributes
-                = xcb_get_window_attributes_reply(connection, attributesCookie, nullptr);
-            auto* geometry = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
-            auto* position = xcb_translate_coordinates_reply(connection, positionCookie, nullptr);
+            const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
+            const XcbReply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+            const XcbReply<xcb_translate_coordinates_reply_t> position(
+                xcb_translate_coordinates_reply(connection, positionCookie, nullptr));
             Sample sample { Clock::now(), 0, 0 };
             if (attributes && geometry && position
                 && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
@@ -235,9 +197,6 @@ private:
                 sample.left = from;
                 sample.visible = std::max(0, to - from);
             }
-            free(attributes);
-            free(geometry);
-            free(position);
             if (sample.left != last.left || sample.visible != last.visible) {
                 m_samples.push_back(sample);
                 last = sample;
@@ -354,7 +313,8 @@ void BM_SlideFrame(benchmark::State& state)
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        const XcbReply<xcb_get_input_focus_reply_t> synced(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
     controller->showSlideFrame(full);
     waitHidden(*controller);

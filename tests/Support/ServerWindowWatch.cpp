@@ -37,18 +37,24 @@ ServerWindowWatch::~ServerWindowWatch()
     }
 }
 
+void ServerWindowWatch::syncWithApplication() const
+{
+    // A round trip on the application's connection: the server has handled every request it
+    // sent before anything is asked on ours.
+    if (xcb_connection_t* application = X11Display::qtConnection()) {
+        const XcbReply<xcb_get_input_focus_reply_t> synced(
+            xcb_get_input_focus_reply(application, xcb_get_input_focus(application), nullptr));
+    }
+}
+
 QList<QRect> ServerWindowWatch::placements()
 {
     QList<QRect> result;
     if (!m_connection) {
         return result;
     }
-    // A round trip on the application's connection: the server has handled every request it
-    // sent. One on ours: every event those requests caused has reached us.
-    if (xcb_connection_t* application = X11Display::qtConnection()) {
-        const XcbReply<xcb_get_input_focus_reply_t> synced(
-            xcb_get_input_focus_reply(application, xcb_get_input_focus(application), nullptr));
-    }
+    syncWithApplication();
+    // A round trip on ours: every event those requests caused has reached us.
     const XcbReply<xcb_get_input_focus_reply_t> synced(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     while (xcb_generic_event_t* raw = xcb_poll_for_event(m_connection)) {
@@ -65,6 +71,18 @@ QList<QRect> ServerWindowWatch::placements()
 
 QRect ServerWindowWatch::geometry() const
 {
+    syncWithApplication();
+    return queryGeometry();
+}
+
+bool ServerWindowWatch::isViewable() const
+{
+    syncWithApplication();
+    return queryViewable();
+}
+
+QRect ServerWindowWatch::queryGeometry() const
+{
     if (!m_connection) {
         return {};
     }
@@ -78,7 +96,7 @@ QRect ServerWindowWatch::geometry() const
     return QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
 }
 
-bool ServerWindowWatch::isViewable() const
+bool ServerWindowWatch::queryViewable() const
 {
     if (!m_connection) {
         return false;
@@ -116,9 +134,11 @@ ServerWindowWatch::Snapshot ServerWindowWatch::snapshot() const
     if (!m_connection) {
         return result;
     }
+    // Not while the server is grabbed: the application's connection would wait for it.
+    syncWithApplication();
     xcb_grab_server(m_connection);
-    if (isViewable()) {
-        result.geometry = geometry();
+    if (queryViewable()) {
+        result.geometry = queryGeometry();
         const QRect visible = result.geometry.intersected(m_screen);
         result.firstColumn = visible.x() - result.geometry.x();
         result.visible = screenImage(visible);

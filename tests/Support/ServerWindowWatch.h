@@ -24,7 +24,8 @@ public:
     // sure the server has handled all the application's requests sent so far.
     QList<QRect> placements();
 
-    // The window's place on screen now, and whether it is shown.
+    // The window's place on screen now, and whether it is shown, once the server has handled
+    // the application's requests so far.
     QRect geometry() const;
     bool isViewable() const;
 
@@ -42,6 +43,10 @@ public:
     Snapshot snapshot() const;
 
 private:
+    void syncWithApplication() const;
+    QRect queryGeometry() const;
+    bool queryViewable() const;
+
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
     xcb_window_t m_root = 0;
