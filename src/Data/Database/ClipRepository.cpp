@@ -1,9 +1,13 @@
 #include "Data/Database/ClipRepository.h"
 
+#include "Data/Database/ClipListQuery.h"
+#include "Data/Database/ClipTextMatch.h"
+#include "Data/Database/SqliteStatement.h"
 #include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <climits>
 #include <fcntl.h>
@@ -81,88 +85,6 @@ constexpr const char* pruneStatement = "DELETE FROM clips\n"
                                        "    LIMIT -1 OFFSET ?\n"
                                        ")";
 
-// The user's search text goes into a bound LIKE pattern; these keep "%", "_" and the escape
-// character itself literal, so searching "50%" finds "50%" and not "500".
-constexpr const char* searchCondition = "plain_text LIKE ? ESCAPE '\\'";
-
-QString likePattern(const QString& search)
-{
-    QString escaped;
-    escaped.reserve(search.size() + 8);
-    for (const QChar c : search) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) {
-            escaped += QLatin1Char('\\');
-        }
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
-const char* filterCondition(ClipFilter filter)
-{
-    switch (filter) {
-    case ClipFilter::all:
-        return nullptr;
-    case ClipFilter::text:
-        return "type IN ('text', 'rtf', 'html')";
-    case ClipFilter::media:
-        return "type = 'media'";
-    case ClipFilter::document:
-        return "type = 'document'";
-    }
-    return nullptr;
-}
-
-// Owns one prepared statement; a connection that never opened fails to prepare like any
-// other error instead of handing SQLite a null handle.
-class Statement
-{
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (db) {
-            m_result = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool prepared() const { return m_result == SQLITE_OK && m_statement; }
-    sqlite3_stmt* get() const { return m_statement; }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-    int m_result = SQLITE_MISUSE;
-};
-
-// Bound with the explicit byte length, so text holding U+0000 is stored whole.
-void bindText(sqlite3_stmt* statement, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text64(statement, index, utf8.constData(),
-        static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-void bindOptionalText(sqlite3_stmt* statement, int index, const std::optional<QString>& text)
-{
-    if (text) {
-        bindText(statement, index, *text);
-    } else {
-        sqlite3_bind_null(statement, index);
-    }
-}
-
-std::optional<QString> columnText(sqlite3_stmt* statement, int column)
-{
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const int length = sqlite3_column_bytes(statement, column);
-    return bytes ? QString::fromUtf8(bytes, length) : QString();
-}
-
 } // namespace
 
 ClipRepository::ClipRepository(const QString& databasePath)
@@ -237,6 +159,7 @@ bool ClipRepository::openConnection()
     // Another program holding the file (a backup, a sqlite3 shell) delays a statement a
     // little, then it fails as busy and the caller tries again later.
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    ClipTextMatch::install(m_db);
     return true;
 }
 
@@ -257,7 +180,7 @@ bool ClipRepository::isReadableDatabase() const
 void ClipRepository::migrate()
 {
     for (const char* sql : schemaStatements) {
-        Statement statement(m_db, sql);
+        SqliteStatement statement(m_db, sql);
         if (statement.prepared()) {
             sqlite3_step(statement.get());
         }
@@ -282,7 +205,10 @@ QString ClipRepository::lastMessage() const
 Result<void, RepositoryError> ClipRepository::execute(
     const char* sql, const std::function<void(sqlite3_stmt*)>& binder) const
 {
-    Statement statement(m_db, sql);
+    // A search reading the file meanwhile steps aside until the write is through.
+    m_writesPending->fetch_add(1);
+    const auto done = qScopeGuard([this] { m_writesPending->fetch_sub(1); });
+    SqliteStatement statement(m_db, sql);
     if (!statement.prepared()) {
         return Result<void, RepositoryError>::failure(
             RepositoryError::prepareFailed(lastMessage(), isBusyCode(m_db)));
@@ -301,7 +227,7 @@ QStringList ClipRepository::collectPaths(
     const char* sql, const std::function<void(sqlite3_stmt*)>& binder) const
 {
     QStringList paths;
-    Statement statement(m_db, sql);
+    SqliteStatement statement(m_db, sql);
     if (!statement.prepared()) {
         return paths;
     }
@@ -309,7 +235,7 @@ QStringList ClipRepository::collectPaths(
         binder(statement.get());
     }
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-        if (auto path = columnText(statement.get(), 0)) {
+        if (auto path = SqliteStatement::columnText(statement.get(), 0)) {
             paths.append(*path);
         }
     }
@@ -319,130 +245,58 @@ QStringList ClipRepository::collectPaths(
 Result<void, RepositoryError> ClipRepository::insert(const ClipItem& item)
 {
     return execute(insertStatement, [&item](sqlite3_stmt* statement) {
-        bindText(statement, 1, item.id);
+        SqliteStatement::bindText(statement, 1, item.id);
         sqlite3_bind_double(statement, 2, item.createdAt);
-        bindText(statement, 3, rawValue(item.type));
-        bindOptionalText(statement, 4, item.plainText);
-        bindOptionalText(statement, 5, item.payloadPath);
-        bindOptionalText(statement, 6, item.sourceApp);
+        SqliteStatement::bindText(statement, 3, rawValue(item.type));
+        SqliteStatement::bindOptionalText(statement, 4, item.plainText);
+        SqliteStatement::bindOptionalText(statement, 5, item.payloadPath);
+        SqliteStatement::bindOptionalText(statement, 6, item.sourceApp);
         sqlite3_bind_int(statement, 7, item.isPinned ? 1 : 0);
-        bindText(statement, 8, item.contentHash);
-        bindText(statement, 9, rawValue(item.origin));
-        bindOptionalText(statement, 10, item.derivedFromClipID);
+        SqliteStatement::bindText(statement, 8, item.contentHash);
+        SqliteStatement::bindText(statement, 9, rawValue(item.origin));
+        SqliteStatement::bindOptionalText(statement, 10, item.derivedFromClipID);
     });
 }
 
 QList<ClipItem> ClipRepository::fetch(const QString& search, ClipFilter filter, int limit) const
 {
-    constexpr int prefixBytes = (kListTextPrefix + 1) * 4;
-    QList<QByteArray> conditions;
-    QStringList boundTexts;
-    if (!search.trimmed().isEmpty()) {
-        conditions.append(searchCondition);
-        boundTexts.append(likePattern(search));
-    }
-    if (const char* condition = filterCondition(filter)) {
-        conditions.append(condition);
-    }
-    QByteArray where;
-    if (!conditions.isEmpty()) {
-        where = "WHERE " + conditions.join(" AND ");
-    }
-    // The prefix is cut from the UTF-8 bytes (SQLite's text functions would stop at a U+0000):
-    // enough bytes for one character more than the prefix, however wide the characters.
-    // (substr gives NULL for an empty text, hence the ifnull.)
-    const QByteArray sql
-        = "SELECT id, created_at, type, ifnull(substr(CAST(plain_text AS BLOB), 1, "
-        + QByteArray::number(prefixBytes)
-        + "), CAST(plain_text AS BLOB)), payload_path, source_app, "
-          "is_pinned, content_hash, origin, derived_from_clip_id\n"
-          "FROM clips\n"
-        + where + "\nORDER BY is_pinned DESC, created_at DESC\nLIMIT ?";
-
-    QList<ClipItem> items;
-    Statement statement(m_db, sql.constData());
-    if (!statement.prepared()) {
-        qCCritical(AppLog::database(), "Fetch prepare failed: %s", qUtf8Printable(lastMessage()));
-        return items;
-    }
-    sqlite3_stmt* s = statement.get();
-    int index = 1;
-    for (const QString& text : boundTexts) {
-        bindText(s, index++, text);
-    }
-    sqlite3_bind_int(s, index, limit);
-
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        const auto id = columnText(s, 0);
-        const auto typeText = columnText(s, 2);
-        const auto hash = columnText(s, 7);
-        const auto type = typeText ? clipTypeFromRawValue(*typeText) : std::nullopt;
-        if (!id || !type || !hash) {
-            continue;
-        }
-        ClipItem item;
-        item.id = *id;
-        item.createdAt = sqlite3_column_double(s, 1);
-        item.type = *type;
-        item.plainText = columnText(s, 3);
-        if (item.plainText && item.plainText->size() > kListTextPrefix) {
-            // Cut by characters, never inside a surrogate pair; a character the byte cut split
-            // lies beyond the prefix.
-            qsizetype cut = 0;
-            for (int points = 0; points < kListTextPrefix && cut < item.plainText->size();
-                 ++points) {
-                cut += item.plainText->at(cut).isHighSurrogate() ? 2 : 1;
-            }
-            if (cut < item.plainText->size()) {
-                item.plainText->truncate(cut);
-                item.plainTextIsPrefix = true;
-            }
-        }
-        item.payloadPath = columnText(s, 4);
-        item.sourceApp = columnText(s, 5);
-        item.isPinned
-            = sqlite3_column_type(s, 6) == SQLITE_INTEGER && sqlite3_column_int64(s, 6) == 1;
-        item.contentHash = *hash;
-        item.origin = clipOriginFromRawValue(columnText(s, 8).value_or(QString()));
-        item.derivedFromClipID = columnText(s, 9);
-        items.append(std::move(item));
-    }
-    return items;
+    return ClipListQuery::run(m_db, search, filter, limit, kListTextPrefix).clips;
 }
 
 Result<void, RepositoryError> ClipRepository::updatePlainText(
     const QString& id, const QString& text, const QString& contentHash)
 {
     return execute(updateTextStatement, [&](sqlite3_stmt* statement) {
-        bindText(statement, 1, text);
-        bindText(statement, 2, contentHash);
-        bindText(statement, 3, id);
+        SqliteStatement::bindText(statement, 1, text);
+        SqliteStatement::bindText(statement, 2, contentHash);
+        SqliteStatement::bindText(statement, 3, id);
     });
 }
 
 std::optional<QString> ClipRepository::fullText(const QString& id) const
 {
-    Statement statement(m_db, "SELECT plain_text FROM clips WHERE id = ?");
+    SqliteStatement statement(m_db, "SELECT plain_text FROM clips WHERE id = ?");
     if (!statement.prepared()) {
         return std::nullopt;
     }
-    bindText(statement.get(), 1, id);
+    SqliteStatement::bindText(statement.get(), 1, id);
     if (sqlite3_step(statement.get()) != SQLITE_ROW) {
         return std::nullopt;
     }
-    return columnText(statement.get(), 0);
+    return SqliteStatement::columnText(statement.get(), 0);
 }
 
 std::optional<QStringList> ClipRepository::allPayloadPaths() const
 {
-    Statement statement(m_db, "SELECT payload_path FROM clips WHERE payload_path IS NOT NULL");
+    SqliteStatement statement(
+        m_db, "SELECT payload_path FROM clips WHERE payload_path IS NOT NULL");
     if (!statement.prepared()) {
         return std::nullopt;
     }
     QStringList paths;
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        if (auto path = columnText(statement.get(), 0)) {
+        if (auto path = SqliteStatement::columnText(statement.get(), 0)) {
             paths.append(*path);
         }
     }
@@ -454,11 +308,11 @@ std::optional<QStringList> ClipRepository::allPayloadPaths() const
 
 bool ClipRepository::contains(const QString& id, ClipType type) const
 {
-    Statement statement(m_db, "SELECT 1 FROM clips WHERE id = ? AND type = ? LIMIT 1");
+    SqliteStatement statement(m_db, "SELECT 1 FROM clips WHERE id = ? AND type = ? LIMIT 1");
     if (!statement.prepared())
         return false;
-    bindText(statement.get(), 1, id);
-    bindText(statement.get(), 2, rawValue(type));
+    SqliteStatement::bindText(statement.get(), 1, id);
+    SqliteStatement::bindText(statement.get(), 2, rawValue(type));
     return sqlite3_step(statement.get()) == SQLITE_ROW;
 }
 
@@ -469,7 +323,7 @@ bool ClipRepository::clear()
 
 QStringList ClipRepository::payloadPaths(ClipFilter filter) const
 {
-    const char* condition = filterCondition(filter);
+    const char* condition = ClipListQuery::filterCondition(filter);
     const QByteArray sql = condition
         ? QByteArray("SELECT payload_path FROM clips WHERE ") + condition
             + " AND payload_path IS NOT NULL"
@@ -479,7 +333,7 @@ QStringList ClipRepository::payloadPaths(ClipFilter filter) const
 
 bool ClipRepository::deleteMatching(ClipFilter filter)
 {
-    const char* condition = filterCondition(filter);
+    const char* condition = ClipListQuery::filterCondition(filter);
     const QByteArray sql = condition ? QByteArray("DELETE FROM clips WHERE ") + condition
                                      : QByteArray("DELETE FROM clips ");
     return execute(sql.constData()).ok();

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -54,11 +56,13 @@ public:
     Result<void, RepositoryError> insert(const ClipItem& item);
 
     // Up to `limit` clips, pinned first, then newest first, each text cut to kListTextPrefix
-    // characters (plainTextIsPrefix tells). A search that is blank after
-    // trimming lists everything; otherwise it matches the untrimmed text anywhere in the clip's
-    // text, ASCII letters case-insensitively, with "%" and "_" taken literally. Rows that cannot
-    // be read as clips are left out. Failures give what could be read (usually nothing).
+    // characters, as ClipListQuery lists them (search included). Failures give what could be
+    // read (usually nothing). ClipSearcher runs the same query off the GUI thread.
     QList<ClipItem> fetch(const QString& search, ClipFilter filter, int limit) const;
+
+    // How many writes are running on this connection right now; a reader on another connection
+    // watches it to let them through (see ClipSearcher).
+    std::shared_ptr<const std::atomic<int>> writesPending() const { return m_writesPending; }
 
     // Replaces the text and hash of a text clip; other kinds and unknown ids change nothing
     // and are not an error.
@@ -103,6 +107,7 @@ private:
 
     QString m_databasePath;
     sqlite3* m_db = nullptr;
+    std::shared_ptr<std::atomic<int>> m_writesPending = std::make_shared<std::atomic<int>>(0);
     QString m_openError;
     std::optional<QString> m_setAsideName;
 };

@@ -2,6 +2,7 @@
 
 #include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
+#include "Data/Database/ClipSearcher.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/ActiveWindow.h"
 #include "Platform/Clipboard.h"
@@ -61,6 +62,14 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     , m_keystrokes(keystrokes)
     , m_proActions(std::make_unique<ProActionRuntime>(settings, vocabulary))
 {
+    m_searcher = std::make_unique<ClipSearcher>(m_repository->databasePath(),
+        m_repository->writesPending(), ClipRepository::kListTextPrefix);
+    connect(m_searcher.get(), &ClipSearcher::finished, this,
+        [this](quint64 ticket, const QList<ClipItem>& clips) {
+            if (ticket == m_searchTicket) {
+                setClips(clips);
+            }
+        });
     m_actionDispatcher = std::make_unique<ClipActionDispatcher>(
         *this, m_activeWindow, m_proActions->engine(), m_proActions->pool());
     connect(this, &ClipboardMonitorService::clipCaptured, m_actionDispatcher.get(),
@@ -166,7 +175,13 @@ bool ClipboardMonitorService::isRunning() const
 
 void ClipboardMonitorService::refresh()
 {
-    setClips(m_repository->fetch(m_searchText, m_filter, historyLimit()));
+    if (m_searchText.trimmed().isEmpty()) {
+        // The listing index hands over the newest rows at once; only a search reads every text.
+        m_searcher->cancel();
+        setClips(m_repository->fetch(QString(), m_filter, historyLimit()));
+        return;
+    }
+    m_searchTicket = m_searcher->search(m_searchText, m_filter, historyLimit());
 }
 
 int ClipboardMonitorService::historyLimit() const

@@ -18,6 +18,7 @@ class ClipActionDispatcher;
 class Clipboard;
 class ClipboardParser;
 class ClipRepository;
+class ClipSearcher;
 class KeystrokeSender;
 class PayloadStore;
 class ProActionRuntime;
@@ -76,6 +77,8 @@ public:
     bool isRunning() const;
 
     // Reloads the list for the current search and filter, at most the history limit of rows.
+    // Without a search the list is read at once; a search runs off the GUI thread and its clips
+    // arrive later (clipsChanged), unless a newer refresh came first.
     void refresh();
 
     // Writes the clip back to the clipboard, adds a copy of it on top of the history unless the
@@ -160,6 +163,8 @@ private:
 
     SettingsStore& m_settings;
     std::unique_ptr<ClipRepository> m_repository;
+    std::unique_ptr<ClipSearcher> m_searcher;
+    quint64 m_searchTicket = 0;
     // Shared with reads still running on the reader's thread.
     std::shared_ptr<PayloadStore> m_payloadStore;
     std::shared_ptr<ClipboardParser> m_parser;

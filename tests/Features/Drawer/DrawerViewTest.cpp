@@ -46,6 +46,11 @@ protected:
 
     QLineEdit* field() const { return view->searchBar()->field(); }
     QStringList listedIds() const { return view->clipModel()->ids(); }
+    // A search's clips arrive from the searching thread a moment after the keystroke.
+    bool listedBecome(const QStringList& ids) const
+    {
+        return QTest::qWaitFor([&] { return listedIds() == ids; }, 10000);
+    }
     // A key as the window system delivers it: to the window first, then its focused widget.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -79,7 +84,7 @@ TEST_F(DrawerViewTest, SearchAndFilterTabsReachTheMonitor)
 
     QTest::keyClicks(field(), QStringLiteral("app"));
     EXPECT_EQ(f.monitor->searchText(), QStringLiteral("app"));
-    EXPECT_EQ(listedIds(), (QStringList { doc.id, apple.id }));
+    EXPECT_TRUE(listedBecome({ doc.id, apple.id }));
     EXPECT_EQ(view->header()->subtitleText(), QStringLiteral("2 clips"));
     EXPECT_TRUE(view->searchBar()->clearButton()->isVisible());
     EXPECT_FALSE(view->searchBar()->hint()->isVisible());
@@ -231,7 +236,7 @@ TEST_F(DrawerViewTest, SelectionIsKeptByClipIdThroughCapturesSearchesAndResults)
     QTest::keyClicks(field(), QStringLiteral("a"));
     EXPECT_EQ(view->selectedClipID(), a.id);
     QTest::keyClicks(field(), QStringLiteral("m"));
-    EXPECT_EQ(listedIds(), QStringList { c.id });
+    EXPECT_TRUE(listedBecome({ c.id }));
     EXPECT_EQ(view->selectedClipID(), c.id);
     QTest::mouseClick(view->searchBar()->clearButton(), Qt::LeftButton);
 

@@ -2,6 +2,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Support/StallMeter.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -24,37 +25,6 @@ namespace {
 // catches stall for a second or more (a read bounded by its deadline, an 8000×8000 decode);
 // on a busy machine a healthy run has been seen past 200 ms, so the bound sits between.
 constexpr qint64 kMaxStallMs = 750;
-
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 worstMs() const { return m_worst; }
-    // The test's own blocking calls (starting another owner) are not the program's stalls.
-    void pause() { m_timer.stop(); }
-    void resume()
-    {
-        m_last = m_clock.elapsed();
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
 
 // Spins the event loop itself (no sleeps between checks) until `done` or the timeout.
 bool runUntil(const std::function<bool()>& done, int timeoutMs)

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSignalSpy>
 #include <QUrl>
 
 using namespace monitortest;
@@ -275,8 +276,10 @@ TEST_F(ClipboardMonitorPasteTest, ClearingRemovesRowsAndFilesOnlyWhenTheDeleteSu
     const ClipItem rich = h.store(ClipType::rtf, QStringLiteral("rich"), "{\\rtf1 rich}", "rtf");
     h.store(ClipType::text, QStringLiteral("foo text"));
     h.store(ClipType::media, h.dir.path() + "/movie.mov");
+    QSignalSpy listed(monitor, &ClipboardMonitorService::clipsChanged);
     monitor->setSearchText(QStringLiteral("foo"));
     monitor->setFilter(ClipFilter::media);
+    ASSERT_TRUE(listed.wait(10000)) << "the search's clips arrive";
     EXPECT_TRUE(monitor->clips().isEmpty()) << "no media clip matches the search";
 
     // A refused DELETE: nothing is claimed and no file goes.

@@ -1,0 +1,210 @@
+// Search over a history of 5,000 mixed clips, one in ten a text of about 100 KB: from a keystroke
+// in the drawer's search field to the first paint of the clip list that shows that search's
+// clips, and the GUI thread's longest stall while searching. Needs an X server: run it through
+// tests/with-display.sh.
+//
+//   tests/with-display.sh build/bench/SearchBench
+//
+// Each iteration types the next step of a cycle: a word letter by letter (its first letters
+// match many clips, the whole word few), then a word no clip holds, which reads every text,
+// then Backspace back to an empty field. Reported: real time = keystroke -> painted result
+// (mean), "listed_ms" keystroke -> the monitor publishing the clips (mean), "worst_ms" the
+// slowest keystroke;
+// "gui_stall_ms" = the longest gap between the ticks of a 5 ms timer over the run; "rss_MiB".
+
+#include "App/SettingsStore.h"
+#include "Data/Database/ClipRepository.h"
+#include "Data/Payloads/PayloadStore.h"
+#include "Features/Drawer/ClipListView.h"
+#include "Features/Drawer/DrawerSearchBar.h"
+#include "Features/Drawer/DrawerView.h"
+#include "Features/Drawer/DrawerWindowController.h"
+#include "Platform/CredentialStore.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11Clipboard.h"
+#include "Platform/X11KeystrokeSender.h"
+#include "Platform/X11PointerMonitor.h"
+#include "Platform/X11WindowManager.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Clipboard/ClipboardParser.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/InMemoryDefaultsStore.h"
+#include "Support/MixedHistory.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kClipCount = 5000;
+
+// The monitor over the mixed history.
+struct Library
+{
+    Library()
+    {
+        defaults.setInteger(QStringLiteral("history_max_count"), kClipCount);
+        defaults.setString(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
+        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        const QString path = dir.filePath(QStringLiteral("clips.sqlite"));
+        seedMixedHistory(path, dir.filePath(QStringLiteral("picture.png")), kClipCount);
+
+        monitor = std::make_unique<ClipboardMonitorService>(*settings,
+            std::make_unique<ClipRepository>(path),
+            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+    }
+
+    QTemporaryDir dir;
+    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
+    std::unique_ptr<SettingsStore> settings;
+    X11Clipboard clipboard;
+    X11ActiveWindow activeWindow;
+    X11KeystrokeSender keystrokes;
+    X11PointerMonitor pointerMonitor;
+    X11WindowManager windowManager;
+    std::unique_ptr<ClipboardMonitorService> monitor;
+};
+
+// Notes the first paint of the list after the monitor published the clips of the search typed.
+class ResultPaintWatcher : public QObject
+{
+public:
+    bool listed = false;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && listed)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+void BM_SearchKeystrokeToPaintedResult(benchmark::State& state)
+{
+    Library library;
+    DrawerWindowController controller(
+        *library.monitor, *library.settings, [](const ClipItem&) {}, [] {}, library.activeWindow,
+        library.pointerMonitor, library.windowManager);
+    controller.open();
+    QLineEdit* field = controller.view()->searchBar()->field();
+    field->setFocus();
+    QWidget* viewport = controller.view()->clipList()->viewport();
+    {
+        ResultPaintWatcher shown;
+        shown.listed = true;
+        viewport->installEventFilter(&shown);
+        QElapsedTimer wait;
+        wait.start();
+        while (!shown.painted && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        viewport->removeEventFilter(&shown);
+    }
+
+    // Type "deploy", then "qzx", then clear, over and over.
+    QStringList steps;
+    for (int i = 1; i <= 6; ++i)
+        steps << QStringLiteral("deploy").left(i);
+    steps << QStringLiteral("deployq") << QStringLiteral("deployqz") << QStringLiteral("deployqzx");
+    for (int i = 8; i >= 0; --i)
+        steps << QStringLiteral("deployqzx").left(i);
+
+    QElapsedTimer stallClock;
+    stallClock.start();
+    qint64 lastTick = 0;
+    qint64 worstStall = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = stallClock.elapsed();
+        worstStall = std::max(worstStall, now - lastTick);
+        lastTick = now;
+    });
+    lastTick = stallClock.elapsed();
+    ticks.start(5);
+
+    int step = 0;
+    qint64 worstKeystroke = 0;
+    double listedTotalMs = 0;
+    for (auto _ : state) {
+        const QString before = field->text();
+        const QString after = steps.at(step++ % steps.size());
+        const bool typing = after.size() > before.size();
+        const int key = typing ? int(after.back().toUpper().unicode()) : int(Qt::Key_Backspace);
+        const QString keyText = typing ? QString(after.back()) : QString();
+
+        ResultPaintWatcher watcher;
+        double listedAtMs = 0;
+        QElapsedTimer clock;
+        const auto connection
+            = QObject::connect(library.monitor.get(), &ClipboardMonitorService::clipsChanged, [&] {
+                  if (library.monitor->searchText() == after) {
+                      watcher.listed = true;
+                      listedAtMs = clock.nsecsElapsed() / 1e6;
+                  }
+              });
+        viewport->installEventFilter(&watcher);
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, keyText);
+        QCoreApplication::sendEvent(field, &release);
+        // An empty list that stays empty is not painted again.
+        const bool wasEmpty = library.monitor->clips().isEmpty();
+        const auto shown = [&] {
+            return watcher.painted
+                || (watcher.listed && wasEmpty && library.monitor->clips().isEmpty());
+        };
+        while (!shown() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        worstKeystroke = std::max(worstKeystroke, clock.nsecsElapsed());
+        listedTotalMs += listedAtMs;
+        viewport->removeEventFilter(&watcher);
+        QObject::disconnect(connection);
+        if (!shown()) {
+            state.SkipWithError("the search's clips were never painted");
+            break;
+        }
+    }
+    state.counters["listed_ms"]
+        = benchmark::Counter(listedTotalMs, benchmark::Counter::kAvgIterations);
+    state.counters["worst_ms"] = double(worstKeystroke) / 1e6;
+    state.counters["gui_stall_ms"] = double(worstStall);
+    state.counters["rss_MiB"] = double(residentKiB()) / 1024.0;
+    controller.close();
+}
+BENCHMARK(BM_SearchKeystrokeToPaintedResult)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(90);
+
+} // namespace

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Data/Database/ClipRepository.h"
+#include "Models/ClipItem.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <sqlite3.h>
+
+// A history like a long-used one, for the benchmarks that need many clips: mostly short texts
+// of everyday words, one clip in ten a text of about 100 KB, pictures (one shared payload file)
+// and documents. Written through a second connection in one transaction, newest last.
+inline const QStringList kMixedHistoryWords { "invoice", "meeting", "deploy", "kernel", "budget",
+    "review", "release", "holiday", "server", "contract", "pipeline", "design", "schedule",
+    "report", "backup", "payment", "ticket", "draft", "the", "and", "of", "to", "in", "is", "that",
+    "for", "with" };
+
+inline QString mixedHistoryProse(QRandomGenerator& random, int characters)
+{
+    QString text;
+    text.reserve(characters + 16);
+    while (text.size() < characters) {
+        text += kMixedHistoryWords.at(random.bounded(kMixedHistoryWords.size()));
+        text += random.bounded(12) == 0 ? QStringLiteral(". ") : QStringLiteral(" ");
+    }
+    return text;
+}
+
+inline void seedMixedHistory(const QString& databasePath, const QString& picturePath, int count)
+{
+    {
+        ClipRepository schema(databasePath);
+    }
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    image.save(picturePath, "PNG");
+
+    sqlite3* db = nullptr;
+    sqlite3_open(databasePath.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+        "INSERT INTO clips (id, created_at, type, plain_text, payload_path, source_app, "
+        "is_pinned, content_hash, origin) VALUES (?, ?, ?, ?, ?, 'Editor', 0, ?, 'original')",
+        -1, &insert, nullptr);
+    const auto bind = [insert](int index, const std::optional<QString>& value) {
+        const QByteArray utf8 = value ? value->toUtf8() : QByteArray();
+        if (value)
+            sqlite3_bind_text(insert, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(insert, index);
+    };
+    QRandomGenerator random(8);
+    const double start = ClipItem::now() - count;
+    for (int i = 0; i < count; ++i) {
+        QString type = QStringLiteral("text");
+        std::optional<QString> text;
+        std::optional<QString> payload;
+        if (i % 16 == 0) {
+            type = QStringLiteral("media");
+            payload = picturePath;
+        } else if (i % 25 == 0) {
+            type = QStringLiteral("document");
+            text = QStringLiteral("/home/user/Documents/%1-%2.pdf")
+                       .arg(kMixedHistoryWords.at(i % kMixedHistoryWords.size()))
+                       .arg(i);
+        } else {
+            text = mixedHistoryProse(random, i % 10 == 1 ? 100 * 1024 : 40 + random.bounded(120));
+        }
+        bind(1, ClipItem::newId());
+        sqlite3_bind_double(insert, 2, start + i);
+        bind(3, type);
+        bind(4, text);
+        bind(5, payload);
+        bind(6, QString::number(i).rightJustified(64, QLatin1Char('0')));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}

@@ -1,0 +1,195 @@
+#include "Data/Database/ClipListQuery.h"
+
+#include "Data/Database/ClipTextMatch.h"
+#include "Data/Database/SqliteStatement.h"
+#include "Utils/AppLog.h"
+
+#include <QByteArrayList>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Columns of the list statement, in order.
+enum Column {
+    rowidColumn,
+    idColumn,
+    createdAtColumn,
+    typeColumn,
+    textIsNullColumn,
+    payloadPathColumn,
+    sourceAppColumn,
+    pinnedColumn,
+    hashColumn,
+    originColumn,
+    derivedFromColumn,
+};
+
+// The user's search text goes in bound, as the needle of the matching function. A needle with
+// U+0000 in it is the one case the function leaves to LIKE, whose pattern ends there; "%", "_"
+// and the escape character are escaped, so they stay literal there too.
+QString likePattern(const QString& search)
+{
+    QString escaped;
+    escaped.reserve(search.size() + 8);
+    for (const QChar c : search) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) {
+            escaped += QLatin1Char('\\');
+        }
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// Reads the first bytes of the row's text, enough for one character more than the prefix however
+// wide the characters are; reuses one blob handle across rows.
+class PrefixReader
+{
+public:
+    PrefixReader(sqlite3* db, int prefixLength)
+        : m_db(db)
+        , m_maxBytes((prefixLength + 1) * 4)
+    { }
+    ~PrefixReader() { sqlite3_blob_close(m_blob); }
+    PrefixReader(const PrefixReader&) = delete;
+    PrefixReader& operator=(const PrefixReader&) = delete;
+
+    std::optional<QByteArray> read(sqlite3_int64 rowid)
+    {
+        if (m_blob && sqlite3_blob_reopen(m_blob, rowid) != SQLITE_OK) {
+            sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+        }
+        if (!m_blob
+            && sqlite3_blob_open(m_db, "main", "clips", "plain_text", rowid, 0, &m_blob)
+                != SQLITE_OK) {
+            sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+            return std::nullopt;
+        }
+        QByteArray bytes(std::min(sqlite3_blob_bytes(m_blob), m_maxBytes), Qt::Uninitialized);
+        if (sqlite3_blob_read(m_blob, bytes.data(), int(bytes.size()), 0) != SQLITE_OK) {
+            return std::nullopt;
+        }
+        return bytes;
+    }
+
+private:
+    sqlite3* m_db;
+    int m_maxBytes;
+    sqlite3_blob* m_blob = nullptr;
+};
+
+// The prefix of a text that is longer than `prefixLength` characters, cut by characters, never
+// inside a surrogate pair; a character the byte cut split lies beyond the prefix.
+void cutToPrefix(ClipItem& item, int prefixLength)
+{
+    if (!item.plainText || item.plainText->size() <= prefixLength) {
+        return;
+    }
+    qsizetype cut = 0;
+    for (int points = 0; points < prefixLength && cut < item.plainText->size(); ++points) {
+        cut += item.plainText->at(cut).isHighSurrogate() ? 2 : 1;
+    }
+    if (cut < item.plainText->size()) {
+        item.plainText->truncate(cut);
+        item.plainTextIsPrefix = true;
+    }
+}
+
+} // namespace
+
+const char* ClipListQuery::filterCondition(ClipFilter filter)
+{
+    switch (filter) {
+    case ClipFilter::all:
+        return nullptr;
+    case ClipFilter::text:
+        return "type IN ('text', 'rtf', 'html')";
+    case ClipFilter::media:
+        return "type = 'media'";
+    case ClipFilter::document:
+        return "type = 'document'";
+    }
+    return nullptr;
+}
+
+ClipListQuery::Listing ClipListQuery::run(
+    sqlite3* db, const QString& search, ClipFilter filter, int limit, int prefixLength)
+{
+    QByteArrayList conditions;
+    std::optional<QString> needle;
+    if (!search.trimmed().isEmpty()) {
+        if (search.contains(QChar(0))) {
+            conditions.append("plain_text LIKE ? ESCAPE '\\'");
+            needle = likePattern(search);
+        } else {
+            conditions.append(QByteArray(ClipTextMatch::functionName) + "(plain_text, ?)");
+            needle = search;
+        }
+    }
+    if (const char* condition = filterCondition(filter)) {
+        conditions.append(condition);
+    }
+    QByteArray where;
+    if (!conditions.isEmpty()) {
+        where = "WHERE " + conditions.join(" AND ");
+    }
+    const QByteArray sql = "SELECT rowid, id, created_at, type, plain_text IS NULL, payload_path, "
+                           "source_app, is_pinned, content_hash, origin, derived_from_clip_id\n"
+                           "FROM clips\n"
+        + where + "\nORDER BY is_pinned DESC, created_at DESC\nLIMIT ?";
+
+    Listing listing;
+    SqliteStatement statement(db, sql.constData());
+    if (!statement.prepared()) {
+        qCCritical(AppLog::database(), "Fetch prepare failed: %s", sqlite3_errmsg(db));
+        listing.complete = false;
+        return listing;
+    }
+    sqlite3_stmt* s = statement.get();
+    int index = 1;
+    if (needle) {
+        SqliteStatement::bindText(s, index++, *needle);
+    }
+    sqlite3_bind_int(s, index, limit);
+
+    PrefixReader prefixes(db, prefixLength);
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto id = SqliteStatement::columnText(s, idColumn);
+        const auto typeText = SqliteStatement::columnText(s, typeColumn);
+        const auto hash = SqliteStatement::columnText(s, hashColumn);
+        const auto type = typeText ? clipTypeFromRawValue(*typeText) : std::nullopt;
+        if (!id || !type || !hash) {
+            continue;
+        }
+        ClipItem item;
+        item.id = *id;
+        item.createdAt = sqlite3_column_double(s, createdAtColumn);
+        item.type = *type;
+        if (sqlite3_column_int(s, textIsNullColumn) == 0) {
+            const std::optional<QByteArray> bytes
+                = prefixes.read(sqlite3_column_int64(s, rowidColumn));
+            if (!bytes) {
+                listing.complete = false;
+                break;
+            }
+            item.plainText = QString::fromUtf8(*bytes);
+            cutToPrefix(item, prefixLength);
+        }
+        item.payloadPath = SqliteStatement::columnText(s, payloadPathColumn);
+        item.sourceApp = SqliteStatement::columnText(s, sourceAppColumn);
+        item.isPinned = sqlite3_column_type(s, pinnedColumn) == SQLITE_INTEGER
+            && sqlite3_column_int64(s, pinnedColumn) == 1;
+        item.contentHash = *hash;
+        item.origin = clipOriginFromRawValue(
+            SqliteStatement::columnText(s, originColumn).value_or(QString()));
+        item.derivedFromClipID = SqliteStatement::columnText(s, derivedFromColumn);
+        listing.clips.append(std::move(item));
+    }
+    if (result != SQLITE_DONE) {
+        listing.complete = false;
+    }
+    return listing;
+}

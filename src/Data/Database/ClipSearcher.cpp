@@ -1,0 +1,159 @@
+#include "Data/Database/ClipSearcher.h"
+
+#include "Data/Database/ClipListQuery.h"
+#include "Data/Database/ClipTextMatch.h"
+#include "Utils/AppLog.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <sqlite3.h>
+
+namespace {
+
+// How often, in SQLite's virtual machine steps, a running query asks whether to stop.
+constexpr int kProgressSteps = 1000;
+// Reading the file through a mapping instead of one read call a page makes a scan of long
+// texts several times faster; the mapped pages are the file's own cached pages, which the
+// system may drop at any time.
+constexpr sqlite3_int64 kMappedBytes = sqlite3_int64(256) << 20;
+constexpr auto kPause = std::chrono::milliseconds(1);
+
+int stopWhenAsked(void* shouldStop)
+{
+    return (*static_cast<const std::function<bool()>*>(shouldStop))() ? 1 : 0;
+}
+
+// A write of the GUI thread holds the file: wait for it, unless the query is no longer wanted.
+int waitWhileLocked(void* shouldStop, int)
+{
+    if ((*static_cast<const std::function<bool()>*>(shouldStop))()) {
+        return 0;
+    }
+    std::this_thread::sleep_for(kPause);
+    return 1;
+}
+
+} // namespace
+
+ClipSearcher::ClipSearcher(QString databasePath,
+    std::shared_ptr<const std::atomic<int>> writesPending, int prefixLength, QObject* parent)
+    : QObject(parent)
+    , m_databasePath(std::move(databasePath))
+    , m_writesPending(std::move(writesPending))
+    , m_prefixLength(prefixLength)
+{
+    m_shouldStop = [this] {
+        if (m_writesPending->load() > 0) {
+            m_yielded = true;
+        }
+        return m_yielded || m_stop.load() || superseded(m_serving);
+    };
+    m_thread = std::thread([this] { run(); });
+}
+
+ClipSearcher::~ClipSearcher()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stop = true;
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+quint64 ClipSearcher::search(const QString& text, ClipFilter filter, int limit)
+{
+    const quint64 ticket = ++m_latest;
+    {
+        std::lock_guard lock(m_mutex);
+        m_request = Request { ticket, text, filter, limit };
+    }
+    m_wake.notify_all();
+    return ticket;
+}
+
+void ClipSearcher::cancel()
+{
+    ++m_latest;
+    std::lock_guard lock(m_mutex);
+    m_request.reset();
+}
+
+bool ClipSearcher::superseded(quint64 ticket) const
+{
+    return ticket != m_latest.load();
+}
+
+void ClipSearcher::run()
+{
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || m_request.has_value(); });
+            if (m_stopping) {
+                break;
+            }
+            request = std::move(*m_request);
+            m_request.reset();
+        }
+        serve(request);
+    }
+    sqlite3_close(m_db);
+}
+
+bool ClipSearcher::openConnection()
+{
+    if (m_db) {
+        return true;
+    }
+    const int result = sqlite3_open_v2(
+        m_databasePath.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    if (result != SQLITE_OK) {
+        qCWarning(AppLog::database(), "Search connection unavailable: %s",
+            m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(result));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_handler(m_db, waitWhileLocked, &m_shouldStop);
+    sqlite3_progress_handler(m_db, kProgressSteps, stopWhenAsked, &m_shouldStop);
+    const QByteArray mapping = "PRAGMA mmap_size = " + QByteArray::number(kMappedBytes);
+    sqlite3_exec(m_db, mapping.constData(), nullptr, nullptr, nullptr);
+    ClipTextMatch::install(m_db, &m_shouldStop);
+    return true;
+}
+
+void ClipSearcher::serve(const Request& request)
+{
+    m_serving = request.ticket;
+    QList<ClipItem> clips;
+    if (openConnection()) {
+        for (;;) {
+            m_yielded = false;
+            ClipListQuery::Listing listing = ClipListQuery::run(
+                m_db, request.text, request.filter, request.limit, m_prefixLength);
+            if (m_stop || superseded(request.ticket)) {
+                return;
+            }
+            if (listing.complete || !m_yielded) {
+                // Complete, or failed on its own terms: what could be read is the answer.
+                clips = std::move(listing.clips);
+                break;
+            }
+            while (m_writesPending->load() > 0 && !m_stop && !superseded(request.ticket)) {
+                std::this_thread::sleep_for(kPause);
+            }
+        }
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket = request.ticket, clips = std::move(clips)] {
+            if (!superseded(ticket)) {
+                Q_EMIT finished(ticket, clips);
+            }
+        },
+        Qt::QueuedConnection);
+}

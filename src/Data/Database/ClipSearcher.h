@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Models/ClipItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct sqlite3;
+
+// Runs searches of the clip list (ClipListQuery) off the GUI thread, on a thread of its own
+// with a read-only connection of its own, so that typing in the search field never waits for a
+// scan of long texts. The results come back to this object's thread by a queued call.
+//
+// Only the newest request counts: a newer one, or cancel(), stops the query that is running
+// and its result is never delivered. Writes come first: SQLite lets a write commit only once
+// no reader holds the file, so while the repository's connection has a write pending
+// (ClipRepository::writesPending) the running query stops at once, and runs again from the
+// start when the write is through. The GUI thread thus waits for no search, either for its
+// results or for its lock.
+class ClipSearcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The connection is opened on the first search.
+    ClipSearcher(QString databasePath, std::shared_ptr<const std::atomic<int>> writesPending,
+        int prefixLength, QObject* parent = nullptr);
+    // Stops a query in progress and ends the thread.
+    ~ClipSearcher() override;
+
+    ClipSearcher(const ClipSearcher&) = delete;
+    ClipSearcher& operator=(const ClipSearcher&) = delete;
+
+    // Starts a search and returns its ticket; finished() brings its clips unless a newer
+    // search or cancel() came first.
+    quint64 search(const QString& text, ClipFilter filter, int limit);
+    // No result of any search started so far is delivered.
+    void cancel();
+
+Q_SIGNALS:
+    void finished(quint64 ticket, const QList<ClipItem>& clips);
+
+private:
+    struct Request
+    {
+        quint64 ticket = 0;
+        QString text;
+        ClipFilter filter = ClipFilter::all;
+        int limit = 0;
+    };
+
+    void run();
+    bool openConnection();
+    // Runs one request to its end (delivered) or until it is superseded (dropped).
+    void serve(const Request& request);
+    bool superseded(quint64 ticket) const;
+
+    const QString m_databasePath;
+    const std::shared_ptr<const std::atomic<int>> m_writesPending;
+    const int m_prefixLength;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Request> m_request;
+    bool m_stopping = false;
+    std::atomic<bool> m_stop { false };
+    std::atomic<quint64> m_latest { 0 };
+
+    // Owned by the thread.
+    sqlite3* m_db = nullptr;
+    quint64 m_serving = 0;
+    // The running query stopped to let a write through.
+    bool m_yielded = false;
+    std::function<bool()> m_shouldStop;
+    std::thread m_thread;
+};

@@ -1,0 +1,244 @@
+#include "Data/Database/ClipSearcher.h"
+
+#include "Data/Database/ClipRepository.h"
+#include "Support/RawDatabase.h"
+#include "Support/StallMeter.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Searches of the clip list: the repository's own query and the searching thread select
+// exactly the clips the LIKE rule selects (wildcards and the escape character literal, ASCII
+// letters in either case), only the newest of several searches is answered, the GUI thread
+// never waits for one, and writes are let through while one runs.
+
+namespace {
+
+// The fault this catches keeps the GUI thread for as long as the other connection's lock is
+// held (half a second here); the bound leaves room for a busy machine.
+constexpr qint64 kMaxStallMs = 100;
+
+QStringList idsOf(const QList<ClipItem>& items)
+{
+    QStringList ids;
+    for (const ClipItem& item : items) {
+        ids << item.id;
+    }
+    return ids;
+}
+
+// The rule itself, in SQLite's own words.
+QStringList likeRule(RawDatabase& db, const QString& search, ClipFilter filter)
+{
+    QByteArray sql = "SELECT id FROM clips WHERE 1";
+    QStringList bound;
+    if (!search.trimmed().isEmpty()) {
+        QString escaped;
+        for (const QChar c : search) {
+            if (c == u'\\' || c == u'%' || c == u'_') {
+                escaped += u'\\';
+            }
+            escaped += c;
+        }
+        sql += " AND plain_text LIKE ? ESCAPE '\\'";
+        bound << QStringLiteral("%") + escaped + QStringLiteral("%");
+    }
+    if (filter == ClipFilter::text) {
+        sql += " AND type IN ('text', 'rtf', 'html')";
+    }
+    sql += " ORDER BY is_pinned DESC, created_at DESC LIMIT 100";
+    return db.rows(sql.constData(), bound);
+}
+
+class ClipSearcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("clips.sqlite")); }
+
+    ClipItem add(ClipType type, std::optional<QString> text)
+    {
+        ClipItem item;
+        item.id = QStringLiteral("clip-%1").arg(++m_added, 3, 10, QLatin1Char('0'));
+        item.createdAt = 1700000000.0 + m_added;
+        item.type = type;
+        item.plainText = std::move(text);
+        item.contentHash = QString(64, QLatin1Char('0'));
+        EXPECT_TRUE(repository.insert(item).ok()) << qPrintable(item.id);
+        return item;
+    }
+
+    // Starts a search and waits for its own answer; absent when none came.
+    std::optional<QStringList> searched(
+        ClipSearcher& searcher, const QString& text, ClipFilter filter)
+    {
+        QSignalSpy answers(&searcher, &ClipSearcher::finished);
+        const quint64 ticket = searcher.search(text, filter, 100);
+        if (!answers.wait(20000)) {
+            return std::nullopt;
+        }
+        if (answers.first().at(0).toULongLong() != ticket) {
+            ADD_FAILURE() << "answered another search";
+        }
+        return idsOf(answers.first().at(1).value<QList<ClipItem>>());
+    }
+
+    QTemporaryDir m_dir;
+    ClipRepository repository { databasePath() };
+    int m_added = 0;
+};
+
+} // namespace
+
+TEST_F(ClipSearcherTest, SearchesSelectExactlyWhatTheLikeRuleSelects)
+{
+    const QString words = QStringLiteral("invoice meeting deploy kernel budget ").repeated(8000);
+    // A long text whose words straddle the points where a scan of a long text pauses.
+    const QString slices = QString((4 << 20) - 3, QLatin1Char('x')) + QStringLiteral("BoundaryY");
+    const QList<std::pair<ClipType, std::optional<QString>>> corpus = {
+        { ClipType::text, QStringLiteral("500") },
+        { ClipType::text, QStringLiteral("50%") },
+        { ClipType::text, QStringLiteral("a_c and abc") },
+        { ClipType::text, QStringLiteral("ABC") },
+        { ClipType::text, QStringLiteral("x a y") },
+        { ClipType::text, QStringLiteral("xay") },
+        { ClipType::text, QStringLiteral("C:\\dir\\file") },
+        { ClipType::text, QStringLiteral("caf\u00E9") },
+        { ClipType::text, QStringLiteral("CAF\u00C9") },
+        { ClipType::text, QStringLiteral("stra\u00DFe STRASSE") },
+        { ClipType::text, QStringLiteral("\u0130stanbul") },
+        { ClipType::text, QStringLiteral("5 \u212A is cold") },
+        { ClipType::text, QStringLiteral("smile \U0001F600 wide") },
+        { ClipType::text, QStringLiteral("before") + QChar(0) + QStringLiteral("after needle") },
+        { ClipType::text, QStringLiteral("multi\nline\ttext \"quoted\" 'single'") },
+        { ClipType::text, QString() },
+        { ClipType::text, words + QStringLiteral("Needle at the end") },
+        { ClipType::text, slices },
+        { ClipType::rtf, QStringLiteral("foo rich") },
+        { ClipType::html, QStringLiteral("<p>foo</p>") },
+        { ClipType::document, QStringLiteral("/home/u/foo.pdf") },
+        { ClipType::media, std::nullopt },
+    };
+    for (const auto& [type, text] : corpus) {
+        add(type, text);
+    }
+    const QStringList searches = {
+        QString(),
+        QStringLiteral(" \t "),
+        QStringLiteral("%"),
+        QStringLiteral("%%"),
+        QStringLiteral("_"),
+        QStringLiteral("a_c"),
+        QStringLiteral("50%"),
+        QStringLiteral("\\"),
+        QStringLiteral("\\d"),
+        QStringLiteral("\\%"),
+        QStringLiteral("aBc"),
+        QStringLiteral("c"),
+        QStringLiteral("C:"),
+        QStringLiteral("\u00E9"),
+        QStringLiteral("\u00C9"),
+        QStringLiteral("caf"),
+        QStringLiteral("\u00DF"),
+        QStringLiteral("ss"),
+        QStringLiteral("i"),
+        QStringLiteral("k"),
+        QStringLiteral("\u212A"),
+        QStringLiteral(" a "),
+        QStringLiteral("x"),
+        QStringLiteral("xa"),
+        QStringLiteral("\U0001F600"),
+        QStringLiteral("\U0001F600 W"),
+        QStringLiteral("needle"),
+        QStringLiteral("NEEDLE AT"),
+        QStringLiteral("after"),
+        QStringLiteral("before") + QChar(0),
+        QStringLiteral("xboundaryy"),
+        QStringLiteral("line\ttext"),
+        QStringLiteral("\n"),
+        QStringLiteral("\"quoted\" '"),
+        QStringLiteral("' OR 1=1 --"),
+        QStringLiteral("foo"),
+        QStringLiteral("kernel budget invoice"),
+    };
+    RawDatabase raw(databasePath());
+    ClipSearcher searcher(
+        databasePath(), repository.writesPending(), ClipRepository::kListTextPrefix);
+    for (const ClipFilter filter : { ClipFilter::all, ClipFilter::text }) {
+        for (const QString& search : searches) {
+            SCOPED_TRACE(QStringLiteral("search \"%1\" filter %2")
+                             .arg(search, rawValue(filter))
+                             .toStdString());
+            const QStringList expected = likeRule(raw, search, filter);
+            EXPECT_EQ(idsOf(repository.fetch(search, filter, 100)), expected);
+            EXPECT_EQ(searched(searcher, search, filter), expected);
+        }
+    }
+}
+
+TEST_F(ClipSearcherTest, OnlyTheNewestSearchIsAnsweredAndTheGuiThreadNeverWaits)
+{
+    const ClipItem alpha = add(ClipType::text, QStringLiteral("alpha"));
+    add(ClipType::text, QStringLiteral("also"));
+    add(ClipType::text, QStringLiteral("beta"));
+    ClipSearcher searcher(
+        databasePath(), repository.writesPending(), ClipRepository::kListTextPrefix);
+    QSignalSpy answers(&searcher, &ClipSearcher::finished);
+
+    // Another program holds the file: every search waits for it on the searching thread.
+    RawDatabase other(databasePath());
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    StallMeter meter;
+    searcher.search(QStringLiteral("a"), ClipFilter::all, 100);
+    searcher.search(QStringLiteral("al"), ClipFilter::all, 100);
+    const quint64 newest = searcher.search(QStringLiteral("alp"), ClipFilter::all, 100);
+    QTest::qWait(500);
+    EXPECT_EQ(answers.count(), 0) << "nothing can be read while the file is held";
+    EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for a search";
+
+    ASSERT_TRUE(other.exec("COMMIT"));
+    ASSERT_TRUE(answers.wait(20000));
+    ASSERT_EQ(answers.count(), 1) << "the superseded searches are never answered";
+    EXPECT_EQ(answers.first().at(0).toULongLong(), newest);
+    EXPECT_EQ(idsOf(answers.first().at(1).value<QList<ClipItem>>()), QStringList { alpha.id });
+
+    // A search cancelled before it could run is not answered either.
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    searcher.search(QStringLiteral("beta"), ClipFilter::all, 100);
+    searcher.cancel();
+    ASSERT_TRUE(other.exec("COMMIT"));
+    EXPECT_EQ(searched(searcher, QStringLiteral("also"), ClipFilter::all)->size(), 1);
+    EXPECT_EQ(answers.count(), 2);
+}
+
+TEST_F(ClipSearcherTest, WritesGoThroughWhileSearchesReadLongTexts)
+{
+    // Long texts, so that each search holds the file for a while.
+    {
+        RawDatabase raw(databasePath());
+        ASSERT_TRUE(raw.exec("BEGIN"));
+        ASSERT_TRUE(raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 16) INSERT INTO clips (id, created_at, type, plain_text, "
+                             "content_hash) SELECT 'long-' || i, i, 'text', "
+                             "printf('%.*c', 4194304, 'w') || ' end', 'h' FROM n"));
+        ASSERT_TRUE(raw.exec("COMMIT"));
+    }
+    ClipSearcher searcher(
+        databasePath(), repository.writesPending(), ClipRepository::kListTextPrefix);
+    QSignalSpy answers(&searcher, &ClipSearcher::finished);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        searcher.search(QStringLiteral("no such words"), ClipFilter::all, 100);
+        QTest::qWait(round % 5);
+        add(ClipType::text, QStringLiteral("written while searching"));
+    }
+    const quint64 last = searcher.search(QStringLiteral(" END"), ClipFilter::all, 100);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == last; }, 60000));
+    EXPECT_EQ(answers.last().at(1).value<QList<ClipItem>>().size(), 16);
+    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).size(), 36);
+}
