@@ -6,8 +6,10 @@
 #include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <climits>
 #include <fcntl.h>
@@ -158,7 +160,7 @@ bool ClipRepository::openConnection()
     }
     // Another program holding the file (a backup, a sqlite3 shell) delays a statement a
     // little, then it fails as busy and the caller tries again later.
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_handler(m_db, &ClipRepository::waitWhileBusy, this);
     ClipTextMatch::install(m_db);
     return true;
 }
@@ -197,6 +199,22 @@ bool isBusyCode(sqlite3* db)
 
 } // namespace
 
+int ClipRepository::waitWhileBusy(void* repository, int attempt)
+{
+    auto* self = static_cast<ClipRepository*>(repository);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (attempt == 0) {
+        self->m_busySinceMs = now;
+    }
+    const qint64 limit
+        = self->m_access->readsRunning.load() > 0 ? kReaderYieldTimeoutMs : kBusyTimeoutMs;
+    if (now - self->m_busySinceMs >= limit) {
+        return 0;
+    }
+    QThread::msleep(1);
+    return 1;
+}
+
 QString ClipRepository::lastMessage() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
@@ -206,8 +224,8 @@ Result<void, RepositoryError> ClipRepository::execute(
     const char* sql, const std::function<void(sqlite3_stmt*)>& binder) const
 {
     // A search reading the file meanwhile steps aside until the write is through.
-    m_writesPending->fetch_add(1);
-    const auto done = qScopeGuard([this] { m_writesPending->fetch_sub(1); });
+    m_access->writesPending.fetch_add(1);
+    const auto done = qScopeGuard([this] { m_access->writesPending.fetch_sub(1); });
     SqliteStatement statement(m_db, sql);
     if (!statement.prepared()) {
         return Result<void, RepositoryError>::failure(

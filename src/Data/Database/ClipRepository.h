@@ -34,6 +34,9 @@ public:
     // How long a statement waits for another connection's lock before it fails as busy; short,
     // since every statement runs on the GUI thread.
     static constexpr int kBusyTimeoutMs = 50;
+    // How long a write waits while the lock is held by the program's own searching reader,
+    // which lets go as soon as it sees the write (only a very busy machine makes that slow).
+    static constexpr int kReaderYieldTimeoutMs = 2000;
 
     // Opens (creating owner-only when missing) the database at `databasePath` and brings its
     // schema up to date. A file there that is not an SQLite database is moved aside
@@ -60,9 +63,15 @@ public:
     // read (usually nothing). ClipSearcher runs the same query off the GUI thread.
     QList<ClipItem> fetch(const QString& search, ClipFilter filter, int limit) const;
 
-    // How many writes are running on this connection right now; a reader on another connection
-    // watches it to let them through (see ClipSearcher).
-    std::shared_ptr<const std::atomic<int>> writesPending() const { return m_writesPending; }
+    // What this connection and a searching reader on another connection tell each other
+    // (ClipSearcher): a reader stops for a pending write, and a write waits for a running reader
+    // longer than the busy time-out, since that reader gives way at once.
+    struct SharedAccess
+    {
+        std::atomic<int> writesPending { 0 };
+        std::atomic<int> readsRunning { 0 };
+    };
+    std::shared_ptr<SharedAccess> sharedAccess() const { return m_access; }
 
     // Replaces the text and hash of a text clip; other kinds and unknown ids change nothing
     // and are not an error.
@@ -104,10 +113,12 @@ private:
     QStringList collectPaths(
         const char* sql, const std::function<void(sqlite3_stmt*)>& binder = {}) const;
     QString lastMessage() const;
+    static int waitWhileBusy(void* repository, int attempt);
 
     QString m_databasePath;
     sqlite3* m_db = nullptr;
-    std::shared_ptr<std::atomic<int>> m_writesPending = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<SharedAccess> m_access = std::make_shared<SharedAccess>();
+    qint64 m_busySinceMs = 0;
     QString m_openError;
     std::optional<QString> m_setAsideName;
 };

@@ -37,14 +37,14 @@ int waitWhileLocked(void* shouldStop, int)
 } // namespace
 
 ClipSearcher::ClipSearcher(QString databasePath,
-    std::shared_ptr<const std::atomic<int>> writesPending, int prefixLength, QObject* parent)
+    std::shared_ptr<ClipRepository::SharedAccess> access, int prefixLength, QObject* parent)
     : QObject(parent)
     , m_databasePath(std::move(databasePath))
-    , m_writesPending(std::move(writesPending))
+    , m_access(std::move(access))
     , m_prefixLength(prefixLength)
 {
     m_shouldStop = [this] {
-        if (m_writesPending->load() > 0) {
+        if (m_access->writesPending.load() > 0) {
             m_yielded = true;
         }
         return m_yielded || m_stop.load() || superseded(m_serving);
@@ -133,8 +133,10 @@ void ClipSearcher::serve(const Request& request)
     if (openConnection()) {
         for (;;) {
             m_yielded = false;
+            m_access->readsRunning.fetch_add(1);
             ClipListQuery::Listing listing = ClipListQuery::run(
                 m_db, request.text, request.filter, request.limit, m_prefixLength);
+            m_access->readsRunning.fetch_sub(1);
             if (m_stop || superseded(request.ticket)) {
                 return;
             }
@@ -143,7 +145,7 @@ void ClipSearcher::serve(const Request& request)
                 clips = std::move(listing.clips);
                 break;
             }
-            while (m_writesPending->load() > 0 && !m_stop && !superseded(request.ticket)) {
+            while (m_access->writesPending.load() > 0 && !m_stop && !superseded(request.ticket)) {
                 std::this_thread::sleep_for(kPause);
             }
         }

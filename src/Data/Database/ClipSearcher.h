@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Data/Database/ClipRepository.h"
 #include "Models/ClipItem.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ struct sqlite3;
 // Only the newest request counts: a newer one, or cancel(), stops the query that is running
 // and its result is never delivered. Writes come first: SQLite lets a write commit only once
 // no reader holds the file, so while the repository's connection has a write pending
-// (ClipRepository::writesPending) the running query stops at once, and runs again from the
+// (ClipRepository::SharedAccess) the running query stops at once, and runs again from the
 // start when the write is through. The GUI thread thus waits for no search, either for its
 // results or for its lock.
 class ClipSearcher : public QObject
@@ -32,7 +33,7 @@ class ClipSearcher : public QObject
 
 public:
     // The connection is opened on the first search.
-    ClipSearcher(QString databasePath, std::shared_ptr<const std::atomic<int>> writesPending,
+    ClipSearcher(QString databasePath, std::shared_ptr<ClipRepository::SharedAccess> access,
         int prefixLength, QObject* parent = nullptr);
     // Stops a query in progress and ends the thread.
     ~ClipSearcher() override;
@@ -65,7 +66,7 @@ private:
     bool superseded(quint64 ticket) const;
 
     const QString m_databasePath;
-    const std::shared_ptr<const std::atomic<int>> m_writesPending;
+    const std::shared_ptr<ClipRepository::SharedAccess> m_access;
     const int m_prefixLength;
 
     std::mutex m_mutex;

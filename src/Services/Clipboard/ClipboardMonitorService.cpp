@@ -63,7 +63,7 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     , m_proActions(std::make_unique<ProActionRuntime>(settings, vocabulary))
 {
     m_searcher = std::make_unique<ClipSearcher>(m_repository->databasePath(),
-        m_repository->writesPending(), ClipRepository::kListTextPrefix);
+        m_repository->sharedAccess(), ClipRepository::kListTextPrefix);
     connect(m_searcher.get(), &ClipSearcher::finished, this,
         [this](quint64 ticket, const QList<ClipItem>& clips) {
             if (ticket == m_searchTicket) {

@@ -167,7 +167,7 @@ TEST_F(ClipSearcherTest, SearchesSelectExactlyWhatTheLikeRuleSelects)
     };
     RawDatabase raw(databasePath());
     ClipSearcher searcher(
-        databasePath(), repository.writesPending(), ClipRepository::kListTextPrefix);
+        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
     for (const ClipFilter filter : { ClipFilter::all, ClipFilter::text }) {
         for (const QString& search : searches) {
             SCOPED_TRACE(QStringLiteral("search \"%1\" filter %2")
@@ -186,7 +186,7 @@ TEST_F(ClipSearcherTest, OnlyTheNewestSearchIsAnsweredAndTheGuiThreadNeverWaits)
     add(ClipType::text, QStringLiteral("also"));
     add(ClipType::text, QStringLiteral("beta"));
     ClipSearcher searcher(
-        databasePath(), repository.writesPending(), ClipRepository::kListTextPrefix);
+        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
     QSignalSpy answers(&searcher, &ClipSearcher::finished);
 
     // Another program holds the file: every search waits for it on the searching thread.
@@ -228,7 +228,7 @@ TEST_F(ClipSearcherTest, WritesGoThroughWhileSearchesReadLongTexts)
         ASSERT_TRUE(raw.exec("COMMIT"));
     }
     ClipSearcher searcher(
-        databasePath(), repository.writesPending(), ClipRepository::kListTextPrefix);
+        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
     QSignalSpy answers(&searcher, &ClipSearcher::finished);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
