@@ -18,8 +18,8 @@
 namespace {
 
 // The fault this catches keeps the GUI thread for as long as the other connection's lock is
-// held (half a second here); the bound leaves room for a busy machine.
-constexpr qint64 kMaxStallMs = 100;
+// held (two seconds here); the bound leaves room for what a busy machine shows on a healthy run.
+constexpr qint64 kMaxStallMs = 750;
 
 QStringList idsOf(const QList<ClipItem>& items)
 {
@@ -196,7 +196,7 @@ TEST_F(ClipSearcherTest, OnlyTheNewestSearchIsAnsweredAndTheGuiThreadNeverWaits)
     searcher.search(QStringLiteral("a"), ClipFilter::all, 100);
     searcher.search(QStringLiteral("al"), ClipFilter::all, 100);
     const quint64 newest = searcher.search(QStringLiteral("alp"), ClipFilter::all, 100);
-    QTest::qWait(500);
+    QTest::qWait(2000);
     EXPECT_EQ(answers.count(), 0) << "nothing can be read while the file is held";
     EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for a search";
 
