@@ -340,20 +340,39 @@ TEST_F(SettingsWindowTest, TestButtonRunsTheConnectionCheckAndColoursItsLine)
     view->selectTab(SettingsTab::clipboard);
     SettingsClipboardTab* tab = view->clipboardTab();
     const ThemePalette p = TechTheme::activePalette();
+    // What the tab showed the moment a new check cleared the old result: a loopback answer
+    // may already be back by the time the click returns.
+    struct WhileTesting
+    {
+        bool lineHidden;
+        QString buttonText;
+        bool buttonEnabled;
+    };
+    std::optional<WhileTesting> whileTesting;
+    QObject::connect(f.validator.get(), &AIConnectionValidator::statusMessageChanged, tab,
+        [&](const std::optional<QString>& message) {
+            if (!message) {
+                whileTesting = WhileTesting { tab->testStatus()->isHidden(),
+                    tab->testButton()->text(), tab->testButton()->isEnabled() };
+            }
+        });
 
     // A failure whose server text happens to say "OK" is still a failure.
     server.respond("/v1/models", { 401, R"({"error":{"message":"Bad key, OK?"}})", {} });
     click(tab->testButton());
-    EXPECT_EQ(tab->testButton()->text(), QStringLiteral("Testing\u2026"));
-    EXPECT_FALSE(tab->testButton()->isEnabled());
-    EXPECT_TRUE(tab->testStatus()->isHidden());
+    ASSERT_TRUE(whileTesting.has_value());
+    EXPECT_EQ(whileTesting->buttonText, QStringLiteral("Testing\u2026"));
+    EXPECT_FALSE(whileTesting->buttonEnabled);
+    EXPECT_TRUE(whileTesting->lineHidden);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->testButton()->isEnabled(); }, 20000));
     EXPECT_EQ(tab->testStatus()->text(), QStringLiteral("AI connection failed: Bad key, OK?"));
     EXPECT_EQ(tab->testStatus()->colour(), p.warning);
 
     server.respond("/v1/models", { 200, "{}", {} });
+    whileTesting.reset();
     click(tab->testButton());
-    EXPECT_TRUE(tab->testStatus()->isHidden()) << "the old result goes while testing";
+    ASSERT_TRUE(whileTesting.has_value());
+    EXPECT_TRUE(whileTesting->lineHidden) << "the old result goes while testing";
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->testButton()->isEnabled(); }, 20000));
     EXPECT_EQ(tab->testButton()->text(), QStringLiteral("Test AI Connection"));
     EXPECT_EQ(tab->testStatus()->text(), QStringLiteral("AI connection OK."));
