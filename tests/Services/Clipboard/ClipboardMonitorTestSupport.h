@@ -127,6 +127,9 @@ public:
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        // The monitor's search thread may be reading just then; wait for it as any other
+        // program writing to the file would.
+        sqlite3_busy_timeout(db, 10000);
         char* error = nullptr;
         const int rc = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, &error);
         const QString message = QString::fromUtf8(error ? error : "");
