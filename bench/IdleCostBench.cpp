@@ -19,6 +19,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/BenchProbes.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 
@@ -169,9 +170,7 @@ double programCpuSeconds(qint64 pid)
 
 void runningProgram(benchmark::State& state)
 {
-    const QString program
-        = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
-    if (!QFile::exists(program)) {
+    if (!QFile::exists(builtProgramPath())) {
         state.SkipWithError("the vellisent program is not built");
         return;
     }
@@ -181,10 +180,7 @@ void runningProgram(benchmark::State& state)
         .setInteger("history_max_count", kClips);
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VELLISENT_DATA_DIR", dir.path());
-    process.setProcessEnvironment(environment);
-    process.start(program, {});
+    startProgram(process, dir.path());
     if (!process.waitForStarted(5000)) {
         state.SkipWithError("the program did not start");
         return;

@@ -7,6 +7,7 @@
 // is the program's own memory (RssAnon), the rest being shared libraries and mapped files.
 
 #include "Platform/JsonDefaultsStore.h"
+#include "Support/BenchProbes.h"
 #include "Support/MixedHistory.h"
 
 #include <QCoreApplication>
@@ -23,23 +24,9 @@ namespace {
 
 constexpr int kClips = 5000;
 
-double statusMegabytes(qint64 pid, const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 void idleProgram(benchmark::State& state)
 {
-    const QString program
-        = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
-    if (!QFile::exists(program)) {
+    if (!QFile::exists(builtProgramPath())) {
         state.SkipWithError("the vellisent program is not built");
         return;
     }
@@ -52,10 +39,7 @@ void idleProgram(benchmark::State& state)
     double anon = 0;
     for (auto _ : state) {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VELLISENT_DATA_DIR", dir.path());
-        process.setProcessEnvironment(environment);
-        process.start(program, {});
+        startProgram(process, dir.path());
         if (!process.waitForStarted(5000)) {
             state.SkipWithError("the program did not start");
             return;
@@ -67,8 +51,8 @@ void idleProgram(benchmark::State& state)
             state.SkipWithError("the program ended");
             return;
         }
-        rss = statusMegabytes(process.processId(), "VmRSS");
-        anon = statusMegabytes(process.processId(), "RssAnon");
+        rss = double(statusKiB("VmRSS", process.processId())) / 1024.0;
+        anon = double(statusKiB("RssAnon", process.processId())) / 1024.0;
         process.kill();
         process.waitForFinished(3000);
     }

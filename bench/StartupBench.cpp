@@ -70,8 +70,6 @@ private:
 
 void programStartToHotKey(benchmark::State& state)
 {
-    const QString program
-        = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
     HotKeyProbe probe;
     if (!probe.usable()) {
         state.SkipWithError("no X server or no V key in its keymap");
@@ -86,14 +84,11 @@ void programStartToHotKey(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir data;
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VELLISENT_DATA_DIR"), data.path());
-        process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
         QElapsedTimer clock;
         clock.start();
-        process.start(program, {});
+        startProgram(process, data.path());
         bool reached = false;
         while (clock.elapsed() < 30000 && process.state() != QProcess::NotRunning) {
             if (probe.takenByAnother()) {

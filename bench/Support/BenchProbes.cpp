@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QProcess>
 
 bool PaintWatcher::eventFilter(QObject* watched, QEvent* event)
 {
@@ -21,17 +23,31 @@ void waitForPaint(const PaintWatcher& watcher)
     }
 }
 
-qint64 residentKiB(qint64 pid)
+qint64 statusKiB(const QByteArray& field, qint64 pid)
 {
     QFile status(
         pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }
+    const QByteArray prefix = field + ':';
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
         }
     }
     return 0;
+}
+
+QString builtProgramPath()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
+}
+
+void startProgram(QProcess& process, const QString& dataDirectory)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELLISENT_DATA_DIR"), dataDirectory);
+    process.setProcessEnvironment(environment);
+    process.start(builtProgramPath(), {});
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QProcess;
+
 // What the benchmarks watch from inside the process: paints and resident memory.
 
 // Notes when a widget it filters has been painted.
@@ -17,5 +19,18 @@ protected:
 // Spins the event loop until the watcher saw a paint, or ten seconds pass.
 void waitForPaint(const PaintWatcher& watcher);
 
+// A field of /proc/<pid>/status in KiB (VmRSS, RssAnon), of this process for pid 0; 0 where it
+// cannot be read.
+qint64 statusKiB(const QByteArray& field, qint64 pid = 0);
+
 // The resident memory (VmRSS) of this process, or of the process pid; 0 where it cannot be read.
-qint64 residentKiB(qint64 pid = 0);
+inline qint64 residentKiB(qint64 pid = 0)
+{
+    return statusKiB("VmRSS", pid);
+}
+
+// The program built beside the benchmarks.
+QString builtProgramPath();
+
+// Starts the built program on the data folder, without waiting for it to start.
+void startProgram(QProcess& process, const QString& dataDirectory);
