@@ -27,6 +27,7 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/BenchProbes.h"
+#include "Support/DrawerLibrary.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 
@@ -56,15 +57,12 @@ const QStringList words { "invoice", "meeting", "deploy", "kernel", "budget", "r
     "payment", "ticket", "draft" };
 
 // The monitor over a database of 5,000 mixed clips, made once for the whole run.
-struct Library
+struct Library : DrawerLibrary
 {
     Library()
+        : DrawerLibrary(clipCount)
     {
-        defaults.setInteger(QStringLiteral("history_max_count"), clipCount);
-        defaults.setString(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
-        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
-        auto repository
-            = std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite")));
+        auto repository = std::make_unique<ClipRepository>(databasePath());
         QStringList pictures;
         for (int i = 0; i < 20; ++i) {
             QImage image(1600, 1000, QImage::Format_RGB32);
@@ -96,22 +94,8 @@ struct Library
             clip.contentHash = QString::number(i).rightJustified(64, QLatin1Char('0'));
             (void)repository->insert(clip);
         }
-        monitor = std::make_unique<ClipboardMonitorService>(*settings, std::move(repository),
-            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+        open(std::move(repository));
     }
-
-    QTemporaryDir dir;
-    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
-    InMemoryDefaultsStore defaults;
-    InMemoryCredentialStore credentials;
-    std::unique_ptr<SettingsStore> settings;
-    X11Clipboard clipboard;
-    X11ActiveWindow activeWindow;
-    X11KeystrokeSender keystrokes;
-    X11PointerMonitor pointerMonitor;
-    X11WindowManager windowManager;
-    std::unique_ptr<ClipboardMonitorService> monitor;
 };
 
 Library& library()

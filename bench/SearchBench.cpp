@@ -29,6 +29,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/DrawerLibrary.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/MixedHistory.h"
@@ -51,33 +52,14 @@ namespace {
 constexpr int kClipCount = 5000;
 
 // The monitor over the mixed history.
-struct Library
+struct Library : DrawerLibrary
 {
     Library()
+        : DrawerLibrary(kClipCount)
     {
-        defaults.setInteger(QStringLiteral("history_max_count"), kClipCount);
-        defaults.setString(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
-        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
-        const QString path = dir.filePath(QStringLiteral("clips.sqlite"));
-        seedMixedHistory(path, dir.filePath(QStringLiteral("picture.png")), kClipCount);
-
-        monitor = std::make_unique<ClipboardMonitorService>(*settings,
-            std::make_unique<ClipRepository>(path),
-            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+        seedMixedHistory(databasePath(), dir.filePath(QStringLiteral("picture.png")), kClipCount);
+        open(std::make_unique<ClipRepository>(databasePath()));
     }
-
-    QTemporaryDir dir;
-    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
-    InMemoryDefaultsStore defaults;
-    InMemoryCredentialStore credentials;
-    std::unique_ptr<SettingsStore> settings;
-    X11Clipboard clipboard;
-    X11ActiveWindow activeWindow;
-    X11KeystrokeSender keystrokes;
-    X11PointerMonitor pointerMonitor;
-    X11WindowManager windowManager;
-    std::unique_ptr<ClipboardMonitorService> monitor;
 };
 
 // Notes the first paint of the list after the monitor published the clips of the search typed.
