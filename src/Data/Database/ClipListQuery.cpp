@@ -92,7 +92,10 @@ void cutToPrefix(ClipItem& item, int prefixLength)
         cut += item.plainText->at(cut).isHighSurrogate() ? 2 : 1;
     }
     if (cut < item.plainText->size()) {
+        // The bytes read were enough for the widest characters; the list keeps thousands of
+        // prefixes, so each gives back what it was allocated beyond its length.
         item.plainText->truncate(cut);
+        item.plainText->squeeze();
         item.plainTextIsPrefix = true;
     }
 }
@@ -191,5 +194,7 @@ ClipListQuery::Listing ClipListQuery::run(
     if (result != SQLITE_DONE) {
         listing.complete = false;
     }
+    // The list is kept until the next listing; growth by doubling may have left half of it spare.
+    listing.clips.squeeze();
     return listing;
 }

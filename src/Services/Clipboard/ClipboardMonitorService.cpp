@@ -91,17 +91,14 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     m_lastChangeCount = m_clipboard.changeCount();
     m_lastCapturedHash = newestContentHash();
 
-    // Both subscriptions deliver the current value at once, so every start prunes the history
-    // to the limit.
+    // Every start prunes the history to the limit, then lists it once: a listing of thousands
+    // of clips is the largest allocation of the start, and two alive at once would double it.
     connect(&m_settings, &SettingsStore::monitoringPausedChanged, this, [this] { refresh(); });
-    refresh();
     connect(&m_settings, &SettingsStore::historyMaxCountChanged, this, [this](int maxCount) {
         pruneHistory(maxCount);
         refresh();
     });
     pruneHistory(m_settings.historyMaxCount());
-    refresh();
-
     refresh();
 }
 
