@@ -1,5 +1,6 @@
 #include "Pro/OCR/OCRService.h"
 
+#include "Pro/OCR/TesseractLibrary.h"
 #include "Pro/ProActionPool.h"
 #include "Utils/AppLog.h"
 
@@ -11,10 +12,6 @@
 #include <QPainter>
 
 #include <memory>
-#include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
 
 namespace {
 
@@ -195,27 +192,41 @@ Result<QString, ProActionError> OCRService::recognizeText(
         return Outcome::failure(spec.error());
     }
 
+    const TesseractLibrary& tesseract = TesseractLibrary::shared();
+    if (!tesseract.loaded()) {
+        return Outcome::failure({ ProActionError::Kind::recognizer,
+            QStringLiteral("Text recognition is not available (%1). Install the package "
+                           "libtesseract5.")
+                .arg(tesseract.errorString()) });
+    }
     // Tesseract asks OpenMP for a fixed team of helpers; on a busy machine their spinning makes
     // recognition many times slower. Let the runtime size the team by the machine's load.
-    omp_set_dynamic(1);
-    tesseract::TessBaseAPI api;
-    if (api.Init(QFile::encodeName(m_tessdataDirectory).constData(),
-            spec.value().toLatin1().constData(), tesseract::OEM_LSTM_ONLY)
-        != 0) {
+    if (tesseract.setDynamicThreads) {
+        tesseract.setDynamicThreads(1);
+    }
+    const std::unique_ptr<TessBaseAPI, decltype(tesseract.destroy)> api(
+        tesseract.create(), tesseract.destroy);
+    if (!api
+        || tesseract.init(api.get(), QFile::encodeName(m_tessdataDirectory).constData(),
+               spec.value().toLatin1().constData(), tesseract::OEM_LSTM_ONLY)
+            != 0) {
         return Outcome::failure({ ProActionError::Kind::recognizer,
             QStringLiteral("Text recognition could not start with %1.").arg(spec.value()) });
     }
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    api.SetImage(
-        image->constBits(), image->width(), image->height(), 1, int(image->bytesPerLine()));
-    api.SetSourceResolution(96);
+    tesseract.setPageSegMode(api.get(), tesseract::PSM_AUTO);
+    tesseract.setImage(api.get(), image->constBits(), image->width(), image->height(), 1,
+        int(image->bytesPerLine()));
+    tesseract.setSourceResolution(api.get(), 96);
     // Tesseract asks between words whether to go on.
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel_this = const_cast<ProActionPool*>(m_pool);
-    monitor.cancel = [](void* pool, int) {
-        return pool && static_cast<const ProActionPool*>(pool)->stopRequested();
-    };
-    const bool failed = api.Recognize(&monitor) != 0;
+    const std::unique_ptr<ETEXT_DESC, decltype(tesseract.deleteMonitor)> monitor(
+        tesseract.createMonitor(), tesseract.deleteMonitor);
+    if (monitor) {
+        tesseract.setCancelThis(monitor.get(), const_cast<ProActionPool*>(m_pool));
+        tesseract.setCancelFunction(monitor.get(), [](void* pool, int) -> bool {
+            return pool && static_cast<const ProActionPool*>(pool)->stopRequested();
+        });
+    }
+    const bool failed = tesseract.recognize(api.get(), monitor.get()) != 0;
     if (m_pool && m_pool->stopRequested()) {
         return Outcome::failure(
             { ProActionError::Kind::recognizer, QStringLiteral("Text recognition was stopped.") });
@@ -226,15 +237,18 @@ Result<QString, ProActionError> OCRService::recognizeText(
     }
 
     QStringList lines;
-    const std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
-    if (iterator && !iterator->Empty(tesseract::RIL_TEXTLINE)) {
+    const std::unique_ptr<TessResultIterator, decltype(tesseract.deleteIterator)> iterator(
+        tesseract.iterator(api.get()), tesseract.deleteIterator);
+    if (iterator) {
         do {
-            const std::unique_ptr<char[]> text(iterator->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            // No text at all on an empty page.
+            const std::unique_ptr<char, decltype(tesseract.deleteText)> text(
+                tesseract.utf8Text(iterator.get(), tesseract::RIL_TEXTLINE), tesseract.deleteText);
             const QString line = text ? QString::fromUtf8(text.get()).trimmed() : QString();
             if (!line.isEmpty()) {
                 lines.append(line);
             }
-        } while (iterator->Next(tesseract::RIL_TEXTLINE));
+        } while (tesseract.next(iterator.get(), tesseract::RIL_TEXTLINE));
     }
     return lines.join(QLatin1Char('\n')).trimmed();
 }
