@@ -42,19 +42,20 @@ QString likePattern(const QString& search)
 }
 
 // Reads the first bytes of the row's text, enough for one character more than the prefix however
-// wide the characters are; reuses one blob handle across rows.
+// wide the characters are; reuses one blob handle across rows. Most texts need one byte a
+// character, so one byte a character is read first and the rest only when that falls short.
 class PrefixReader
 {
 public:
     PrefixReader(sqlite3* db, int prefixLength)
         : m_db(db)
-        , m_maxBytes((prefixLength + 1) * 4)
+        , m_characters(prefixLength + 1)
     { }
     ~PrefixReader() { sqlite3_blob_close(m_blob); }
     PrefixReader(const PrefixReader&) = delete;
     PrefixReader& operator=(const PrefixReader&) = delete;
 
-    std::optional<QByteArray> read(sqlite3_int64 rowid)
+    std::optional<QString> read(sqlite3_int64 rowid)
     {
         if (m_blob && sqlite3_blob_reopen(m_blob, rowid) != SQLITE_OK) {
             sqlite3_blob_close(m_blob);
@@ -67,16 +68,43 @@ public:
             m_blob = nullptr;
             return std::nullopt;
         }
-        QByteArray bytes(std::min(sqlite3_blob_bytes(m_blob), m_maxBytes), Qt::Uninitialized);
-        if (sqlite3_blob_read(m_blob, bytes.data(), int(bytes.size()), 0) != SQLITE_OK) {
-            return std::nullopt;
+        const int stored = sqlite3_blob_bytes(m_blob);
+        QByteArray bytes;
+        QString text;
+        // A sequence the read cut short decodes to up to three replacement characters at the
+        // end; those stay beyond the characters wanted.
+        constexpr int kCutTail = 3;
+        for (const int wanted : { m_characters + kCutTail, m_characters * 4 }) {
+            const int length = std::min(stored, wanted);
+            const qsizetype had = bytes.size();
+            if (length <= had) {
+                break;
+            }
+            bytes.resize(length);
+            if (sqlite3_blob_read(m_blob, bytes.data() + had, int(length - had), int(had))
+                != SQLITE_OK) {
+                return std::nullopt;
+            }
+            text = QString::fromUtf8(bytes);
+            if (length == stored || codePoints(text) >= m_characters + kCutTail) {
+                break;
+            }
         }
-        return bytes;
+        return text;
     }
 
 private:
+    static qsizetype codePoints(const QString& text)
+    {
+        qsizetype surrogates = 0;
+        for (const QChar c : text) {
+            surrogates += c.isHighSurrogate() ? 1 : 0;
+        }
+        return text.size() - surrogates;
+    }
+
     sqlite3* m_db;
-    int m_maxBytes;
+    int m_characters;
     sqlite3_blob* m_blob = nullptr;
 };
 
@@ -172,13 +200,11 @@ ClipListQuery::Listing ClipListQuery::run(
         item.createdAt = sqlite3_column_double(s, createdAtColumn);
         item.type = *type;
         if (sqlite3_column_int(s, textIsNullColumn) == 0) {
-            const std::optional<QByteArray> bytes
-                = prefixes.read(sqlite3_column_int64(s, rowidColumn));
-            if (!bytes) {
+            item.plainText = prefixes.read(sqlite3_column_int64(s, rowidColumn));
+            if (!item.plainText) {
                 listing.complete = false;
                 break;
             }
-            item.plainText = QString::fromUtf8(*bytes);
             cutToPrefix(item, prefixLength);
         }
         item.payloadPath = SqliteStatement::columnText(s, payloadPathColumn);

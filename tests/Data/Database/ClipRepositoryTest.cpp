@@ -501,12 +501,21 @@ TEST_F(ClipRepositoryTest, ListedTextsArePrefixesAndTheWholeTextIsReadById)
         + QStringLiteral("\U0001F600\U0001F600") + QString(100000, QLatin1Char('b'));
     const QString exact(ClipRepository::kListTextPrefix, QLatin1Char('c'));
     const QString withNul = QStringLiteral("before") + QChar(0) + QString(9000, QLatin1Char('d'));
+    // Three bytes a character: the first bytes read hold only a third of the prefix.
+    const QString wide(ClipRepository::kListTextPrefix + 500, QChar(0x4E2D));
+    const QString wideExact(ClipRepository::kListTextPrefix, QChar(0x6587));
     ASSERT_TRUE(repository.insert(makeClip("long", 3.0, ClipType::text, longText)).ok());
     ASSERT_TRUE(repository.insert(makeClip("exact", 2.0, ClipType::text, exact)).ok());
     ASSERT_TRUE(repository.insert(makeClip("nul", 1.0, ClipType::text, withNul)).ok());
+    ASSERT_TRUE(repository.insert(makeClip("wide", 0.5, ClipType::text, wide)).ok());
+    ASSERT_TRUE(repository.insert(makeClip("wideExact", 0.25, ClipType::text, wideExact)).ok());
 
     const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10);
-    ASSERT_EQ(items.size(), 3);
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_TRUE(items[3].plainTextIsPrefix);
+    EXPECT_EQ(items[3].plainText, wide.left(ClipRepository::kListTextPrefix));
+    EXPECT_FALSE(items[4].plainTextIsPrefix);
+    EXPECT_EQ(items[4].plainText, wideExact);
     EXPECT_TRUE(items[0].plainTextIsPrefix);
     EXPECT_EQ(*items[0].plainText,
         QString(ClipRepository::kListTextPrefix - 1, QLatin1Char('a'))
