@@ -10,6 +10,7 @@
 #include "Features/Settings/SettingsWindowController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
 #include "Platform/JsonDefaultsStore.h"
+#include "Platform/ProcessMemory.h"
 #include "Platform/SecretServiceCredentialStore.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
@@ -34,6 +35,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -261,6 +263,15 @@ void VellisentApplication::applicationDidFinishLaunching()
 
     reportMissingWaysIn();
     monitor.start();
+
+    // The start listed the whole history once; what it read and built and then dropped is
+    // given back, so the program idles at the size of what it keeps.
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_clipboardMonitor) {
+            self->m_clipboardMonitor->repository().releaseCachedPages();
+            ProcessMemory::returnFreedMemory();
+        }
+    });
 }
 
 void VellisentApplication::reportMissingWaysIn() const

@@ -161,9 +161,6 @@ bool ClipRepository::openConnection()
     // Another program holding the file (a backup, a sqlite3 shell) delays a statement a
     // little, then it fails as busy and the caller tries again later.
     sqlite3_busy_handler(m_db, &ClipRepository::waitWhileBusy, this);
-    // Listing reads the first pages of thousands of texts once each; a cache the default size
-    // would keep 2 MB of them for the life of the program, for nothing read again soon.
-    sqlite3_exec(m_db, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
     ClipTextMatch::install(m_db);
     return true;
 }
@@ -305,6 +302,13 @@ std::optional<QString> ClipRepository::fullText(const QString& id) const
         return std::nullopt;
     }
     return SqliteStatement::columnText(statement.get(), 0);
+}
+
+void ClipRepository::releaseCachedPages()
+{
+    if (m_db) {
+        sqlite3_db_release_memory(m_db);
+    }
 }
 
 std::optional<QStringList> ClipRepository::allPayloadPaths() const

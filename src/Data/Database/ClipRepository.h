@@ -85,6 +85,10 @@ public:
     // that no caller takes a failure for an empty history).
     std::optional<QStringList> allPayloadPaths() const;
 
+    // Gives back the pages the connection caches. The start reads thousands of rows once, and
+    // the cache would hold on to them for the life of the program.
+    void releaseCachedPages();
+
     // Whether a clip of that kind is stored under the id; false also when the query fails.
     bool contains(const QString& id, ClipType type) const;
 
