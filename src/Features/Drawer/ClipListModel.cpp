@@ -44,21 +44,60 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
 
 void ClipListModel::setClips(const QList<ClipItem>& clips)
 {
-    bool sameRows = clips.size() == m_clips.size();
-    for (qsizetype i = 0; sameRows && i < clips.size(); ++i) {
-        sameRows = clips.at(i).id == m_clips.at(i).id;
-    }
-    if (sameRows) {
-        // The same clips in the same order: only rows whose content changed repaint.
-        for (qsizetype i = 0; i < clips.size(); ++i) {
-            if (!(clips.at(i) == m_clips.at(i))) {
-                m_clips[i] = clips.at(i);
-                const int row = static_cast<int>(i);
-                Q_EMIT dataChanged(index(row), index(row));
-            }
-        }
+    const qsizetype kept = leadingRowsKept(clips);
+    if (kept < m_clips.size()) {
+        replaceAll(clips);
         return;
     }
+    refreshRows(clips, kept);
+    if (clips.size() > kept) {
+        // The rest of a list whose first rows are listed already: the rows shown, the scroll
+        // position and the texts worked out stay as they are.
+        beginInsertRows(QModelIndex(), static_cast<int>(kept), static_cast<int>(clips.size() - 1));
+        m_clips.reserve(clips.size());
+        m_rows.reserve(clips.size());
+        for (qsizetype i = kept; i < clips.size(); ++i) {
+            m_clips.append(clips.at(i));
+            m_rows.insert(clips.at(i).id, static_cast<int>(i));
+        }
+        endInsertRows();
+    }
+}
+
+void ClipListModel::setLeadingClips(const QList<ClipItem>& clips)
+{
+    const qsizetype kept = leadingRowsKept(clips);
+    if (kept == clips.size()) {
+        refreshRows(clips, kept);
+        return;
+    }
+    setClips(clips);
+}
+
+qsizetype ClipListModel::leadingRowsKept(const QList<ClipItem>& clips) const
+{
+    const qsizetype common = std::min(clips.size(), m_clips.size());
+    qsizetype same = 0;
+    while (same < common && clips.at(same).id == m_clips.at(same).id) {
+        ++same;
+    }
+    return same;
+}
+
+void ClipListModel::refreshRows(const QList<ClipItem>& clips, qsizetype count)
+{
+    // The same clips in the same order: only rows whose content changed repaint.
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!(clips.at(i) == m_clips.at(i))) {
+            m_clips[i] = clips.at(i);
+            const int row = static_cast<int>(i);
+            Q_EMIT dataChanged(index(row), index(row));
+        }
+    }
+}
+
+void ClipListModel::replaceAll(const QList<ClipItem>& clips)
+{
     beginResetModel();
     m_clips = clips;
     m_rows.clear();

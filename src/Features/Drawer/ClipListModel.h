@@ -32,7 +32,13 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // Lists exactly `clips`. A list that goes on from the rows listed now (the same ids in the
+    // same order, then more) adds its further rows instead of starting over.
     void setClips(const QList<ClipItem>& clips);
+    // The first rows of a list whose rest comes later (setClips). When the rows listed now begin
+    // with the same clips, they stay, with the rows after them, until the rest arrives;
+    // otherwise the list becomes those first rows.
+    void setLeadingClips(const QList<ClipItem>& clips);
     const QList<ClipItem>& clips() const { return m_clips; }
     QStringList ids() const;
     int rowOf(const QString& id) const;
@@ -56,6 +62,11 @@ public:
     ClipThumbnailCache& thumbnails() { return m_thumbnails; }
 
 private:
+    // How many leading rows `clips` has in common with the rows listed now.
+    qsizetype leadingRowsKept(const QList<ClipItem>& clips) const;
+    void refreshRows(const QList<ClipItem>& clips, qsizetype count);
+    void replaceAll(const QList<ClipItem>& clips);
+
     QList<ClipItem> m_clips;
     QHash<QString, int> m_rows;
     std::optional<QString> m_selectedId;

@@ -221,6 +221,58 @@ TEST(ClipListModelTest, SameClipsRefreshInPlaceAndTheSelectionFollowsTheId)
     EXPECT_EQ(model.ids(), (QStringList { c.id, a.id, b.id }));
 }
 
+TEST(ClipListModelTest, AListThatGoesOnAddsItsRowsAndTheStartOfOneKeepsThem)
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < 6; ++i) {
+        clips << clipOf(ClipType::text, QStringLiteral("clip %1").arg(i));
+    }
+    ClipListModel model;
+    model.setClips(clips.mid(0, 3));
+    model.setSelectedId(clips[1].id);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    // The rest of the list goes below the rows already there.
+    model.setClips(clips);
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 3);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 5);
+    EXPECT_TRUE(model.isSelected(1));
+    EXPECT_EQ(model.rowOf(clips[5].id), 5);
+    EXPECT_EQ(
+        model.data(model.index(5), ClipListModel::TitleRole).toString(), QStringLiteral("clip 5"));
+
+    // The start of the same list, one clip edited: every row stays, the edited one repaints.
+    clips[0].plainText = QStringLiteral("clip 0 edited");
+    model.setLeadingClips(clips.mid(0, 2));
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(model.rowCount(), 6);
+    EXPECT_EQ(model.rowOf(clips[5].id), 5);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+
+    // The start of another list replaces the rows; that list's whole comes in as added rows.
+    const ClipItem newest = clipOf(ClipType::text, QStringLiteral("newest"));
+    QList<ClipItem> next = { newest };
+    next += clips;
+    model.setLeadingClips(next.mid(0, 3));
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowCount(), 3);
+    model.setClips(next);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(model.rowOf(clips[1].id), 2);
+    EXPECT_TRUE(model.isSelected(2));
+
+    // A whole list shorter than the rows listed starts over.
+    model.setClips(next.mid(0, 4));
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(model.rowCount(), 4);
+}
+
 class ClipRowPaintTest : public ::testing::Test
 {
 protected:
