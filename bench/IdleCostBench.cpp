@@ -129,6 +129,7 @@ void monitorPollLoop(benchmark::State& state)
         std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
         std::make_unique<PayloadStore>(dir.path() + "/payloads"),
         std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+    waitForWholeList(monitor);
     if (monitor.clips().size() != kClips) {
         state.SkipWithError("the seeded history did not load");
         return;

@@ -1,5 +1,7 @@
 #include "Support/BenchProbes.h"
 
+#include "Services/Clipboard/ClipboardMonitorService.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,6 +21,14 @@ void waitForPaint(const PaintWatcher& watcher)
 {
     const QDeadlineTimer deadline(10000);
     while (!watcher.painted && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void waitForWholeList(const ClipboardMonitorService& monitor)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!monitor.clipsComplete() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }

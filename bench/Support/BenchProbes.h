@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class ClipboardMonitorService;
 class QProcess;
 
 // What the benchmarks watch from inside the process: paints and resident memory.
@@ -18,6 +19,10 @@ protected:
 
 // Spins the event loop until the watcher saw a paint, or ten seconds pass.
 void waitForPaint(const PaintWatcher& watcher);
+
+// Spins the event loop until the monitor has published its whole list (a history longer than a
+// page is read on off the GUI thread), or ten seconds pass.
+void waitForWholeList(const ClipboardMonitorService& monitor);
 
 // A field of /proc/<pid>/status in KiB (VmRSS, RssAnon), of this process for pid 0; 0 where it
 // cannot be read.

@@ -11,6 +11,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/BenchProbes.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 
@@ -36,6 +37,7 @@ struct DrawerLibrary
         monitor = std::make_unique<ClipboardMonitorService>(*settings, std::move(repository),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
             std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+        waitForWholeList(*monitor);
     }
 
     QTemporaryDir dir;

@@ -145,8 +145,8 @@ const char* ClipListQuery::filterCondition(ClipFilter filter)
     return nullptr;
 }
 
-ClipListQuery::Listing ClipListQuery::run(
-    sqlite3* db, const QString& search, ClipFilter filter, int limit, int prefixLength)
+ClipListQuery::Listing ClipListQuery::run(sqlite3* db, const QString& search, ClipFilter filter,
+    int limit, int prefixLength, const FirstPage* firstPage)
 {
     QByteArrayList conditions;
     std::optional<QString> needle;
@@ -216,6 +216,9 @@ ClipListQuery::Listing ClipListQuery::run(
             SqliteStatement::columnText(s, originColumn).value_or(QString()));
         item.derivedFromClipID = SqliteStatement::columnText(s, derivedFromColumn);
         listing.clips.append(std::move(item));
+        if (firstPage && listing.clips.size() == firstPage->rows + 1) {
+            firstPage->deliver(listing.clips);
+        }
     }
     if (result != SQLITE_DONE) {
         listing.complete = false;

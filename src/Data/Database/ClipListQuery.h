@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 struct sqlite3;
 
 // The clip list statement, run the same way by the repository's connection and by the search's
@@ -26,8 +28,17 @@ struct Listing
     bool complete = true;
 };
 
+// Called once while the statement runs, with the clips read so far, as soon as more than
+// `rows` clips are listed: the start of the list, ahead of the rest.
+struct FirstPage
+{
+    int rows = 0;
+    std::function<void(const QList<ClipItem>&)> deliver;
+};
+
 // The connection needs ClipTextMatch installed.
-Listing run(sqlite3* db, const QString& search, ClipFilter filter, int limit, int prefixLength);
+Listing run(sqlite3* db, const QString& search, ClipFilter filter, int limit, int prefixLength,
+    const FirstPage* firstPage = nullptr);
 
 // The SQL condition of a filter; nullptr for `all`.
 const char* filterCondition(ClipFilter filter);

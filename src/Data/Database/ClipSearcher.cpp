@@ -63,12 +63,12 @@ ClipSearcher::~ClipSearcher()
     m_thread.join();
 }
 
-quint64 ClipSearcher::search(const QString& text, ClipFilter filter, int limit)
+quint64 ClipSearcher::search(const QString& text, ClipFilter filter, int limit, int firstPage)
 {
     const quint64 ticket = ++m_latest;
     {
         std::lock_guard lock(m_mutex);
-        m_request = Request { ticket, text, filter, limit };
+        m_request = Request { ticket, text, filter, limit, firstPage };
     }
     m_wake.notify_all();
     return ticket;
@@ -131,11 +131,20 @@ void ClipSearcher::serve(const Request& request)
     m_serving = request.ticket;
     QList<ClipItem> clips;
     if (openConnection()) {
+        // A run that stops for a write starts over; its first page went out already.
+        bool firstPageSent = false;
+        const ClipListQuery::FirstPage firstPage { request.firstPage,
+            [&](const QList<ClipItem>& page) {
+                if (!firstPageSent) {
+                    firstPageSent = true;
+                    deliver(request.ticket, page, false);
+                }
+            } };
         for (;;) {
             m_yielded = false;
             m_access->readsRunning.fetch_add(1);
-            ClipListQuery::Listing listing = ClipListQuery::run(
-                m_db, request.text, request.filter, request.limit, m_prefixLength);
+            ClipListQuery::Listing listing = ClipListQuery::run(m_db, request.text, request.filter,
+                request.limit, m_prefixLength, request.firstPage > 0 ? &firstPage : nullptr);
             m_access->readsRunning.fetch_sub(1);
             if (m_stop || superseded(request.ticket)) {
                 return;
@@ -150,11 +159,16 @@ void ClipSearcher::serve(const Request& request)
             }
         }
     }
+    deliver(request.ticket, std::move(clips), true);
+}
+
+void ClipSearcher::deliver(quint64 ticket, QList<ClipItem> clips, bool complete)
+{
     QMetaObject::invokeMethod(
         this,
-        [this, ticket = request.ticket, clips = std::move(clips)] {
+        [this, ticket, clips = std::move(clips), complete] {
             if (!superseded(ticket)) {
-                Q_EMIT finished(ticket, clips);
+                Q_EMIT finished(ticket, clips, complete);
             }
         },
         Qt::QueuedConnection);

@@ -42,13 +42,16 @@ public:
     ClipSearcher& operator=(const ClipSearcher&) = delete;
 
     // Starts a search and returns its ticket; finished() brings its clips unless a newer
-    // search or cancel() came first.
-    quint64 search(const QString& text, ClipFilter filter, int limit);
+    // search or cancel() came first. With a `firstPage` of rows, a search that lists more
+    // clips than that answers twice: first with the start of its list (complete false), as
+    // soon as it is read, then with the whole list, which begins with the same clips unless
+    // the history changed meanwhile.
+    quint64 search(const QString& text, ClipFilter filter, int limit, int firstPage = 0);
     // No result of any search started so far is delivered.
     void cancel();
 
 Q_SIGNALS:
-    void finished(quint64 ticket, const QList<ClipItem>& clips);
+    void finished(quint64 ticket, const QList<ClipItem>& clips, bool complete);
 
 private:
     struct Request
@@ -57,6 +60,7 @@ private:
         QString text;
         ClipFilter filter = ClipFilter::all;
         int limit = 0;
+        int firstPage = 0;
     };
 
     void run();
@@ -64,6 +68,7 @@ private:
     // Runs one request to its end (delivered) or until it is superseded (dropped).
     void serve(const Request& request);
     bool superseded(quint64 ticket) const;
+    void deliver(quint64 ticket, QList<ClipItem> clips, bool complete);
 
     const QString m_databasePath;
     const std::shared_ptr<ClipRepository::SharedAccess> m_access;

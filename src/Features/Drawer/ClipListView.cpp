@@ -60,6 +60,15 @@ void ClipListView::centreOnRow(int row, bool animated)
     m_scroll.start();
 }
 
+int ClipListView::rowsToFillView() const
+{
+    if (!model() || model()->rowCount() == 0) {
+        return 0;
+    }
+    const int rowHeight = std::max(1, sizeHintForRow(0));
+    return (verticalScrollBar()->value() + viewport()->height()) / rowHeight + 1;
+}
+
 void ClipListView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);

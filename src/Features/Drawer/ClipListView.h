@@ -19,6 +19,8 @@ public:
 
     // Scrolls so that the row sits in the middle, with the drawer's spring when animated.
     void centreOnRow(int row, bool animated = true);
+    // How many rows, from the first, reach down to the bottom of what is in view now.
+    int rowsToFillView() const;
 
     QSize sizeHint() const override { return QSize(360, 300); }
     QSize minimumSizeHint() const override { return QSize(160, 200); }

@@ -44,8 +44,11 @@ DrawerPreviewSection::DrawerPreviewSection(ClipboardMonitorService& monitor,
         connect(&m_monitor, signal, this, &DrawerPreviewSection::refresh);
     connect(&m_monitor, &ClipboardMonitorService::proBusyStateChanged, this,
         &DrawerPreviewSection::refresh);
-    connect(
-        &m_monitor, &ClipboardMonitorService::clipsChanged, this, &DrawerPreviewSection::refresh);
+    // The start of a list may leave the selected clip out for a moment; the whole list tells.
+    connect(&m_monitor, &ClipboardMonitorService::clipsChanged, this, [this] {
+        if (m_monitor.clipsComplete())
+            refresh();
+    });
     connect(
         &m_settings, &SettingsStore::enabledPluginIDsChanged, this, &DrawerPreviewSection::refresh);
     connect(&m_settings, &SettingsStore::proAIEnabledChanged, this, &DrawerPreviewSection::refresh);

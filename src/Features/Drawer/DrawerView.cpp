@@ -207,6 +207,7 @@ QString DrawerView::clearAlertMessage(ClipFilter filter)
 
 void DrawerView::setSelectedClipID(const std::optional<QString>& id, bool scroll)
 {
+    m_selectionBeyondFirstPage.reset();
     m_selectedClipID = id;
     m_model->setSelectedId(id);
     if (id && scroll) {
@@ -257,10 +258,26 @@ void DrawerView::selectClickedRow(int row)
 
 void DrawerView::onClipsChanged()
 {
-    m_model->setClips(m_monitor.clips());
-    m_header->setClipCount(static_cast<int>(m_monitor.clips().size()));
-    const auto next = DrawerSelection::afterListChange(m_selectedClipID, m_model->idIndex());
-    setSelectedClipID(next, next != m_selectedClipID);
+    const QList<ClipItem>& clips = m_monitor.clips();
+    const bool whole = m_monitor.clipsComplete();
+    if (whole) {
+        m_model->setClips(clips);
+        m_header->setClipCount(static_cast<int>(clips.size()));
+    } else if (m_list->rowsToFillView() <= clips.size()) {
+        // The start of a longer list; the rest follows, added below it.
+        m_model->setLeadingClips(clips);
+    } else {
+        // Scrolled further down than the start of the list reaches: the rows in view stay
+        // until the whole list is there.
+        return;
+    }
+    const std::optional<QString> wanted
+        = m_selectionBeyondFirstPage ? m_selectionBeyondFirstPage : m_selectedClipID;
+    const auto next = DrawerSelection::afterListChange(wanted, m_model->idIndex());
+    setSelectedClipID(next, next != wanted);
+    if (!whole && next != wanted) {
+        m_selectionBeyondFirstPage = wanted;
+    }
 }
 
 void DrawerView::onBannerChanged()

@@ -102,6 +102,9 @@ private:
     std::function<void()> m_onOpenSettings;
 
     std::optional<QString> m_selectedClipID;
+    // The clip selected before the start of a list left it out: selected again if the whole
+    // list has it.
+    std::optional<QString> m_selectionBeyondFirstPage;
     bool m_keyboardMonitorInstalled = false;
 
     QVBoxLayout* m_layout = nullptr;

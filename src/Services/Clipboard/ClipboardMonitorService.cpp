@@ -65,9 +65,9 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     m_searcher = std::make_unique<ClipSearcher>(m_repository->databasePath(),
         m_repository->sharedAccess(), ClipRepository::kListTextPrefix);
     connect(m_searcher.get(), &ClipSearcher::finished, this,
-        [this](quint64 ticket, const QList<ClipItem>& clips) {
+        [this](quint64 ticket, const QList<ClipItem>& clips, bool complete) {
             if (ticket == m_searchTicket) {
-                setClips(clips);
+                publishClips(clips, complete);
             }
         });
     m_actionDispatcher = std::make_unique<ClipActionDispatcher>(
@@ -106,7 +106,13 @@ ClipboardMonitorService::~ClipboardMonitorService() = default;
 
 void ClipboardMonitorService::setClips(QList<ClipItem> clips)
 {
+    publishClips(std::move(clips), true);
+}
+
+void ClipboardMonitorService::publishClips(QList<ClipItem> clips, bool complete)
+{
     m_clips = std::move(clips);
+    m_clipsComplete = complete;
     Q_EMIT clipsChanged(m_clips);
 }
 
@@ -172,13 +178,23 @@ bool ClipboardMonitorService::isRunning() const
 
 void ClipboardMonitorService::refresh()
 {
+    const int limit = historyLimit();
     if (m_searchText.trimmed().isEmpty()) {
-        // The listing index hands over the newest rows at once; only a search reads every text.
-        m_searcher->cancel();
-        setClips(m_repository->fetch(QString(), m_filter, historyLimit()));
+        // The listing index hands over the newest rows at once, but thousands of them still
+        // take a while to read: the GUI thread reads a page (and one row more, to know whether
+        // the list goes on), the search thread all of it.
+        const int pageLimit = std::min(limit, firstPageRows + 1);
+        QList<ClipItem> page = m_repository->fetch(QString(), m_filter, pageLimit);
+        if (page.size() < pageLimit || pageLimit == limit) {
+            m_searcher->cancel();
+            publishClips(std::move(page), true);
+            return;
+        }
+        m_searchTicket = m_searcher->search(QString(), m_filter, limit);
+        publishClips(std::move(page), false);
         return;
     }
-    m_searchTicket = m_searcher->search(m_searchText, m_filter, historyLimit());
+    m_searchTicket = m_searcher->search(m_searchText, m_filter, limit, firstPageRows);
 }
 
 int ClipboardMonitorService::historyLimit() const

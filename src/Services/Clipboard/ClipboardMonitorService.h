@@ -41,6 +41,10 @@ class ClipboardMonitorService : public QObject
 public:
     static constexpr int pollIntervalMs = 400;
     static constexpr int maxUncapturableRetries = 5;
+    // Clips enough to fill the tallest drawer: a longer list is published in two steps, first
+    // its start and then all of it, so that a keystroke is answered before thousands of clips
+    // are read.
+    static constexpr int firstPageRows = 64;
 
     // Takes over the repository, payload store and parser; the settings, the three desktop
     // services and the vocabulary must outlive the monitor. Records the clipboard's current
@@ -55,6 +59,9 @@ public:
     // Published state. Every setter stores the value and then emits its signal, also when the
     // value is unchanged; searchText and filter refresh the list after every assignment.
     const QList<ClipItem>& clips() const { return m_clips; }
+    // False while clips() holds only the start of the list (more than firstPageRows clips), the
+    // rest being read off the GUI thread; clipsChanged follows again with all of it.
+    bool clipsComplete() const { return m_clipsComplete; }
     void setClips(QList<ClipItem> clips);
     const QString& searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
@@ -77,8 +84,9 @@ public:
     bool isRunning() const;
 
     // Reloads the list for the current search and filter, at most the history limit of rows.
-    // Without a search the list is read at once; a search runs off the GUI thread and its clips
-    // arrive later (clipsChanged), unless a newer refresh came first.
+    // Without a search the first page of the list is read at once, and a longer list follows
+    // from the search thread; a search runs on that thread from its start. What the thread
+    // reads arrives later (clipsChanged), unless a newer refresh came first.
     void refresh();
 
     // Writes the clip back to the clipboard, adds a copy of it on top of the history unless the
@@ -152,7 +160,10 @@ private:
     std::unique_ptr<QMimeData> contentFor(const ClipItem& clip) const;
     void promotePastedClipIfNeeded(const ClipItem& clip);
 
+    void publishClips(QList<ClipItem> clips, bool complete);
+
     QList<ClipItem> m_clips;
+    bool m_clipsComplete = true;
     QString m_searchText;
     ClipFilter m_filter = ClipFilter::all;
     std::optional<QString> m_bannerMessage;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 // Searches of the clip list: the repository's own query and the searching thread select
 // exactly the clips the LIKE rule selects (wildcards and the escape character literal, ASCII
 // letters in either case), only the newest of several searches is answered, the GUI thread
@@ -213,6 +216,83 @@ TEST_F(ClipSearcherTest, OnlyTheNewestSearchIsAnsweredAndTheGuiThreadNeverWaits)
     ASSERT_TRUE(other.exec("COMMIT"));
     EXPECT_EQ(searched(searcher, QStringLiteral("also"), ClipFilter::all)->size(), 1);
     EXPECT_EQ(answers.count(), 2);
+}
+
+TEST_F(ClipSearcherTest, ALongListArrivesFirstPageFirstAndASupersededOneStopsThere)
+{
+    constexpr int page = 8;
+    {
+        // Older long texts no search matches: a search reads on through them after its page.
+        RawDatabase raw(databasePath());
+        ASSERT_TRUE(raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 4) INSERT INTO clips (id, created_at, type, plain_text, "
+                             "content_hash) SELECT 'long-' || i, i, 'text', "
+                             "printf('%.*c', 4194304, 'w'), 'h' FROM n"));
+    }
+    for (int i = 0; i < 5 * page; ++i) {
+        add(ClipType::text, QStringLiteral("match %1").arg(i));
+    }
+    RawDatabase raw(databasePath());
+    ClipSearcher searcher(
+        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
+    struct Answer
+    {
+        quint64 ticket;
+        QStringList ids;
+        bool complete;
+    };
+    QList<Answer> answers;
+    std::function<void(const Answer&)> onAnswer;
+    QObject::connect(&searcher, &ClipSearcher::finished,
+        [&](quint64 ticket, const QList<ClipItem>& clips, bool complete) {
+            answers.append({ ticket, idsOf(clips), complete });
+            if (onAnswer) {
+                onAnswer(answers.last());
+            }
+        });
+    const auto answered = [&](quint64 ticket) {
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(answers.begin(), answers.end(),
+                    [&](const Answer& a) { return a.ticket == ticket && a.complete; });
+            },
+            20000);
+    };
+
+    // More than a page: the start of the list, then exactly the whole of it.
+    const QStringList expected = likeRule(raw, QStringLiteral("match"), ClipFilter::all);
+    ASSERT_EQ(expected.size(), 5 * page);
+    const quint64 ticket = searcher.search(QStringLiteral("match"), ClipFilter::all, 100, page);
+    ASSERT_TRUE(answered(ticket));
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_FALSE(answers[0].complete);
+    EXPECT_EQ(answers[0].ids, expected.mid(0, page + 1));
+    EXPECT_EQ(answers[1].ids, expected);
+
+    // A list no longer than the page is answered once.
+    answers.clear();
+    const quint64 single = searcher.search(QStringLiteral("match 7"), ClipFilter::all, 100, page);
+    ASSERT_TRUE(answered(single));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].ids.size(), 1);
+
+    // A newer search the moment the first page is in: the older list never arrives whole.
+    answers.clear();
+    quint64 newer = 0;
+    onAnswer = [&](const Answer& answer) {
+        if (!newer && !answer.complete) {
+            newer = searcher.search(QStringLiteral("match 1"), ClipFilter::all, 100, page);
+        }
+    };
+    const quint64 older = searcher.search(QStringLiteral("match"), ClipFilter::all, 100, page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newer != 0; }, 20000));
+    ASSERT_TRUE(answered(newer));
+    QTest::qWait(200);
+    for (const Answer& answer : answers) {
+        EXPECT_TRUE(answer.ticket == newer || !answer.complete) << "the superseded list arrived";
+    }
+    EXPECT_EQ(answers.last().ids, likeRule(raw, QStringLiteral("match 1"), ClipFilter::all));
+    EXPECT_EQ(answers.first().ticket, older);
 }
 
 TEST_F(ClipSearcherTest, WritesGoThroughWhileSearchesReadLongTexts)

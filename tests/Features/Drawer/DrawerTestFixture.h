@@ -21,7 +21,7 @@
 
 // The real monitor over a temporary SQLite file and payload folder, with a clipboard double
 // (nothing here is about the X clipboard) and the settings in memory. Clips are put straight
-// into the repository, newest last, and the monitor's list refreshed.
+// into the repository, newest last, and (add) the monitor's list refreshed.
 struct DrawerTestFixture
 {
     DrawerTestFixture()
@@ -42,6 +42,14 @@ struct DrawerTestFixture
 
     ClipItem add(ClipType type, const QString& text, std::optional<QString> sourceApp = {})
     {
+        ClipItem clip = insert(type, text, std::move(sourceApp));
+        monitor->refresh();
+        return clip;
+    }
+
+    // Stores the clip without refreshing the list.
+    ClipItem insert(ClipType type, const QString& text, std::optional<QString> sourceApp = {})
+    {
         ClipItem clip;
         clip.id = ClipItem::newId();
         clip.createdAt = ClipItem::now() + (++m_counter) * 0.001;
@@ -51,7 +59,6 @@ struct DrawerTestFixture
         clip.contentHash = QString::number(m_counter).rightJustified(64, QLatin1Char('0'));
         const auto inserted = monitor->repository().insert(clip);
         EXPECT_TRUE(inserted.ok());
-        monitor->refresh();
         return clip;
     }
 

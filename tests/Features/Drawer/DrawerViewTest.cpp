@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -253,6 +254,67 @@ TEST_F(DrawerViewTest, SelectionIsKeptByClipIdThroughCapturesSearchesAndResults)
     clickRow(2);
     reset.setGeneration(reset.generation() + 1);
     EXPECT_EQ(view->selectedClipID(), d.id);
+}
+
+TEST_F(DrawerViewTest, AListLongerThanAPageArrivesInTwoStepsWithoutMovingTheSelection)
+{
+    constexpr int page = ClipboardMonitorService::firstPageRows;
+    for (int i = 0; i < 3 * page; ++i) {
+        f.insert(ClipType::text, QStringLiteral("clip %1").arg(i));
+    }
+    const auto whole
+        = [&] { return QTest::qWaitFor([&] { return f.monitor->clipsComplete(); }, 20000); };
+    const auto stored = [&] {
+        QStringList ids;
+        for (const ClipItem& clip : f.monitor->repository().fetch(QString(), ClipFilter::all, 1000))
+            ids << clip.id;
+        return ids;
+    };
+    f.monitor->refresh();
+    ASSERT_TRUE(whole());
+    ASSERT_EQ(listedIds(), stored());
+
+    // In view at the top: the first page replaces the list at once, the rest goes below it.
+    clickRow(2);
+    const std::optional<QString> selected = view->selectedClipID();
+    ASSERT_EQ(selected, listedIds().at(2));
+    QSignalSpy resets(view->clipModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(view->clipModel(), &QAbstractItemModel::rowsInserted);
+    const ClipItem newest = f.add(ClipType::text, QStringLiteral("newest"));
+    EXPECT_FALSE(f.monitor->clipsComplete());
+    EXPECT_EQ(listedIds().size(), page + 1);
+    EXPECT_EQ(listedIds().first(), newest.id);
+    EXPECT_EQ(view->selectedClipID(), selected);
+    ASSERT_TRUE(whole());
+    EXPECT_EQ(listedIds(), stored());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(view->selectedIndex(), 3);
+
+    // Scrolled past the first page: the rows in view stay until the whole list is in.
+    QScrollBar* bar = view->clipList()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int last = view->clipModel()->rowCount() - 1;
+    const QString deep = listedIds().at(last);
+    f.monitor->setProResultClipID(deep); // selects it where it is, in view
+    ASSERT_EQ(view->selectedClipID(), deep);
+    const int scrolled = bar->value();
+    f.add(ClipType::text, QStringLiteral("newer still"));
+    EXPECT_EQ(listedIds().size(), last + 1);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(view->selectedClipID(), deep);
+    ASSERT_TRUE(whole());
+    EXPECT_EQ(listedIds(), stored());
+    EXPECT_EQ(view->selectedClipID(), deep);
+    EXPECT_EQ(view->selectedIndex(), last + 1);
+
+    // A selection the first page leaves out comes back when the whole list has it.
+    bar->setValue(0);
+    f.add(ClipType::text, QStringLiteral("newest of all"));
+    EXPECT_EQ(listedIds().size(), page + 1);
+    EXPECT_NE(view->selectedClipID(), deep);
+    ASSERT_TRUE(whole());
+    EXPECT_EQ(view->selectedClipID(), deep);
 }
 
 TEST_F(DrawerViewTest, DoubleClickSelectsAndPastesOnce)

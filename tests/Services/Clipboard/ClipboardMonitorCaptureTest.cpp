@@ -357,7 +357,9 @@ TEST(ClipboardMonitorHistoryLimitTest, LoweringTheLimitDropsTheOldestRowsAndOnly
         stored << h.store(ClipType::html, QString("clip %1").arg(i),
             QString("<p>clip %1</p>").arg(i).toUtf8(), "html", base + i);
     }
+    // More than a page: the rest of the list comes from the search thread.
     monitor.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.clipsComplete(); }, 20000));
     ASSERT_EQ(monitor.clips().size(), 150);
 
     // Neither a zero nor a negative limit may read as "keep nothing".
@@ -378,6 +380,7 @@ TEST(ClipboardMonitorHistoryLimitTest, LoweringTheLimitDropsTheOldestRowsAndOnly
     h.settings.setHistoryMaxCount(100);
     const QList<ClipItem> kept = h.rows();
     ASSERT_EQ(kept.size(), 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.clipsComplete(); }, 20000));
     EXPECT_EQ(monitor.clips().size(), 100);
     EXPECT_EQ(kept.first().id, stored.last().id);
     EXPECT_EQ(kept.last().id, stored[50].id);
