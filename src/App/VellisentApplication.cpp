@@ -264,14 +264,27 @@ void VellisentApplication::applicationDidFinishLaunching()
     reportMissingWaysIn();
     monitor.start();
 
-    // The start listed the whole history once; what it read and built and then dropped is
-    // given back, so the program idles at the size of what it keeps.
     QTimer::singleShot(0, this, [self] {
         if (self && self->m_clipboardMonitor) {
-            self->m_clipboardMonitor->repository().releaseCachedPages();
-            ProcessMemory::returnFreedMemory();
+            self->returnStartMemoryOnceListed();
         }
     });
+}
+
+void VellisentApplication::returnStartMemoryOnceListed()
+{
+    ClipboardMonitorService& monitor = clipboardMonitor();
+    if (!monitor.clipsComplete()) {
+        // The rest of a long history is still being read on the search thread.
+        connect(
+            &monitor, &ClipboardMonitorService::clipsChanged, this,
+            [this] { returnStartMemoryOnceListed(); }, Qt::SingleShotConnection);
+        return;
+    }
+    // The start listed the whole history once; what it read and built and then dropped is
+    // given back, so the program idles at the size of what it keeps.
+    monitor.repository().releaseCachedPages();
+    ProcessMemory::returnFreedMemory();
 }
 
 void VellisentApplication::reportMissingWaysIn() const

@@ -115,6 +115,7 @@ private:
     // Without a tray the hot key is the only way in: says which key that is, or on stderr that
     // it is taken.
     void reportMissingWaysIn() const;
+    void returnStartMemoryOnceListed();
 
     Environment m_environment;
     std::unique_ptr<Clipboard> m_ownClipboard;

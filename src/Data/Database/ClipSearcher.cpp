@@ -120,10 +120,19 @@ bool ClipSearcher::openConnection()
     }
     sqlite3_busy_handler(m_db, waitWhileLocked, &m_shouldStop);
     sqlite3_progress_handler(m_db, kProgressSteps, stopWhenAsked, &m_shouldStop);
-    const QByteArray mapping = "PRAGMA mmap_size = " + QByteArray::number(kMappedBytes);
-    sqlite3_exec(m_db, mapping.constData(), nullptr, nullptr, nullptr);
     ClipTextMatch::install(m_db, &m_shouldStop);
     return true;
+}
+
+void ClipSearcher::mapFile(bool mapped)
+{
+    if (mapped == m_mapped) {
+        return;
+    }
+    m_mapped = mapped;
+    const QByteArray mapping
+        = "PRAGMA mmap_size = " + QByteArray::number(mapped ? kMappedBytes : 0);
+    sqlite3_exec(m_db, mapping.constData(), nullptr, nullptr, nullptr);
 }
 
 void ClipSearcher::serve(const Request& request)
@@ -131,6 +140,10 @@ void ClipSearcher::serve(const Request& request)
     m_serving = request.ticket;
     QList<ClipItem> clips;
     if (openConnection()) {
+        // A search reads every text from end to end, faster through the mapping; a listing
+        // reads only the start of each, which a mapping would keep resident in the program's
+        // memory for no gain.
+        mapFile(!request.text.trimmed().isEmpty());
         // A run that stops for a write starts over; its first page went out already.
         bool firstPageSent = false;
         const ClipListQuery::FirstPage firstPage { request.firstPage,
@@ -160,6 +173,11 @@ void ClipSearcher::serve(const Request& request)
         }
     }
     deliver(request.ticket, std::move(clips), true);
+    // Listing reads the first pages of thousands of texts once each; the cache would keep them
+    // until the next search, for nothing.
+    if (m_db) {
+        sqlite3_db_release_memory(m_db);
+    }
 }
 
 void ClipSearcher::deliver(quint64 ticket, QList<ClipItem> clips, bool complete)

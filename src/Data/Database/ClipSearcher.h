@@ -65,6 +65,7 @@ private:
 
     void run();
     bool openConnection();
+    void mapFile(bool mapped);
     // Runs one request to its end (delivered) or until it is superseded (dropped).
     void serve(const Request& request);
     bool superseded(quint64 ticket) const;
@@ -83,6 +84,7 @@ private:
 
     // Owned by the thread.
     sqlite3* m_db = nullptr;
+    bool m_mapped = false;
     quint64 m_serving = 0;
     // The running query stopped to let a write through.
     bool m_yielded = false;
