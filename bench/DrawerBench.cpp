@@ -393,6 +393,7 @@ void BM_SearchKeystrokeToRepaint(benchmark::State& state)
         controller->view()->clipList()->viewport()->removeEventFilter(&watcher);
         typeLetter = !typeLetter;
     }
+    waitForWholeList(*library().monitor);
     state.counters["listed"] = static_cast<double>(library().monitor->clips().size());
     state.counters["rss_MiB"] = residentKiB() / 1024.0;
     waitHidden(*controller);
