@@ -166,8 +166,11 @@ ClipListQuery::Listing ClipListQuery::run(sqlite3* db, const QString& search, Cl
     if (!conditions.isEmpty()) {
         where = "WHERE " + conditions.join(" AND ");
     }
-    const QByteArray sql = "SELECT rowid, id, created_at, type, plain_text IS NULL, payload_path, "
-                           "source_app, is_pinned, content_hash, origin, derived_from_clip_id\n"
+    // typeof() looks at the stored type alone; "plain_text IS NULL" would read the whole text
+    // of every row, megabytes for a long one, only to find it is there.
+    const QByteArray sql = "SELECT rowid, id, created_at, type, typeof(plain_text) = 'null', "
+                           "payload_path, source_app, is_pinned, content_hash, origin, "
+                           "derived_from_clip_id\n"
                            "FROM clips\n"
         + where + "\nORDER BY is_pinned DESC, created_at DESC\nLIMIT ?";
 
