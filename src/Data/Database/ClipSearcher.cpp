@@ -101,49 +101,43 @@ void ClipSearcher::run()
         }
         serve(request);
     }
-    sqlite3_close(m_db);
+    sqlite3_close(m_searchDb);
+    sqlite3_close(m_listDb);
 }
 
-bool ClipSearcher::openConnection()
+sqlite3* ClipSearcher::connection(bool searching)
 {
-    if (m_db) {
-        return true;
+    sqlite3*& db = searching ? m_searchDb : m_listDb;
+    if (db) {
+        return db;
     }
-    const int result = sqlite3_open_v2(
-        m_databasePath.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    const int result
+        = sqlite3_open_v2(m_databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (result != SQLITE_OK) {
         qCWarning(AppLog::database(), "Search connection unavailable: %s",
-            m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(result));
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
+            db ? sqlite3_errmsg(db) : sqlite3_errstr(result));
+        sqlite3_close(db);
+        db = nullptr;
+        return nullptr;
     }
-    sqlite3_busy_handler(m_db, waitWhileLocked, &m_shouldStop);
-    sqlite3_progress_handler(m_db, kProgressSteps, stopWhenAsked, &m_shouldStop);
-    ClipTextMatch::install(m_db, &m_shouldStop);
-    return true;
-}
-
-void ClipSearcher::mapFile(bool mapped)
-{
-    if (mapped == m_mapped) {
-        return;
+    sqlite3_busy_handler(db, waitWhileLocked, &m_shouldStop);
+    sqlite3_progress_handler(db, kProgressSteps, stopWhenAsked, &m_shouldStop);
+    if (searching) {
+        // Only a search reads texts from end to end. A listing reads the start of each, and
+        // through a mapping the system would count the pages around it as the program's own.
+        const QByteArray mapping = "PRAGMA mmap_size = " + QByteArray::number(kMappedBytes);
+        sqlite3_exec(db, mapping.constData(), nullptr, nullptr, nullptr);
     }
-    m_mapped = mapped;
-    const QByteArray mapping
-        = "PRAGMA mmap_size = " + QByteArray::number(mapped ? kMappedBytes : 0);
-    sqlite3_exec(m_db, mapping.constData(), nullptr, nullptr, nullptr);
+    ClipTextMatch::install(db, &m_shouldStop);
+    return db;
 }
 
 void ClipSearcher::serve(const Request& request)
 {
     m_serving = request.ticket;
     QList<ClipItem> clips;
-    if (openConnection()) {
-        // A search reads every text from end to end, faster through the mapping; a listing
-        // reads only the start of each, which a mapping would keep resident in the program's
-        // memory for no gain.
-        mapFile(!request.text.trimmed().isEmpty());
+    sqlite3* const db = connection(!request.text.trimmed().isEmpty());
+    if (db) {
         // A run that stops for a write starts over; its first page went out already.
         bool firstPageSent = false;
         const ClipListQuery::FirstPage firstPage { request.firstPage,
@@ -156,7 +150,7 @@ void ClipSearcher::serve(const Request& request)
         for (;;) {
             m_yielded = false;
             m_access->readsRunning.fetch_add(1);
-            ClipListQuery::Listing listing = ClipListQuery::run(m_db, request.text, request.filter,
+            ClipListQuery::Listing listing = ClipListQuery::run(db, request.text, request.filter,
                 request.limit, m_prefixLength, request.firstPage > 0 ? &firstPage : nullptr);
             m_access->readsRunning.fetch_sub(1);
             if (m_stop || superseded(request.ticket)) {
@@ -175,8 +169,8 @@ void ClipSearcher::serve(const Request& request)
     deliver(request.ticket, std::move(clips), true);
     // Listing reads the first pages of thousands of texts once each; the cache would keep them
     // until the next search, for nothing.
-    if (m_db) {
-        sqlite3_db_release_memory(m_db);
+    if (db) {
+        sqlite3_db_release_memory(db);
     }
 }
 

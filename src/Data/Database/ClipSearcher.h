@@ -18,8 +18,9 @@
 struct sqlite3;
 
 // Runs searches of the clip list (ClipListQuery) off the GUI thread, on a thread of its own
-// with a read-only connection of its own, so that typing in the search field never waits for a
-// scan of long texts. The results come back to this object's thread by a queued call.
+// with read-only connections of its own (one for searches, one for plain listings), so that typing
+// in the search field never waits for a scan of long texts. The results come back to this object's
+// thread by a queued call.
 //
 // Only the newest request counts: a newer one, or cancel(), stops the query that is running
 // and its result is never delivered. Writes come first: SQLite lets a write commit only once
@@ -64,8 +65,8 @@ private:
     };
 
     void run();
-    bool openConnection();
-    void mapFile(bool mapped);
+    // The connection for a search, or for a listing without one; opened on first use.
+    sqlite3* connection(bool searching);
     // Runs one request to its end (delivered) or until it is superseded (dropped).
     void serve(const Request& request);
     bool superseded(quint64 ticket) const;
@@ -83,8 +84,8 @@ private:
     std::atomic<quint64> m_latest { 0 };
 
     // Owned by the thread.
-    sqlite3* m_db = nullptr;
-    bool m_mapped = false;
+    sqlite3* m_searchDb = nullptr;
+    sqlite3* m_listDb = nullptr;
     quint64 m_serving = 0;
     // The running query stopped to let a write through.
     bool m_yielded = false;
