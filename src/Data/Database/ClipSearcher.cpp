@@ -69,6 +69,7 @@ quint64 ClipSearcher::search(const QString& text, ClipFilter filter, int limit, 
     {
         std::lock_guard lock(m_mutex);
         m_request = Request { ticket, text, filter, limit, firstPage };
+        m_endSearching = m_endSearching && text.trimmed().isEmpty();
     }
     m_wake.notify_all();
     return ticket;
@@ -79,6 +80,15 @@ void ClipSearcher::cancel()
     ++m_latest;
     std::lock_guard lock(m_mutex);
     m_request.reset();
+}
+
+void ClipSearcher::endSearching()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_endSearching = true;
+    }
+    m_wake.notify_all();
 }
 
 bool ClipSearcher::superseded(quint64 ticket) const
@@ -92,9 +102,17 @@ void ClipSearcher::run()
         Request request;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || m_request.has_value(); });
+            m_wake.wait(
+                lock, [this] { return m_stopping || m_request.has_value() || m_endSearching; });
             if (m_stopping) {
                 break;
+            }
+            if (!m_request) {
+                m_endSearching = false;
+                lock.unlock();
+                sqlite3_close(m_searchDb);
+                m_searchDb = nullptr;
+                continue;
             }
             request = std::move(*m_request);
             m_request.reset();

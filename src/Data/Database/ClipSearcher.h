@@ -50,6 +50,10 @@ public:
     quint64 search(const QString& text, ClipFilter filter, int limit, int firstPage = 0);
     // No result of any search started so far is delivered.
     void cancel();
+    // Searching is over for now (the search field is blank): the thread lets go of the file's
+    // mapping, which makes scans fast but counts every page read as the program's own. The
+    // next search maps the file again.
+    void endSearching();
 
 Q_SIGNALS:
     void finished(quint64 ticket, const QList<ClipItem>& clips, bool complete);
@@ -79,6 +83,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Request> m_request;
+    bool m_endSearching = false;
     bool m_stopping = false;
     std::atomic<bool> m_stop { false };
     std::atomic<quint64> m_latest { 0 };

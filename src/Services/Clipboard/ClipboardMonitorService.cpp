@@ -180,6 +180,7 @@ void ClipboardMonitorService::refresh()
 {
     const int limit = historyLimit();
     if (m_searchText.trimmed().isEmpty()) {
+        m_searcher->endSearching();
         // The listing index hands over the newest rows at once, but thousands of them still
         // take a while to read: the GUI thread reads a page (and one row more, to know whether
         // the list goes on), the search thread all of it.

@@ -4,6 +4,7 @@
 #include "Support/RawDatabase.h"
 #include "Support/StallMeter.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,6 +294,35 @@ TEST_F(ClipSearcherTest, ALongListArrivesFirstPageFirstAndASupersededOneStopsThe
     }
     EXPECT_EQ(answers.last().ids, likeRule(raw, QStringLiteral("match 1"), ClipFilter::all));
     EXPECT_EQ(answers.first().ticket, older);
+}
+
+TEST_F(ClipSearcherTest, AFinishedSearchLetsGoOfTheMappedFileUntilTheNextOne)
+{
+    add(ClipType::text, QStringLiteral("needle in a text"));
+    add(ClipType::text, QStringLiteral("something else"));
+    ClipSearcher searcher(
+        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
+    // The history file counts as the program's own memory while it is mapped.
+    const auto mapped = [this] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly)
+            && maps.readAll().contains(QFile::encodeName(databasePath()));
+    };
+
+    EXPECT_EQ(
+        searched(searcher, QStringLiteral("needle"), ClipFilter::all), QStringList { "clip-001" });
+    EXPECT_TRUE(mapped());
+
+    searcher.endSearching();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mapped(); }, 20000));
+
+    // A listing is no search: the file stays unmapped. The next search maps it again.
+    EXPECT_EQ(
+        searched(searcher, QString(), ClipFilter::all), (QStringList { "clip-002", "clip-001" }));
+    EXPECT_FALSE(mapped());
+    EXPECT_EQ(
+        searched(searcher, QStringLiteral("else"), ClipFilter::all), QStringList { "clip-002" });
+    EXPECT_TRUE(mapped());
 }
 
 TEST_F(ClipSearcherTest, WritesGoThroughWhileSearchesReadLongTexts)
