@@ -712,3 +712,13 @@ QEasingCurve TechTheme::springEasing()
     curve.setCustomType(springProgress);
     return curve;
 }
+
+void TechTheme::paintRaisedSurface(
+    QPainter& painter, const QPainterPath& shape, const QColor& fill, const QColor& line)
+{
+    paintSoftShadow(painter, shape, ThemePalette::withOpacity(line, 0.5), 4, QPointF(0, 2));
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(line, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+}

@@ -79,12 +79,7 @@ const QPixmap& selectedChrome(const QSizeF& size, qreal ratio, const ThemePalett
     QPainterPath shape;
     shape.addRoundedRect(
         QRectF(QPointF(chromeMargin, chromeMargin), size).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    TechTheme::paintSoftShadow(
-        painter, shape, ThemePalette::withOpacity(p.line, 0.5), 4, QPointF(0, 2));
-    painter.fillPath(shape, p.surface);
-    painter.setPen(QPen(p.line, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
+    TechTheme::paintRaisedSurface(painter, shape, p.surface, p.line);
     return cached;
 }
 

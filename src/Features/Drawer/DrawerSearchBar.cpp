@@ -119,10 +119,5 @@ void DrawerSearchBar::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -2.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 12, 12);
-    TechTheme::paintSoftShadow(
-        painter, shape, ThemePalette::withOpacity(active.line, 0.5), 4, QPointF(0, 2));
-    painter.fillPath(shape, settings.background);
-    painter.setPen(QPen(active.line, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
+    TechTheme::paintRaisedSurface(painter, shape, settings.background, active.line);
 }
