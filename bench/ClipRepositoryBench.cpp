@@ -1,11 +1,10 @@
 #include "Data/Database/ClipRepository.h"
+#include "Support/BulkClipWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -54,45 +53,22 @@ ClipItem mixedClip(int index)
     return item;
 }
 
-// Fills a database quickly through a second connection inside one transaction; the
-// repository itself commits every insert on its own, which is what the insert benchmark times.
 void populate(const QString& path, int count)
 {
-    {
-        ClipRepository schema(path);
-    }
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db,
+    BulkClipWriter writer(path,
         "INSERT INTO clips (id, created_at, type, plain_text, payload_path, source_app, "
-        "is_pinned, content_hash, origin) VALUES (?, ?, ?, ?, ?, ?, 0, ?, 'original')",
-        -1, &statement, nullptr);
-    const auto bind = [statement](int index, const std::optional<QString>& text) {
-        if (text) {
-            const QByteArray utf8 = text->toUtf8();
-            sqlite3_bind_text(
-                statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_null(statement, index);
-        }
-    };
+        "is_pinned, content_hash, origin) VALUES (?, ?, ?, ?, ?, ?, 0, ?, 'original')");
     for (int i = 0; i < count; ++i) {
         const ClipItem item = mixedClip(i);
-        bind(1, item.id);
-        sqlite3_bind_double(statement, 2, item.createdAt);
-        bind(3, rawValue(item.type));
-        bind(4, item.plainText);
-        bind(5, item.payloadPath);
-        bind(6, item.sourceApp);
-        bind(7, item.contentHash);
-        sqlite3_step(statement);
-        sqlite3_reset(statement);
+        writer.bind(1, item.id);
+        writer.bind(2, item.createdAt);
+        writer.bind(3, rawValue(item.type));
+        writer.bind(4, item.plainText);
+        writer.bind(5, item.payloadPath);
+        writer.bind(6, item.sourceApp);
+        writer.bind(7, item.contentHash);
+        writer.insert();
     }
-    sqlite3_finalize(statement);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 void BM_Insert(benchmark::State& state)

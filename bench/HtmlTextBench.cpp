@@ -5,26 +5,14 @@
 // Reported: real time per document, bytes_per_second, "peak_mb" = the process's peak resident
 // memory so far (VmHWM; the benchmarks run from the smallest document to the largest).
 
+#include "Support/BenchProbes.h"
 #include "Utils/HtmlTextExtractor.h"
 
-#include <QFile>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 void run(benchmark::State& state, const QString& html)
 {
@@ -37,7 +25,7 @@ void run(benchmark::State& state, const QString& html)
     state.SetBytesProcessed(int64_t(state.iterations()) * html.toUtf8().size());
     state.counters["html_kb"] = double(html.toUtf8().size()) / 1024.0;
     state.counters["text_chars"] = double(characters);
-    state.counters["peak_mb"] = peakMegabytes();
+    state.counters["peak_mb"] = double(statusKiB("VmHWM")) / 1024.0;
 }
 
 void nestedDivs(benchmark::State& state)

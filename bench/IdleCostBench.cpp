@@ -20,6 +20,7 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/BenchProbes.h"
+#include "Support/BulkClipWriter.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 
@@ -37,7 +38,6 @@
 
 #include <ctime>
 #include <memory>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -70,33 +70,19 @@ public:
 
 void seedClips(const QString& databasePath)
 {
-    {
-        ClipRepository schema(databasePath);
-    }
-    sqlite3* db = nullptr;
-    sqlite3_open(databasePath.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
+    BulkClipWriter writer(databasePath,
         "INSERT INTO clips (id, created_at, type, plain_text, payload_path, source_app, "
         "is_pinned, content_hash, origin, derived_from_clip_id) "
-        "VALUES (?, ?, 'text', ?, NULL, 'Editor', 0, ?, 'original', NULL)",
-        -1, &insert, nullptr);
+        "VALUES (?, ?, 'text', ?, NULL, 'Editor', 0, ?, 'original', NULL)");
     const double now = double(std::time(nullptr));
     for (int i = 0; i < kClips; ++i) {
-        const QByteArray id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
-        const QByteArray text = "stored clip number " + QByteArray::number(i);
-        const QByteArray hash = ClipboardParser::hash(text).toUtf8();
-        sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 2, now - kClips + i);
-        sqlite3_bind_text(insert, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        const QString text = QStringLiteral("stored clip number %1").arg(i);
+        writer.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        writer.bind(2, now - kClips + i);
+        writer.bind(3, text);
+        writer.bind(4, ClipboardParser::hash(text.toUtf8()));
+        writer.insert();
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 void spin(int milliseconds)

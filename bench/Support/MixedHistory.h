@@ -2,6 +2,7 @@
 
 #include "Data/Database/ClipRepository.h"
 #include "Models/ClipItem.h"
+#include "Support/BulkClipWriter.h"
 
 #include <QColor>
 #include <QImage>
@@ -10,7 +11,6 @@
 #include <QStringList>
 
 #include <optional>
-#include <sqlite3.h>
 
 // A history like a long-used one, for the benchmarks that need many clips: mostly short texts
 // of everyday words, one clip in ten a text of about 100 KB, pictures (one shared payload file)
@@ -33,28 +33,13 @@ inline QString mixedHistoryProse(QRandomGenerator& random, int characters)
 
 inline void seedMixedHistory(const QString& databasePath, const QString& picturePath, int count)
 {
-    {
-        ClipRepository schema(databasePath);
-    }
     QImage image(1600, 1000, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     image.save(picturePath, "PNG");
 
-    sqlite3* db = nullptr;
-    sqlite3_open(databasePath.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
+    BulkClipWriter writer(databasePath,
         "INSERT INTO clips (id, created_at, type, plain_text, payload_path, source_app, "
-        "is_pinned, content_hash, origin) VALUES (?, ?, ?, ?, ?, 'Editor', 0, ?, 'original')",
-        -1, &insert, nullptr);
-    const auto bind = [insert](int index, const std::optional<QString>& value) {
-        const QByteArray utf8 = value ? value->toUtf8() : QByteArray();
-        if (value)
-            sqlite3_bind_text(insert, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(insert, index);
-    };
+        "is_pinned, content_hash, origin) VALUES (?, ?, ?, ?, ?, 'Editor', 0, ?, 'original')");
     QRandomGenerator random(8);
     const double start = ClipItem::now() - count;
     for (int i = 0; i < count; ++i) {
@@ -72,16 +57,12 @@ inline void seedMixedHistory(const QString& databasePath, const QString& picture
         } else {
             text = mixedHistoryProse(random, i % 10 == 1 ? 100 * 1024 : 40 + random.bounded(120));
         }
-        bind(1, ClipItem::newId());
-        sqlite3_bind_double(insert, 2, start + i);
-        bind(3, type);
-        bind(4, text);
-        bind(5, payload);
-        bind(6, QString::number(i).rightJustified(64, QLatin1Char('0')));
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+        writer.bind(1, ClipItem::newId());
+        writer.bind(2, start + i);
+        writer.bind(3, type);
+        writer.bind(4, text);
+        writer.bind(5, payload);
+        writer.bind(6, QString::number(i).rightJustified(64, QLatin1Char('0')));
+        writer.insert();
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
