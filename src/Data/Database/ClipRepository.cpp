@@ -6,7 +6,6 @@
 #include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QScopeGuard>
 #include <QThread>
@@ -202,13 +201,12 @@ bool isBusyCode(sqlite3* db)
 int ClipRepository::waitWhileBusy(void* repository, int attempt)
 {
     auto* self = static_cast<ClipRepository*>(repository);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (attempt == 0) {
-        self->m_busySinceMs = now;
+        self->m_busyClock.start();
     }
     const qint64 limit
         = self->m_access->readsRunning.load() > 0 ? kReaderYieldTimeoutMs : kBusyTimeoutMs;
-    if (now - self->m_busySinceMs >= limit) {
+    if (self->m_busyClock.elapsed() >= limit) {
         return 0;
     }
     QThread::msleep(1);

@@ -4,6 +4,7 @@
 #include "Models/ClipItem.h"
 #include "Utils/Result.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -122,7 +123,9 @@ private:
     QString m_databasePath;
     sqlite3* m_db = nullptr;
     std::shared_ptr<SharedAccess> m_access = std::make_shared<SharedAccess>();
-    qint64 m_busySinceMs = 0;
+    // Since the statement first found the file busy; a monotonic clock, so a change of the
+    // system time neither cuts the wait short nor stretches it.
+    QElapsedTimer m_busyClock;
     QString m_openError;
     std::optional<QString> m_setAsideName;
 };
