@@ -24,6 +24,8 @@ packages=(
   # tests: a private X server, window manager, clipboard peers, D-Bus session and keyring
   xvfb xauth openbox xclip xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   python3
+  # tests: compressed streams in hostile PDF fixtures
+  zlib1g-dev
   # tests: checking the installed menu entry
   desktop-file-utils
 )
