@@ -1,10 +1,11 @@
 // The drawer's preview pane: from a selection change to the painted preview for a 1 MB text, a
 // 200 KB RTF, a 4K picture and a 50-page PDF, and the resident memory after paging through 200
 // mixed clips with the pane open. Then the real drawer over a history whose newest clip is a
-// long text (1, 5 and 20 MB on one line, 5 MB in short lines): the hot key's action to the
-// drawer's first frame, a selection to the painted preview, the longest stall of the GUI thread
-// meanwhile (a 5 ms timer) and the resident memory after, above the figure before the first
-// open. Needs an X server: run it through tests/with-display.sh.
+// long text (1, 5 and 20 MB on one line, 5 MB in short lines; a short note for comparison): the
+// hot key's action to the drawer's first frame, a selection to the painted preview, the longest
+// stall of the GUI thread meanwhile (a 5 ms timer), and the resident memory above the figure
+// before the first open, with the text shown and after another clip was selected. Needs an X
+// server: run it through tests/with-display.sh.
 //
 //   tests/with-display.sh build/bench/PreviewBench
 
@@ -246,6 +247,7 @@ void BM_LongTextInTheDrawer(benchmark::State& state, qsizetype size, qsizetype l
         *library.monitor, *library.settings, [](const ClipItem&) {}, [] {}, library.activeWindow,
         library.pointerMonitor, library.windowManager);
     std::vector<double> firstFrame, selection, stalls;
+    qint64 shownKiB = 0;
     for (auto _ : state) {
         StallMeter meter;
         // The hot key's action to the first painted frame of the drawer, the long text selected.
@@ -276,6 +278,14 @@ void BM_LongTextInTheDrawer(benchmark::State& state, qsizetype size, qsizetype l
             view->viewport()->removeEventFilter(&viewPaint);
         }
         selection.push_back(clock.nsecsElapsed() / 1e6);
+        // The memory with the whole text in (a listed clip carries only its start).
+        spinUntil(
+            [&] {
+                const auto& shown = controller->view()->preview()->pane()->inputs().clip;
+                return shown && !shown->plainTextIsPrefix;
+            },
+            120000);
+        shownKiB = std::max(shownKiB, residentKiB());
         // Scrolled to its end and back, then left for a short note again.
         if (view) {
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
@@ -297,7 +307,8 @@ void BM_LongTextInTheDrawer(benchmark::State& state, qsizetype size, qsizetype l
     state.counters["selection_to_paint_worst_ms"] = worstOf(selection);
     state.counters["stall_ms"] = meanOf(stalls);
     state.counters["stall_worst_ms"] = worstOf(stalls);
-    state.counters["rss_above_idle_MiB"] = (residentKiB() - idleKiB) / 1024.0;
+    state.counters["rss_shown_above_idle_MiB"] = (shownKiB - idleKiB) / 1024.0;
+    state.counters["rss_after_above_idle_MiB"] = (residentKiB() - idleKiB) / 1024.0;
     state.counters["text_MiB"] = double(size) / (1024.0 * 1024.0);
 }
 
@@ -317,6 +328,10 @@ BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, pdf_50_pages, &Fixtures::pdf)
     ->MinTime(2);
 BENCHMARK(BM_MemoryAfterPagingThrough200Clips)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, short_note, 40, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(longTextRuns());
 BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_1MB, 1 << 20, 0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
