@@ -1,11 +1,11 @@
 #include "Features/Drawer/DrawerPreviewSection.h"
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Database/ClipTextReader.h"
 #include "Pipeline/BuiltInClipPlugin.h"
 #include "Platform/SystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Settings/SettingsStore.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,3 @@
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/DrawerPanel.h"
@@ -17,6 +16,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/RawDatabase.h"

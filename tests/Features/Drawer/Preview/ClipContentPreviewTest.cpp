@@ -370,3 +370,17 @@ TEST(EditableTextPreview, AClipWithOnlyTheStartOfItsTextCannotBeSaved)
     EXPECT_FALSE(editor.editor()->isReadOnly());
     EXPECT_EQ(editor.editor()->toPlainText().size(), TextHead::maxParagraphLength);
 }
+
+TEST(EditableTextPreview, LineBreaksTheEditorStoresAsItsOwnDoNotCountAsAnEdit)
+{
+    // A text view keeps CR LF, CR and the paragraph separator as its own line breaks; only an
+    // edit makes the draft differ.
+    ClipItem clip = clipOf(ClipType::text,
+        QStringLiteral("one\r\ntwo\rthree") + QChar(QChar::ParagraphSeparator) + u'4');
+    int saves = 0;
+    EditableTextPreview editor(clip, [&](const ClipItem&, const QString&) { ++saves; });
+    EXPECT_FALSE(editor.isDirty());
+    EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
+    editor.save();
+    EXPECT_EQ(saves, 0);
+}
