@@ -1,5 +1,6 @@
 #include "Features/Drawer/Preview/EditableTextPreview.h"
 
+#include "Features/Drawer/ClipListScrollBar.h"
 #include "Features/Drawer/Preview/PreviewTextStyle.h"
 #include "Utils/TechPrimaryButtonStyle.h"
 #include "Utils/TechTheme.h"
@@ -39,6 +40,7 @@ EditableTextPreview::EditableTextPreview(const ClipItem& clip, SaveAction onSave
     m_editor->document()->setDocumentMargin(10);
     m_editor->setTabChangesFocus(false);
     PreviewTextStyle::prepare(m_editor);
+    ClipListScrollBar::attach(m_editor);
     m_editor->setPlainText(textOf(clip));
     m_editor->viewport()->installEventFilter(this);
     layout->addWidget(m_editor);

@@ -1,5 +1,6 @@
 #include "Features/Drawer/Preview/FilePreview.h"
 
+#include "Features/Drawer/ClipListScrollBar.h"
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/FittedImage.h"
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
@@ -116,6 +117,7 @@ public:
         setPageSpacing(8);
         setDocumentMargins(QMargins(8, 8, 8, 8));
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ClipListScrollBar::attach(this);
         setDocument(m_document.get());
     }
     ~PdfPreview() override { setDocument(nullptr); }
