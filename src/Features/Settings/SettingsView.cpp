@@ -1,6 +1,5 @@
 #include "Features/Settings/SettingsView.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsBadge.h"
 #include "Features/Settings/SettingsClipboardTab.h"
 #include "Features/Settings/SettingsDrawerTab.h"
@@ -12,6 +11,7 @@
 #include "Features/Settings/SettingsStepper.h"
 #include "Features/Settings/SettingsTabSwitcher.h"
 #include "Features/Settings/SettingsWheelGuard.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechTheme.h"
 
