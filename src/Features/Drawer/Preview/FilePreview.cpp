@@ -6,6 +6,7 @@
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/PreviewTextStyle.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
+#include "Features/Drawer/Preview/TextHead.h"
 #include "Utils/TechTheme.h"
 
 #include <QFile>
@@ -109,11 +110,17 @@ public:
         m_text->setFont(TechTheme::monospacedFont(12));
         m_text->document()->setDocumentMargin(12);
         PreviewTextStyle::prepare(m_text);
-        m_text->setPlainText(excerpt.text);
+        // Only the head is laid out: one long line of the excerpt alone kept the GUI thread
+        // for seconds.
+        const qsizetype head = TextHead::length(excerpt.text);
+        m_text->setPlainText(excerpt.text.first(head));
         m_text->viewport()->installEventFilter(this);
         layout->addWidget(m_text, 1);
-        if (excerpt.cut) {
-            m_note = new QLabel(FilePreview::cutNote(excerpt.fileSize), this);
+        if (excerpt.cut || head < excerpt.text.size()) {
+            m_note = new QLabel(head < excerpt.text.size()
+                    ? FilePreview::headNote(head, excerpt.fileSize)
+                    : FilePreview::cutNote(excerpt.fileSize),
+                this);
             m_note->setObjectName(QStringLiteral("FileTextCutNote"));
             m_note->setFont(TechTheme::systemFont(11, QFont::Medium));
             m_note->setContentsMargins(12, 4, 12, 6);
@@ -263,4 +270,11 @@ QString FilePreview::cutNote(qint64 fileSize)
     const QLocale locale;
     return QStringLiteral("Showing the first %1 of %2.")
         .arg(locale.formattedDataSize(textLimit), locale.formattedDataSize(fileSize));
+}
+
+QString FilePreview::headNote(qsizetype characters, qint64 fileSize)
+{
+    const QLocale locale;
+    return QStringLiteral("Showing the first %1 characters of %2.")
+        .arg(locale.toString(characters), locale.formattedDataSize(fileSize));
 }
