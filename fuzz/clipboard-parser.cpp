@@ -1,7 +1,7 @@
 // A whole clipboard as records: one byte picks the format (its index in the list below, modulo
 // its length), then the format's bytes up to the two bytes FF FE. Run with
-// -malloc_limit_mb=64, the clipboard reader's cap on one format: no allocation may exceed
-// what the input itself could be.
+// -malloc_limit_mb=512, the parser's decode allocation limit: beside the pixel buffer of a
+// picture within the limits, which that limit bounds, nothing it does for one input comes near.
 #include "Platform/ClipboardSource.h"
 #include "Services/Clipboard/ClipboardParser.h"
 

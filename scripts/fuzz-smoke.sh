@@ -19,9 +19,10 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELLISENT_BUILD_TESTS=OFF -DVELLISENT_BUILD_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" --target fuzzers --parallel
 
-# One allocation may take at most this many MB; the clipboard parser's inputs are held to the
-# clipboard reader's cap on one format.
-declare -A malloc_limit=([clipboard-parser]=64)
+# One allocation may take at most this many MB. The clipboard parser's only large allocation
+# is the pixel buffer of a picture within its limits, which its decoder's allocation limit
+# (ClipboardParser::kDecodeAllocationLimitMb) bounds; anything larger is a fault.
+declare -A malloc_limit=([clipboard-parser]=512)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
