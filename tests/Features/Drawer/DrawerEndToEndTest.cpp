@@ -1,4 +1,3 @@
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/DrawerPanel.h"
@@ -16,6 +15,7 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Hotkey/HotkeyManager.h"
+#include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/StallMeter.h"

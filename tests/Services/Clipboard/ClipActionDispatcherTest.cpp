@@ -1,11 +1,11 @@
 #include "Services/Clipboard/ClipActionDispatcher.h"
 
-#include "App/SettingsSnapshotPublisher.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Pro/AI/SummarizeTextAction.h"
 #include "Pro/ProActionEngine.h"
 #include "Pro/ProActionPool.h"
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
+#include "Settings/SettingsSnapshotPublisher.h"
 #include "Support/FakeClipboard.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/ScriptedProAction.h"
