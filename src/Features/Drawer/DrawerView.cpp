@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -241,7 +242,8 @@ void DrawerView::moveFilter(int delta)
 void DrawerView::paste(const ClipItem& clip)
 {
     if (m_onPaste) {
-        m_onPaste(clip);
+        // A long text read for the preview already goes along, so it is not read again.
+        m_onPaste(m_preview->withWholeText(clip));
     }
 }
 
@@ -449,11 +451,17 @@ bool DrawerView::eventFilter(QObject* watched, QEvent* event)
     return handleKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
 }
 
+bool DrawerView::previewEditorHasFocus() const
+{
+    const auto* editor = qobject_cast<const QPlainTextEdit*>(QApplication::focusWidget());
+    return editor && !editor->isReadOnly() && m_preview->isAncestorOf(editor);
+}
+
 bool DrawerView::handleKey(QKeyEvent* event, bool act)
 {
     using Action = DrawerKeyDecision::Action;
-    const DrawerKeyDecision decision = DrawerKeyRouter::route(
-        event->key(), event->modifiers(), selectedIndex().has_value(), m_model->rowCount());
+    const DrawerKeyDecision decision = DrawerKeyRouter::route(event->key(), event->modifiers(),
+        selectedIndex().has_value(), m_model->rowCount(), previewEditorHasFocus());
     if (!decision.consumed()) {
         return false;
     }
