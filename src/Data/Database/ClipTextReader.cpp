@@ -1,6 +1,7 @@
 #include "Data/Database/ClipTextReader.h"
 
 #include "Data/Database/SqliteStatement.h"
+#include "Platform/ThreadPriority.h"
 #include "Utils/AppLog.h"
 
 #include <QMetaObject>
@@ -96,6 +97,7 @@ bool ClipTextReader::superseded(quint64 ticket) const
 
 void ClipTextReader::run()
 {
+    ThreadPriority::yieldToInteractiveThreads();
     for (;;) {
         Request request;
         {
