@@ -157,8 +157,11 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
             setSelectedClipID(
                 DrawerSelection::afterResult(m_selectedClipID, id, m_model->idIndex()));
         });
-    connect(&m_reset, &DrawerSelectionResetSignal::generationChanged, this,
-        [this] { resetSelectionToFirstClip(); });
+    connect(&m_reset, &DrawerSelectionResetSignal::generationChanged, this, [this] {
+        // Payload files may have gone while the drawer was closed.
+        m_model->thumbnails().revalidate();
+        resetSelectionToFirstClip();
+    });
     connect(&m_settings, &SettingsStore::monitoringPausedChanged, this,
         [this](bool paused) { m_header->setPaused(paused); });
 }

@@ -1,5 +1,6 @@
 #include "Features/Drawer/Preview/EditableTextPreview.h"
 
+#include "Features/Drawer/ClipListScrollBar.h"
 #include "Features/Drawer/Preview/PreviewTextStyle.h"
 #include "Features/Drawer/Preview/TextHead.h"
 #include "Utils/TechPrimaryButtonStyle.h"
@@ -55,6 +56,7 @@ EditableTextPreview::EditableTextPreview(const ClipItem& clip, SaveAction onSave
     m_editor->document()->setDocumentMargin(10);
     m_editor->setTabChangesFocus(false);
     PreviewTextStyle::prepare(m_editor);
+    ClipListScrollBar::attach(m_editor);
     m_editor->viewport()->installEventFilter(this);
     layout->addWidget(m_editor, 1);
 

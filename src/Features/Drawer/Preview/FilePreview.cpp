@@ -2,6 +2,7 @@
 
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/FittedImage.h"
+#include "Features/Drawer/Preview/PdfPagesView.h"
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/PreviewTextStyle.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
@@ -15,8 +16,6 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QStackedLayout>
 #include <QStringDecoder>
@@ -31,7 +30,6 @@ struct Loaded
 {
     FilePreview::Kind kind = FilePreview::Kind::unavailable;
     QImage picture;
-    std::shared_ptr<QPdfDocument> pdf;
     FilePreview::TextExcerpt text;
     FileInfoCard::Facts facts;
 };
@@ -54,15 +52,9 @@ Loaded load(const QString& path)
         if (result.picture.isNull())
             result.kind = FilePreview::Kind::card;
         break;
-    case FilePreview::Kind::pdf: {
-        auto document = std::make_unique<QPdfDocument>();
-        if (document->load(path) != QPdfDocument::Error::None || document->pageCount() < 1) {
-            result.kind = FilePreview::Kind::card;
-            break;
-        }
-        result.pdf = PreviewWork::handOver(std::move(document));
+    case FilePreview::Kind::pdf:
+        // Opened and rendered by the renderer process, never here.
         break;
-    }
     case FilePreview::Kind::text:
         if (auto excerpt = FilePreview::readTextExcerpt(path))
             result.text = std::move(*excerpt);
@@ -100,29 +92,6 @@ protected:
 
 private:
     FittedImage m_image;
-};
-
-// The PDF view owns a share of its document.
-class PdfPreview : public QPdfView
-{
-public:
-    PdfPreview(std::shared_ptr<QPdfDocument> document, QWidget* parent)
-        : QPdfView(parent)
-        , m_document(std::move(document))
-    {
-        setObjectName(QStringLiteral("FilePdf"));
-        setFrameShape(QFrame::NoFrame);
-        setPageMode(QPdfView::PageMode::MultiPage);
-        setZoomMode(QPdfView::ZoomMode::FitToWidth);
-        setPageSpacing(8);
-        setDocumentMargins(QMargins(8, 8, 8, 8));
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setDocument(m_document.get());
-    }
-    ~PdfPreview() override { setDocument(nullptr); }
-
-private:
-    std::shared_ptr<QPdfDocument> m_document;
 };
 
 class TextFileView : public QWidget
@@ -196,7 +165,7 @@ FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
                 show(loaded.kind, new PictureView(loaded.picture, this));
                 break;
             case Kind::pdf:
-                show(loaded.kind, new PdfPreview(loaded.pdf, this));
+                showPdf(m_path, loaded.facts);
                 break;
             case Kind::text:
                 show(loaded.kind, new TextFileView(loaded.text, this));
@@ -214,14 +183,36 @@ FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
         });
 }
 
-void FilePreview::show(Kind kind, QWidget* content)
+void FilePreview::showPdf(const QString& pdfPath, const FileInfoCard::Facts& card)
 {
-    m_kind = kind;
+    // In place while it opens, so that the first page is asked for at the width it is shown at.
+    auto* view = new PdfPagesView(pdfPath, m_interactive, this);
+    place(view);
+    connect(view, &PdfPagesView::opened, this, [this] {
+        m_kind = Kind::pdf;
+        Q_EMIT loaded();
+    });
+    connect(view, &PdfPagesView::failed, this, [this, view, card](PdfRenderClient::Failure why) {
+        auto* fallback = new FileInfoCard(card, this);
+        fallback->setNote(PdfRenderClient::describe(why));
+        show(Kind::card, fallback);
+        view->deleteLater();
+    });
+}
+
+void FilePreview::place(QWidget* content)
+{
     m_content = content;
     if (!m_interactive)
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_stack->addWidget(content);
     m_stack->setCurrentWidget(content);
+}
+
+void FilePreview::show(Kind kind, QWidget* content)
+{
+    m_kind = kind;
+    place(content);
     Q_EMIT loaded();
 }
 
