@@ -1,7 +1,7 @@
 #include "Services/Clipboard/ClipboardParser.h"
 
+#include "Utils/BoundedImageReader.h"
 #include "Utils/HtmlTextExtractor.h"
-#include "Utils/PngChunkFilter.h"
 #include "Utils/RtfTextConverter.h"
 
 #include <QBuffer>
@@ -114,34 +114,22 @@ struct DecodedPicture
     std::optional<QSize> tooLarge;
 };
 
-bool exceedsPixelLimit(const QSize& size)
-{
-    return qint64(size.width()) * qint64(size.height()) > ClipboardParser::kMaxPicturePixels;
-}
+// The decoder refuses what the parser would not keep, so its refusal reads as "too large".
+static_assert(ClipboardParser::kMaxPicturePixels == BoundedImageReader::kMaxPixels);
 
 DecodedPicture decodePicture(const QByteArray& bytes)
 {
-    // A PNG chunk's length field is believed by the decoder before the data is there: only the
-    // chunks that make up the picture reach it, and only when each is really there.
-    const std::optional<QByteArray> decodable = PngChunkFilter::pictureChunks(bytes);
-    if (!decodable)
-        return {};
-    QBuffer buffer;
-    buffer.setData(*decodable);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    // The header's size is checked before a single pixel is decoded: a few hundred bytes can
-    // claim a picture of gigabytes.
-    const QSize size = reader.size();
-    if (size.isValid() && exceedsPixelLimit(size))
-        return { QImage(), size };
-    QImage image;
-    if (!reader.read(&image))
-        return {};
-    if (exceedsPixelLimit(image.size()))
-        return { QImage(), image.size() };
-    return { image, std::nullopt };
+    // Every allocation of the decode is bounded before it is made: a few hundred bytes can
+    // claim a picture, or a block of metadata, of gigabytes.
+    const auto decoded = BoundedImageReader::decode(bytes);
+    if (decoded)
+        return { decoded.value(), std::nullopt };
+    // Refused for its size (of pixels or of metadata) is reported with the size it declares;
+    // without a readable header there is no size to report.
+    const ImageDecodeError& error = decoded.error();
+    if (error.reason == ImageDecodeError::Reason::tooLarge && error.declaredSize.isValid())
+        return { QImage(), error.declaredSize };
+    return {};
 }
 
 struct PictureOutcome

@@ -58,8 +58,8 @@ public:
         const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const;
 
     // Pictures with more pixels than this are never decoded (nor kept); the decoder is also
-    // held to kDecodeAllocationLimitMb of memory for one picture, and a PNG reaches it with
-    // only the chunks that make up the picture, each really there (PngChunkFilter).
+    // held to kDecodeAllocationLimitMb of memory for one picture. Pictures are decoded through
+    // BoundedImageReader, which bounds every allocation before it is made.
     static constexpr qint64 kMaxPicturePixels = 100'000'000;
     static constexpr int kDecodeAllocationLimitMb = 512;
 
