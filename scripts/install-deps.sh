@@ -26,7 +26,7 @@ packages=(
   # tests: a private X server, window manager, clipboard peers, D-Bus session and keyring
   xvfb xauth openbox xclip xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   python3
-  # tests: HEIC pictures made from rendered PNGs
+  # tests: HEIC pictures made from rendered PNGs, compressed streams in hostile PDF fixtures
   libheif-examples zlib1g-dev
   # tests: checking the installed menu entry
   desktop-file-utils
