@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QStringDecoder>
 #include <QUrl>
@@ -107,31 +106,6 @@ ParsedClip pictureClip(const QByteArray& png)
     return clip;
 }
 
-// A decoded picture, or the size of one too large to decode; neither when it does not decode.
-struct DecodedPicture
-{
-    QImage image;
-    std::optional<QSize> tooLarge;
-};
-
-// The decoder refuses what the parser would not keep, so its refusal reads as "too large".
-static_assert(ClipboardParser::kMaxPicturePixels == BoundedImageReader::kMaxPixels);
-
-DecodedPicture decodePicture(const QByteArray& bytes)
-{
-    // Every allocation of the decode is bounded before it is made: a few hundred bytes can
-    // claim a picture, or a block of metadata, of gigabytes.
-    const auto decoded = BoundedImageReader::decode(bytes);
-    if (decoded)
-        return { decoded.value(), std::nullopt };
-    // Refused for its size (of pixels or of metadata) is reported with the size it declares;
-    // without a readable header there is no size to report.
-    const ImageDecodeError& error = decoded.error();
-    if (error.reason == ImageDecodeError::Reason::tooLarge && error.declaredSize.isValid())
-        return { QImage(), error.declaredSize };
-    return {};
-}
-
 struct PictureOutcome
 {
     std::optional<ParsedClip> clip;
@@ -140,15 +114,16 @@ struct PictureOutcome
 
 PictureOutcome pictureFrom(const QByteArray& bytes, bool isPng)
 {
-    const DecodedPicture decoded = decodePicture(bytes);
-    if (decoded.tooLarge)
-        return { std::nullopt, decoded.tooLarge };
-    if (decoded.image.isNull())
+    const auto decoded = BoundedImageReader::decode(bytes);
+    if (!decoded) {
+        if (decoded.error().reason == ImageDecodeError::Reason::tooLarge)
+            return { std::nullopt, decoded.error().declaredSize };
         return {};
+    }
     // PNG bytes that decode are a lossless PNG of the picture already: kept as copied.
     if (isPng)
         return { pictureClip(bytes), std::nullopt };
-    const std::optional<QByteArray> png = ClipboardParser::pngData(decoded.image);
+    const std::optional<QByteArray> png = ClipboardParser::pngData(decoded.value());
     if (!png)
         return {};
     return { pictureClip(*png), std::nullopt };
@@ -216,9 +191,7 @@ ClipboardParser::ClipboardParser()
         QStringLiteral("text/richtext") }
     , m_htmlType(QStringLiteral("text/html"))
     , m_mediaExtensions(ClipItem::mediaExtensions())
-{
-    QImageReader::setAllocationLimit(kDecodeAllocationLimitMb);
-}
+{ }
 
 std::optional<ParsedClip> ClipboardParser::parse(
     const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const

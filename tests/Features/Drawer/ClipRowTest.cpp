@@ -4,9 +4,11 @@
 #include "Features/Drawer/ClipListScrollBar.h"
 #include "Features/Drawer/ClipRowDelegate.h"
 #include "Features/Drawer/ClipThumbnailCache.h"
+#include "Support/HostilePictures.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Utils/TechTheme.h"
 
+#include <QFile>
 #include <QImage>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -173,6 +175,19 @@ TEST(ClipThumbnailCacheTest, DecodesOnceOffThePaintPathAtAboutTheShownSize)
     EXPECT_TRUE(
         ClipThumbnailCache::decode(dir.filePath(QStringLiteral("missing.png")), QSize(92, 68))
             .isNull());
+    // HEIC photos too; one declaring a giant gives no picture and allocates none.
+    const QByteArray heic = hostilepictures::heicOf(hostilepictures::bands(300, 200));
+    ASSERT_FALSE(heic.isEmpty()) << "heif-enc (libheif-examples) made no HEIC";
+    const QString photo = dir.filePath(QStringLiteral("photo.heic"));
+    const QString giant = dir.filePath(QStringLiteral("giant.heic"));
+    for (const auto& [path, bytes] : { std::pair(photo, heic),
+             std::pair(giant, hostilepictures::withDeclaredHeifSize(heic, 30000, 30000)) }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    EXPECT_EQ(ClipThumbnailCache::decode(photo, QSize(92, 68)).size(), QSize(102, 68));
+    EXPECT_TRUE(ClipThumbnailCache::decode(giant, QSize(92, 68)).isNull());
 
     ClipThumbnailCache cache(QSize(92, 68));
     QSignalSpy ready(&cache, &ClipThumbnailCache::thumbnailReady);
