@@ -12,6 +12,13 @@ packages=(
   libxcb-ewmh-dev libxcb-icccm4-dev libxkbcommon-dev libxkbcommon-x11-dev
   libsecret-1-dev
   libxml2-dev
+  # video previews: Qt Multimedia on its GStreamer backend, GStreamer for the first frame, and
+  # the plug-ins that read mp4/mov/m4v (qtdemux), mkv/webm (matroska), avi and decode H.264,
+  # HEVC, MPEG-4, VP8/VP9, AAC and the rest (libav)
+  qt6-multimedia-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # office document previews, converted to PDF (these also read Pages, Numbers and Keynote)
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   # screen-region capture for screenshot text recognition
   maim
@@ -24,6 +31,8 @@ packages=(
   # tests: a private X server, window manager, clipboard peers, D-Bus session and keyring
   xvfb xauth openbox xclip xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   python3
+  # tests: making video fixtures
+  gstreamer1.0-tools ffmpeg
   # tests: checking the installed menu entry
   desktop-file-utils
 )

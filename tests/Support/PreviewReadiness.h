@@ -4,9 +4,26 @@
 #include "Features/Drawer/Preview/ClipContentPreview.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
 #include "Features/Drawer/Preview/FilePreview.h"
+#include "Features/Drawer/Preview/OfficeDocumentPreview.h"
+#include "Features/Drawer/Preview/VideoPreview.h"
 
 // Whether the pane shows its final content: a clip's preview has come back from its loader
-// (a file preview has left "loading"); anything that is not a clip shows at once.
+// (a file preview has left "loading", a video shows its frame or card, an office document its
+// PDF or card); anything that is not a clip shows at once.
+inline bool fileSettled(const FilePreview& file)
+{
+    if (const auto* video = qobject_cast<const VideoPreview*>(file.content()))
+        return video->state() != VideoPreview::State::reading;
+    if (const auto* office = qobject_cast<const OfficeDocumentPreview*>(file.content())) {
+        if (office->state() == OfficeDocumentPreview::State::converting)
+            return false;
+        if (const auto* pdf = qobject_cast<const FilePreview*>(office->content()))
+            return fileSettled(*pdf);
+        return true;
+    }
+    return file.kind() != FilePreview::Kind::loading;
+}
+
 inline bool previewSettled(const ClipPreviewPane& pane)
 {
     if (pane.content() != ClipPreviewPane::Content::clip)
@@ -15,6 +32,6 @@ inline bool previewSettled(const ClipPreviewPane& pane)
     if (!preview || preview->shown() == ClipContentPreview::Shown::pending)
         return false;
     if (const auto* file = qobject_cast<const ClickableFilePreview*>(preview->content()))
-        return file->filePreview()->kind() != FilePreview::Kind::loading;
+        return fileSettled(*file->filePreview());
     return true;
 }

@@ -6,7 +6,8 @@
 #include <QWidget>
 
 // What the preview shows of a file it has no viewer for: the desktop theme's icon for the
-// file's type, its name, size, type and modification time.
+// file's type, its name, size, type and modification time, and under them an optional note
+// (why there is no preview, or that one is being prepared).
 class FileInfoCard : public QWidget
 {
     Q_OBJECT
@@ -20,6 +21,10 @@ public:
         QString iconName;
         QString genericIconName;
         QDateTime modified;
+        // A line under the facts, wrapped to the card's width; a problem is drawn in the
+        // warning colour.
+        QString note;
+        bool noteIsProblem = false;
     };
 
     explicit FileInfoCard(Facts facts, QWidget* parent = nullptr);
