@@ -8,7 +8,6 @@
 // runningProgram: the real vellisent program on such a data directory, measured from
 // /proc/<pid>/stat over 10 s after a 3 s start-up; reports CPU ms per second.
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/CredentialStore.h"
@@ -19,6 +18,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Support/BenchProbes.h"
 #include "Support/BulkClipWriter.h"
 #include "Support/InMemoryCredentialStore.h"

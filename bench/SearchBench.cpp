@@ -12,7 +12,6 @@
 // slowest keystroke;
 // "gui_stall_ms" = the longest gap between the ticks of a 5 ms timer over the run; "rss_MiB".
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/ClipListView.h"
@@ -29,6 +28,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Support/BenchProbes.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/InMemoryCredentialStore.h"

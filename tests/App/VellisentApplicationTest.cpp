@@ -1,6 +1,5 @@
 #include "App/VellisentApplication.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Drawer/DrawerHeaderBar.h"
 #include "Features/Drawer/DrawerSymbolButton.h"
 #include "Features/Drawer/DrawerView.h"
@@ -12,6 +11,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Hotkey/HotkeyManager.h"
+#include "Settings/SettingsStore.h"
 #include "Support/GatedCredentialStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"

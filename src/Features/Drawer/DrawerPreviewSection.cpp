@@ -1,9 +1,9 @@
 #include "Features/Drawer/DrawerPreviewSection.h"
 
-#include "App/SettingsStore.h"
 #include "Pipeline/BuiltInClipPlugin.h"
 #include "Platform/SystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Settings/SettingsStore.h"
 
 #include <QVBoxLayout>
 

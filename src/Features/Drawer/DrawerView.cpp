@@ -1,6 +1,5 @@
 #include "Features/Drawer/DrawerView.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Drawer/ClipListModel.h"
 #include "Features/Drawer/ClipListView.h"
 #include "Features/Drawer/ClipRowDelegate.h"
@@ -16,6 +15,7 @@
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
 #include "Platform/ApertiumSystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechTheme.h"
 

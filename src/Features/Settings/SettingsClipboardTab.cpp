@@ -1,6 +1,5 @@
 #include "Features/Settings/SettingsClipboardTab.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsBadge.h"
 #include "Features/Settings/SettingsDivider.h"
 #include "Features/Settings/SettingsLabelBlock.h"
@@ -10,6 +9,7 @@
 #include "Features/Settings/SettingsText.h"
 #include "Features/Settings/SettingsView.h"
 #include "Pro/AI/AIConnectionValidator.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 

@@ -1,6 +1,5 @@
 #include "Features/Settings/SettingsPluginsTab.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsDivider.h"
 #include "Features/Settings/SettingsLabelBlock.h"
 #include "Features/Settings/SettingsRowFrame.h"
@@ -9,6 +8,7 @@
 #include "Features/Settings/SettingsView.h"
 #include "Pipeline/BuiltInClipPlugin.h"
 #include "Pipeline/ClipPluginInstallStore.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 

@@ -1,10 +1,10 @@
 #include "Features/Settings/SettingsShortcutSection.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsLabelBlock.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/ShortcutRecorderView.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 

@@ -1,6 +1,5 @@
 #include "Features/Settings/SettingsView.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsBadge.h"
 #include "Features/Settings/SettingsClipboardTab.h"
 #include "Features/Settings/SettingsDrawerTab.h"
@@ -10,6 +9,7 @@
 #include "Features/Settings/SettingsPluginsTab.h"
 #include "Features/Settings/SettingsRowFrame.h"
 #include "Features/Settings/SettingsTabSwitcher.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechTheme.h"
 

@@ -1,6 +1,5 @@
 #include "Services/Clipboard/ClipActionDispatcher.h"
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Pipeline/BuiltInProActionPipelinePlugin.h"
 #include "Platform/ActiveWindow.h"
@@ -8,6 +7,7 @@
 #include "Pro/ProActionPool.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
 
 #include <QFile>

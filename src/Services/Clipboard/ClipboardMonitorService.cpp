@@ -1,6 +1,5 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Database/ClipSearcher.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -10,6 +9,7 @@
 #include "Pro/ProActionRuntime.h"
 #include "Services/Clipboard/ClipActionDispatcher.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
 
 #include <QCoreApplication>
