@@ -3,8 +3,10 @@
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/ClickableFilePreview.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
+#include "Features/Drawer/Preview/DocumentPreviewWindowController.h"
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/FilePreview.h"
+#include "Features/Drawer/Preview/LargeDocumentPreview.h"
 #include "Features/Drawer/Preview/OfficeDocumentPreview.h"
 #include "Features/Drawer/Preview/VideoPreview.h"
 #include "Platform/X11ActiveWindow.h"
@@ -279,6 +281,32 @@ TEST_F(CopiedFilePreviewEndToEndTest, VideosAndOfficeDocumentsShowTheirFirstPict
             const QString text = recognised(screen);
             EXPECT_TRUE(text.contains(c.word, Qt::CaseInsensitive)) << qPrintable(text);
         }
+
+        // A click opens the document window: the player, or every page of the PDF.
+        auto* clickable = qobject_cast<ClickableFilePreview*>(pane()->clipPreview()->content());
+        ASSERT_TRUE(clickable);
+        QTest::mouseClick(clickable, Qt::LeftButton);
+        ASSERT_TRUE(
+            runUntil([] { return DocumentPreviewWindowController::shared().window(); }, 5000));
+        // The content of the last show (the one before goes later).
+        FilePreview* inWindow = nullptr;
+        for (auto* large : DocumentPreviewWindowController::shared()
+                               .window()
+                               ->findChildren<LargeDocumentPreview*>())
+            if (large->filePreview()->path() == c.path)
+                inWindow = large->filePreview();
+        ASSERT_TRUE(inWindow);
+        ASSERT_TRUE(runUntil([&] { return fileSettled(*inWindow); }, 30000));
+        if (c.word.isEmpty()) {
+            const auto* video = qobject_cast<VideoPreview*>(inWindow->content());
+            ASSERT_TRUE(video);
+            EXPECT_EQ(video->state(), VideoPreview::State::player);
+        } else {
+            const auto* office = qobject_cast<OfficeDocumentPreview*>(inWindow->content());
+            ASSERT_TRUE(office);
+            EXPECT_EQ(office->state(), OfficeDocumentPreview::State::pdf);
+        }
+        DocumentPreviewWindowController::shared().window()->close();
     }
 }
 
