@@ -14,9 +14,9 @@ packages=(
   libxml2-dev
   # video previews: Qt Multimedia on its GStreamer backend, GStreamer for the first frame, and
   # the plug-ins that read mp4/mov/m4v (qtdemux), mkv/webm (matroska), avi and decode H.264,
-  # HEVC, MPEG-4, VP8/VP9, AAC and the rest (libav)
+  # HEVC, MPEG-4, VP8/VP9, AAC and the rest (libav), AV1 (bad)
   qt6-multimedia-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # office document previews, converted to PDF (these also read Pages, Numbers and Keynote)
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim

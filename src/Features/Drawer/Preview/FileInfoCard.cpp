@@ -36,11 +36,13 @@ void FileInfoCard::paintEvent(QPaintEvent*)
     const int nameHeight = QFontMetrics(nameFont).height();
     const int detailHeight = QFontMetrics(detailFont).height();
     const QRect lines = rect().adjusted(16, 0, -16, 0);
+    // The note keeps clear of the badge in the pane's corner, on both sides so it stays centred.
+    const QRect noteLines = lines.adjusted(40, 0, -40, 0);
     const int noteFlags = Qt::AlignHCenter | Qt::TextWordWrap;
     const int noteHeight = m_facts.note.isEmpty() ? 0
                                                   : 8
             + QFontMetrics(detailFont)
-                  .boundingRect(QRect(0, 0, lines.width(), 1000), noteFlags, m_facts.note)
+                  .boundingRect(QRect(0, 0, noteLines.width(), 1000), noteFlags, m_facts.note)
                   .height();
     const int total = iconSize + 12 + nameHeight + 4 + 2 * detailHeight + 2 + noteHeight;
     int y = std::max(8, (height() - total) / 2);
@@ -71,6 +73,6 @@ void FileInfoCard::paintEvent(QPaintEvent*)
         y += detailHeight + 8;
         painter.setPen(m_facts.noteIsProblem ? p.warning : p.accent);
         painter.drawText(
-            QRect(lines.left(), y, lines.width(), noteHeight), noteFlags, m_facts.note);
+            QRect(noteLines.left(), y, noteLines.width(), noteHeight), noteFlags, m_facts.note);
     }
 }

@@ -103,6 +103,11 @@ TEST(VideoPreviewTest, FirstFramesAreReadOffTheGuiThreadAndUndecodableFilesTellW
                     "video/x-raw,width=320,height=240,framerate=25/1", "!", "vp8enc", "!",
                     "webmmux", "!", "filesink", "location=OUT" }),
             QSize(320, 240), {} },
+        { "AV1 in mkv",
+            ffmpeg(dir, QStringLiteral("av1.mkv"),
+                QStringLiteral("-f lavfi -i testsrc=duration=0.4:size=320x240:rate=10 -c:v "
+                               "libaom-av1 -cpu-used 8")),
+            QSize(320, 240), {} },
         { "a 4K mkv comes scaled down to the limit",
             ffmpeg(dir, QStringLiteral("big.mkv"),
                 QStringLiteral(
