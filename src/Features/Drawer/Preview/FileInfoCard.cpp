@@ -25,6 +25,12 @@ QString FileInfoCard::modifiedLine() const
     return QStringLiteral("Modified ") + QLocale().toString(m_facts.modified, QLocale::ShortFormat);
 }
 
+void FileInfoCard::setNote(const QString& note)
+{
+    m_note = note;
+    update();
+}
+
 void FileInfoCard::paintEvent(QPaintEvent*)
 {
     const ThemePalette p = TechTheme::activePalette();
@@ -36,13 +42,11 @@ void FileInfoCard::paintEvent(QPaintEvent*)
     const int nameHeight = QFontMetrics(nameFont).height();
     const int detailHeight = QFontMetrics(detailFont).height();
     const QRect lines = rect().adjusted(16, 0, -16, 0);
-    // The note keeps clear of the badge in the pane's corner, on both sides so it stays centred.
-    const QRect noteLines = lines.adjusted(40, 0, -40, 0);
-    const int noteFlags = Qt::AlignHCenter | Qt::TextWordWrap;
-    const int noteHeight = m_facts.note.isEmpty() ? 0
-                                                  : 8
+    const int noteHeight = m_note.isEmpty() ? 0
+                                            : 8
             + QFontMetrics(detailFont)
-                  .boundingRect(QRect(0, 0, noteLines.width(), 1000), noteFlags, m_facts.note)
+                  .boundingRect(
+                      QRect(0, 0, lines.width(), 1000), Qt::AlignHCenter | Qt::TextWordWrap, m_note)
                   .height();
     const int total = iconSize + 12 + nameHeight + 4 + 2 * detailHeight + 2 + noteHeight;
     int y = std::max(8, (height() - total) / 2);
@@ -69,10 +73,10 @@ void FileInfoCard::paintEvent(QPaintEvent*)
     y += detailHeight + 2;
     painter.drawText(
         QRect(lines.left(), y, lines.width(), detailHeight), Qt::AlignHCenter, modifiedLine());
-    if (noteHeight > 0) {
+    if (!m_note.isEmpty()) {
         y += detailHeight + 8;
-        painter.setPen(m_facts.noteIsProblem ? p.warning : p.accent);
-        painter.drawText(
-            QRect(noteLines.left(), y, noteLines.width(), noteHeight), noteFlags, m_facts.note);
+        painter.setPen(p.text);
+        painter.drawText(QRect(lines.left(), y, lines.width(), noteHeight - 8),
+            Qt::AlignHCenter | Qt::TextWordWrap, m_note);
     }
 }

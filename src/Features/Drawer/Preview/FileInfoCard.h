@@ -6,8 +6,7 @@
 #include <QWidget>
 
 // What the preview shows of a file it has no viewer for: the desktop theme's icon for the
-// file's type, its name, size, type and modification time, and under them an optional note
-// (why there is no preview, or that one is being prepared).
+// file's type, its name, size, type and modification time.
 class FileInfoCard : public QWidget
 {
     Q_OBJECT
@@ -21,10 +20,6 @@ public:
         QString iconName;
         QString genericIconName;
         QDateTime modified;
-        // A line under the facts, wrapped to the card's width; a problem is drawn in the
-        // warning colour.
-        QString note;
-        bool noteIsProblem = false;
     };
 
     explicit FileInfoCard(Facts facts, QWidget* parent = nullptr);
@@ -33,6 +28,9 @@ public:
     // The lines under the name: "12.3 KB · PDF document" and the modification time.
     QString detailLine() const;
     QString modifiedLine() const;
+    // A line under the facts saying why the file is not shown (empty: none).
+    QString note() const { return m_note; }
+    void setNote(const QString& note);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,4 +38,5 @@ protected:
 private:
     Facts m_facts;
     QIcon m_icon;
+    QString m_note;
 };

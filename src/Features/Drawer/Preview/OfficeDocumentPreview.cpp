@@ -15,9 +15,7 @@ OfficeDocumentPreview::OfficeDocumentPreview(
     setObjectName(QStringLiteral("OfficeDocumentPreview"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    FileInfoCard::Facts preparing = m_facts;
-    preparing.note = preparingLine();
-    showContent(State::converting, new FileInfoCard(preparing, this));
+    showContent(State::converting, cardWithNote(preparingLine()));
 
     m_converter = new OfficeDocumentConverter(path, this);
     connect(m_converter, &OfficeDocumentConverter::finished, this,
@@ -31,18 +29,14 @@ OfficeDocumentPreview::OfficeDocumentPreview(
                         return;
                     }
                     pdf->deleteLater();
-                    FileInfoCard::Facts failed = m_facts;
-                    failed.note = failureLine(
-                        OfficeDocumentConverter::Status::failed, ClipItem::pathExtension(m_path));
-                    failed.noteIsProblem = true;
-                    showContent(State::card, new FileInfoCard(failed, this));
+                    showContent(State::card,
+                        cardWithNote(failureLine(OfficeDocumentConverter::Status::failed,
+                            ClipItem::pathExtension(m_path))));
                 });
                 return;
             }
-            FileInfoCard::Facts failed = m_facts;
-            failed.note = failureLine(result.status, ClipItem::pathExtension(m_path));
-            failed.noteIsProblem = true;
-            showContent(State::card, new FileInfoCard(failed, this));
+            showContent(State::card,
+                cardWithNote(failureLine(result.status, ClipItem::pathExtension(m_path))));
         });
     m_converter->start();
 }
@@ -64,6 +58,13 @@ QString OfficeDocumentPreview::failureLine(
         break;
     }
     return QStringLiteral("No preview: LibreOffice could not read this document.");
+}
+
+FileInfoCard* OfficeDocumentPreview::cardWithNote(const QString& note)
+{
+    auto* card = new FileInfoCard(m_facts, this);
+    card->setNote(note);
+    return card;
 }
 
 void OfficeDocumentPreview::showContent(State state, QWidget* content)

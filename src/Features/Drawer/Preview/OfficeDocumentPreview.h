@@ -36,6 +36,7 @@ Q_SIGNALS:
     void settled();
 
 private:
+    FileInfoCard* cardWithNote(const QString& note);
     void showContent(State state, QWidget* content);
 
     QString m_path;

@@ -55,11 +55,11 @@ VideoPreview::VideoPreview(
             return VideoFrameReader::read(path, VideoFrameReader::defaultLimit,
                 VideoFrameReader::defaultTimeLimit, cancelled.get());
         },
-        [this, facts = std::move(facts)](const VideoFrameReader::Frame& read) mutable {
+        [this, facts = std::move(facts)](const VideoFrameReader::Frame& read) {
             if (read.image.isNull()) {
-                facts.note = failureLine(read.failure);
-                facts.noteIsProblem = true;
-                showContent(State::card, new FileInfoCard(facts, this));
+                auto* card = new FileInfoCard(facts, this);
+                card->setNote(failureLine(read.failure));
+                showContent(State::card, card);
                 return;
             }
             m_frame = read.image;

@@ -259,7 +259,7 @@ TEST_F(CopiedFilePreviewEndToEndTest, VideosAndOfficeDocumentsShowTheirFirstPict
                     office && office->state() == OfficeDocumentPreview::State::converting) {
                     const auto* card = qobject_cast<FileInfoCard*>(office->content());
                     sawPreparing = sawPreparing
-                        || (card && card->facts().note == OfficeDocumentPreview::preparingLine());
+                        || (card && card->note() == OfficeDocumentPreview::preparingLine());
                 }
                 return previewSettled(*pane());
             },
@@ -369,9 +369,9 @@ TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTi
     EXPECT_EQ(shownOffice()->state(), OfficeDocumentPreview::State::card);
     const auto* card = qobject_cast<FileInfoCard*>(shownOffice()->content());
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->facts().note,
+    EXPECT_EQ(card->note(),
         OfficeDocumentPreview::failureLine(OfficeDocumentConverter::Status::timedOut, "odt"));
-    EXPECT_TRUE(card->facts().note.contains(QStringLiteral("2 seconds")));
+    EXPECT_TRUE(card->note().contains(QStringLiteral("2 seconds")));
 
     QFile started(pids);
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));

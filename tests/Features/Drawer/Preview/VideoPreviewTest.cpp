@@ -134,13 +134,12 @@ TEST(VideoPreviewTest, FirstFramesAreReadOffTheGuiThreadAndUndecodableFilesTellW
             ASSERT_EQ(preview->state(), VideoPreview::State::card);
             const auto* card = qobject_cast<FileInfoCard*>(preview->content());
             ASSERT_TRUE(card);
-            const QString& note = card->facts().note;
+            const QString note = card->note();
             EXPECT_TRUE(note.startsWith(VideoPreview::failureLine({}))) << qPrintable(note);
             EXPECT_GT(note.size(), VideoPreview::failureLine({}).size()) << "a reason is given";
             if (!c.reason.isEmpty()) {
                 EXPECT_EQ(note, VideoPreview::failureLine(c.reason));
             }
-            EXPECT_TRUE(card->facts().noteIsProblem);
         }
     }
 }
