@@ -7,14 +7,116 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
 #include <QSlider>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 namespace {
+
+// A decoded frame as a picture, converted here rather than by the toolkit's frame converter
+// (whose software path corrupted memory with this backend): the RGB formats as they are,
+// planar and semi-planar 4:2:0 YUV (what the decoders give) by the BT.601 formulas. Other
+// formats give a null image, and the picture keeps what it showed.
+QImage imageOf(QVideoFrame frame)
+{
+    if (!frame.isValid() || !frame.map(QVideoFrame::ReadOnly))
+        return {};
+    const int width = frame.width();
+    const int height = frame.height();
+    const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
+    QImage image;
+    const QImage::Format direct = QVideoFrameFormat::imageFormatFromPixelFormat(format);
+    if (direct != QImage::Format_Invalid) {
+        image = QImage(frame.bits(0), width, height, frame.bytesPerLine(0), direct)
+                    .convertToFormat(QImage::Format_RGB32);
+    } else if (format == QVideoFrameFormat::Format_YUV420P
+        || format == QVideoFrameFormat::Format_YV12 || format == QVideoFrameFormat::Format_NV12
+        || format == QVideoFrameFormat::Format_NV21) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        const bool semiPlanar
+            = format == QVideoFrameFormat::Format_NV12 || format == QVideoFrameFormat::Format_NV21;
+        const bool swapped
+            = format == QVideoFrameFormat::Format_YV12 || format == QVideoFrameFormat::Format_NV21;
+        const uchar* luma = frame.bits(0);
+        const int lumaStride = frame.bytesPerLine(0);
+        const uchar* first = frame.bits(1);
+        const uchar* second = semiPlanar ? frame.bits(1) + 1 : frame.bits(2);
+        const int chromaStride = frame.bytesPerLine(1);
+        const int step = semiPlanar ? 2 : 1;
+        if (swapped)
+            std::swap(first, second);
+        for (int y = 0; y < height; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const uchar* row = luma + y * lumaStride;
+            const uchar* us = first + (y / 2) * chromaStride;
+            const uchar* vs = second + (y / 2) * chromaStride;
+            for (int x = 0; x < width; ++x) {
+                const int yy = 298 * (row[x] - 16);
+                const int u = us[(x / 2) * step] - 128;
+                const int v = vs[(x / 2) * step] - 128;
+                out[x] = qRgb(std::clamp((yy + 409 * v + 128) >> 8, 0, 255),
+                    std::clamp((yy - 100 * u - 208 * v + 128) >> 8, 0, 255),
+                    std::clamp((yy + 516 * u + 128) >> 8, 0, 255));
+            }
+        }
+    }
+    frame.unmap();
+    return image;
+}
+
+// The newest frame the sink received, painted fitted with its aspect ratio kept; the poster
+// until there is one. Frames are converted in the thread that delivers them (the media
+// framework's), so the GUI thread only draws.
+class FrameCanvas : public QWidget
+{
+public:
+    FrameCanvas(QImage poster, QWidget* parent)
+        : QWidget(parent)
+        , m_image(std::move(poster))
+        , m_sink(new QVideoSink(this))
+    {
+        setObjectName(QStringLiteral("VideoPicture"));
+        connect(
+            m_sink, &QVideoSink::videoFrameChanged, this,
+            [this](const QVideoFrame& frame) {
+                QImage image = imageOf(frame);
+                if (image.isNull())
+                    return;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, image = std::move(image)] {
+                        m_image = image;
+                        update();
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    }
+
+    QVideoSink* sink() const { return m_sink; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_image.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize shown = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+        painter.drawImage(
+            QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+            m_image);
+    }
+
+private:
+    QImage m_image;
+    QVideoSink* m_sink;
+};
 
 QSet<VideoPlayerView*>& livePlayers()
 {
@@ -24,21 +126,20 @@ QSet<VideoPlayerView*>& livePlayers()
 
 } // namespace
 
-VideoPlayerView::VideoPlayerView(const QString& path, QWidget* parent)
+VideoPlayerView::VideoPlayerView(const QString& path, const QImage& poster, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("VideoPlayerView"));
     livePlayers().insert(this);
 
-    m_video = new QVideoWidget(this);
-    m_video->setObjectName(QStringLiteral("VideoPicture"));
-    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
+    auto* canvas = new FrameCanvas(poster, this);
+    m_picture = canvas;
 
     m_audio = new QAudioOutput(this);
     m_audio->setMuted(true);
     m_player = new QMediaPlayer(this);
     m_player->setAudioOutput(m_audio);
-    m_player->setVideoOutput(m_video);
+    m_player->setVideoSink(canvas->sink());
 
     m_play = new QPushButton(this);
     m_play->setObjectName(QStringLiteral("VideoPlayButton"));
@@ -63,7 +164,7 @@ VideoPlayerView::VideoPlayerView(const QString& path, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_video, 1);
+    layout->addWidget(m_picture, 1);
     layout->addLayout(controls);
 
     connect(m_play, &QPushButton::clicked, this, &VideoPlayerView::togglePlay);
@@ -100,7 +201,15 @@ VideoPlayerView::VideoPlayerView(const QString& path, QWidget* parent)
 VideoPlayerView::~VideoPlayerView()
 {
     livePlayers().remove(this);
+    // The player goes before the picture: once it is gone no frame can arrive in another
+    // thread for a canvas being taken down.
     m_player->stop();
+    delete m_player;
+}
+
+QVideoSink* VideoPlayerView::videoSink() const
+{
+    return static_cast<FrameCanvas*>(m_picture)->sink();
 }
 
 QString VideoPlayerView::timeText(qint64 positionMs, qint64 durationMs)

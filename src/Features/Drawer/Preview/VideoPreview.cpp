@@ -64,7 +64,7 @@ VideoPreview::VideoPreview(
             }
             m_frame = read.image;
             if (m_interactive)
-                showContent(State::player, new VideoPlayerView(m_path, this));
+                showContent(State::player, new VideoPlayerView(m_path, m_frame, this));
             else
                 showContent(State::frame, new FrameView(m_frame, this));
         });

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVideoSink>
 
 #include <gtest/gtest.h>
 
@@ -160,8 +161,14 @@ TEST(VideoPreviewTest, TheWindowsPlayerStartsSilentAndStopsWhenHiddenOrTheSelect
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->player()->duration() > 1500; }, 10000));
     EXPECT_EQ(player->timeLabel()->text(), QStringLiteral("0:00 / 0:02"));
 
+    // Before playing, the first frame is on show; playing brings the frames in from the decoder.
+    EXPECT_GT(distinctColours(player->picture()->grab().toImage()), 8);
+    QSignalSpy frames(player->videoSink(), &QVideoSink::videoFrameChanged);
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->player()->position() > 200; }, 10000));
+    EXPECT_GT(frames.size(), 2);
+    QTest::qWait(100);
+    EXPECT_GT(distinctColours(player->picture()->grab().toImage()), 8);
     EXPECT_EQ(player->playButton()->text(), QStringLiteral("Pause"));
     EXPECT_TRUE(player->audio()->isMuted());
     QTest::mouseClick(player->soundButton(), Qt::LeftButton);
