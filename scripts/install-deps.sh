@@ -12,6 +12,8 @@ packages=(
   libxcb-ewmh-dev libxcb-icccm4-dev libxkbcommon-dev libxkbcommon-x11-dev
   libsecret-1-dev
   libxml2-dev
+  # pictures: PNG decoded under our own limits, HEIC photos
+  libpng-dev libheif-dev
   # video previews: Qt Multimedia on its GStreamer backend, GStreamer for the first frame, and
   # the plug-ins that read mp4/mov/m4v (qtdemux), mkv/webm (matroska), avi and decode H.264,
   # HEVC, MPEG-4, VP8/VP9, AAC and the rest (libav), AV1 (bad)
@@ -31,6 +33,8 @@ packages=(
   # tests: a private X server, window manager, clipboard peers, D-Bus session and keyring
   xvfb xauth openbox xclip xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   python3
+  # tests: HEIC pictures made from rendered PNGs, compressed streams in hostile PDF fixtures
+  libheif-examples zlib1g-dev
   # tests: making video fixtures
   gstreamer1.0-tools ffmpeg
   # tests: checking the installed menu entry

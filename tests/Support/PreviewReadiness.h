@@ -5,11 +5,12 @@
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
 #include "Features/Drawer/Preview/FilePreview.h"
 #include "Features/Drawer/Preview/OfficeDocumentPreview.h"
+#include "Features/Drawer/Preview/PdfPagesView.h"
 #include "Features/Drawer/Preview/VideoPreview.h"
 
 // Whether the pane shows its final content: a clip's preview has come back from its loader
-// (a file preview has left "loading", a video shows its frame or card, an office document its
-// PDF or card); anything that is not a clip shows at once.
+// (a file preview has left "loading", a video shows its frame or card, an office document the
+// first page of its PDF or its card); anything that is not a clip shows at once.
 inline bool fileSettled(const FilePreview& file)
 {
     if (const auto* video = qobject_cast<const VideoPreview*>(file.content()))
@@ -17,8 +18,8 @@ inline bool fileSettled(const FilePreview& file)
     if (const auto* office = qobject_cast<const OfficeDocumentPreview*>(file.content())) {
         if (office->state() == OfficeDocumentPreview::State::converting)
             return false;
-        if (const auto* pdf = qobject_cast<const FilePreview*>(office->content()))
-            return fileSettled(*pdf);
+        if (const auto* pages = qobject_cast<const PdfPagesView*>(office->content()))
+            return pages->shownWidth(0) > 0;
         return true;
     }
     return file.kind() != FilePreview::Kind::loading;

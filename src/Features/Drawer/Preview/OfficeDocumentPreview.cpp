@@ -1,6 +1,6 @@
 #include "Features/Drawer/Preview/OfficeDocumentPreview.h"
 
-#include "Features/Drawer/Preview/FilePreview.h"
+#include "Features/Drawer/Preview/PdfPagesView.h"
 #include "Models/ClipItem.h"
 
 #include <QStackedLayout>
@@ -21,17 +21,16 @@ OfficeDocumentPreview::OfficeDocumentPreview(
     connect(m_converter, &OfficeDocumentConverter::finished, this,
         [this](const OfficeDocumentConverter::Result& result) {
             if (result.status == OfficeDocumentConverter::Status::converted) {
-                auto* pdf = new FilePreview(result.pdfPath, m_interactive, this);
-                pdf->hide(); // until it takes the card's place
-                connect(pdf, &FilePreview::loaded, this, [this, pdf] {
-                    if (pdf->kind() == FilePreview::Kind::pdf) {
-                        showContent(State::pdf, pdf);
-                        return;
-                    }
-                    pdf->deleteLater();
-                    showContent(State::card,
-                        cardWithNote(failureLine(OfficeDocumentConverter::Status::failed,
-                            ClipItem::pathExtension(m_path))));
+                // In place while it opens, so the first page is asked for at the width it is
+                // shown at.
+                auto* pages = new PdfPagesView(result.pdfPath, m_interactive, this);
+                place(pages);
+                connect(pages, &PdfPagesView::opened, this, [this] {
+                    m_state = State::pdf;
+                    Q_EMIT settled();
+                });
+                connect(pages, &PdfPagesView::failed, this, [this](PdfRenderClient::Failure why) {
+                    showContent(State::card, cardWithNote(PdfRenderClient::describe(why)));
                 });
                 return;
             }
@@ -67,10 +66,9 @@ FileInfoCard* OfficeDocumentPreview::cardWithNote(const QString& note)
     return card;
 }
 
-void OfficeDocumentPreview::showContent(State state, QWidget* content)
+void OfficeDocumentPreview::place(QWidget* content)
 {
     QWidget* previous = m_content;
-    m_state = state;
     m_content = content;
     m_stack->addWidget(content);
     m_stack->setCurrentWidget(content);
@@ -78,6 +76,12 @@ void OfficeDocumentPreview::showContent(State state, QWidget* content)
         m_stack->removeWidget(previous);
         previous->deleteLater();
     }
+}
+
+void OfficeDocumentPreview::showContent(State state, QWidget* content)
+{
+    m_state = state;
+    place(content);
     if (state != State::converting)
         Q_EMIT settled();
 }

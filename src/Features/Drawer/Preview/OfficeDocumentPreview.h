@@ -8,8 +8,8 @@
 class QStackedLayout;
 
 // An office document's preview: the file's card with "Preparing preview…" while LibreOffice
-// turns it into a PDF, then that PDF through the file preview's PDF view (the first page in the
-// pane, every page in the document window). When there is no PDF the card stays, with a line
+// turns it into a PDF, then that PDF in a PdfPagesView (the first page in the pane, every page,
+// with zoom, in the document window). When there is no PDF the card stays, with a line
 // saying why: LibreOffice is not installed (naming the package), it ran out of time, or it
 // could not read the file. Destroying the preview stops its conversion.
 class OfficeDocumentPreview : public QWidget
@@ -27,7 +27,7 @@ public:
     static QString failureLine(OfficeDocumentConverter::Status status, const QString& extension);
 
     State state() const { return m_state; }
-    // The card, or the file preview of the PDF.
+    // The card, or the PdfPagesView of the PDF.
     QWidget* content() const { return m_content; }
     OfficeDocumentConverter* converter() const { return m_converter; }
 
@@ -37,6 +37,7 @@ Q_SIGNALS:
 
 private:
     FileInfoCard* cardWithNote(const QString& note);
+    void place(QWidget* content);
     void showContent(State state, QWidget* content);
 
     QString m_path;
