@@ -1,11 +1,11 @@
 // The drawer's preview pane: from a selection change to the painted preview for a 1 MB text, a
 // 200 KB RTF, a 4K picture and a 50-page PDF, and the resident memory after paging through 200
 // mixed clips with the pane open. Then the real drawer over a history whose newest clip is a
-// long text (1, 5 and 20 MB on one line, 5 MB in short lines; a short note for comparison): the
-// hot key's action to the drawer's first frame, a selection to the painted preview, the longest
-// stall of the GUI thread meanwhile (a 5 ms timer), and the resident memory above the figure
-// before the first open, with the text shown and after another clip was selected. Needs an X
-// server: run it through tests/with-display.sh.
+// long text (1, 5, 20 and 64 MB on one line, 5 MB in short lines; a short note to compare):
+// the hot key's action to the drawer's first frame, a selection to the painted preview, the
+// longest stall of the GUI thread meanwhile (a 5 ms timer), and the resident memory above the
+// figure before the first open, with the text shown and after another clip was selected. Needs
+// an X server: run it through tests/with-display.sh.
 //
 //   tests/with-display.sh build/bench/PreviewBench
 
@@ -341,6 +341,10 @@ BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_5MB, 5 << 20, 0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(longTextRuns());
 BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_20MB, 20 << 20, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(longTextRuns());
+BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_64MiB, 64 << 20, 0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(longTextRuns());

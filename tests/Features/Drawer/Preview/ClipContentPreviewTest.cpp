@@ -261,10 +261,12 @@ TEST(ClipContentPreview, ATextFileShowsTheHeadOfItsExcerpt)
         QByteArray bytes;
         qsizetype shown;
     };
-    for (const Case& c : { Case { "one long line", QByteArray(300'000, 'a'), 4000 },
-             Case { "0xE9 in Windows-1252", QByteArray(400'000, '\xE9'), 4000 },
-             Case { "combining marks", marks, 4000 },
-             Case { "short lines", QByteArray("line\n").repeated(60'000), TextHead::maxLength } }) {
+    for (const Case& c :
+        { Case { "one long line", QByteArray(300'000, 'a'), TextHead::maxParagraphLength },
+            Case {
+                "0xE9 in Windows-1252", QByteArray(400'000, '\xE9'), TextHead::maxParagraphLength },
+            Case { "combining marks", marks, TextHead::maxParagraphLength },
+            Case { "short lines", QByteArray("line\n").repeated(60'000), TextHead::maxLength } }) {
         SCOPED_TRACE(c.label);
         const QString path = writeFile(dir, QStringLiteral("%1.txt").arg(c.label), c.bytes);
         const auto preview = shownPreview(clipOf(ClipType::document, path));
