@@ -14,6 +14,13 @@ packages=(
   libxml2-dev
   # pictures: PNG decoded under our own limits, HEIC photos
   libpng-dev libheif-dev
+  # video previews: Qt Multimedia on its GStreamer backend, GStreamer for the first frame, and
+  # the plug-ins that read mp4/mov/m4v (qtdemux), mkv/webm (matroska), avi and decode H.264,
+  # HEVC, MPEG-4, VP8/VP9, AAC and the rest (libav), AV1 (bad)
+  qt6-multimedia-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  # office document previews, converted to PDF (these also read Pages, Numbers and Keynote)
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   # screen-region capture for screenshot text recognition
   maim
@@ -30,6 +37,8 @@ packages=(
   python3
   # tests: HEIC pictures made from rendered PNGs, compressed streams in hostile PDF fixtures
   libheif-examples zlib1g-dev
+  # tests: making video fixtures
+  gstreamer1.0-tools ffmpeg
   # tests: checking the installed menu entry
   desktop-file-utils
 )

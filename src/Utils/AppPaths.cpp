@@ -80,6 +80,11 @@ QString configHome()
     return baseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"));
 }
 
+QString cacheHome()
+{
+    return baseDirectory("XDG_CACHE_HOME", QStringLiteral(".cache"));
+}
+
 bool ensureDirectory(const QString& path)
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());

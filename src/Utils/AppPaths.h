@@ -26,6 +26,8 @@ QString pluginsDirectory();
 // ignored), else ~/.local/share and ~/.config.
 QString dataHome();
 QString configHome();
+// $XDG_CACHE_HOME by the same rule, else ~/.cache.
+QString cacheHome();
 
 // Creates `path` and any missing parents with mode 0700; existing folders keep their mode.
 // True when the folder exists afterwards.

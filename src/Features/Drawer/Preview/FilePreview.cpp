@@ -2,11 +2,13 @@
 
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/FittedImage.h"
+#include "Features/Drawer/Preview/OfficeDocumentPreview.h"
 #include "Features/Drawer/Preview/PdfPagesView.h"
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/PreviewTextStyle.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/TextHead.h"
+#include "Features/Drawer/Preview/VideoPreview.h"
 #include "Utils/TechTheme.h"
 
 #include <QFile>
@@ -45,7 +47,7 @@ Loaded load(const QString& path)
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
     result.facts = { info.fileName(), info.size(), type.comment(), type.iconName(),
         type.genericIconName(), info.lastModified() };
-    result.kind = FilePreview::kindFor(type);
+    result.kind = FilePreview::kindFor(type, info.suffix());
     switch (result.kind) {
     case FilePreview::Kind::picture:
         result.picture = FittedImage::read(path, kPictureLimit);
@@ -170,6 +172,13 @@ FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
             case Kind::text:
                 show(loaded.kind, new TextFileView(loaded.text, this));
                 break;
+            case Kind::video:
+                show(loaded.kind, new VideoPreview(m_path, loaded.facts, m_interactive, this));
+                break;
+            case Kind::office:
+                show(loaded.kind,
+                    new OfficeDocumentPreview(m_path, loaded.facts, m_interactive, this));
+                break;
             case Kind::card:
                 show(loaded.kind, new FileInfoCard(loaded.facts, this));
                 break;
@@ -216,8 +225,12 @@ void FilePreview::show(Kind kind, QWidget* content)
     Q_EMIT loaded();
 }
 
-FilePreview::Kind FilePreview::kindFor(const QMimeType& type)
+FilePreview::Kind FilePreview::kindFor(const QMimeType& type, const QString& extension)
 {
+    if (VideoPreview::handles(extension))
+        return Kind::video;
+    if (OfficeDocumentConverter::handles(extension))
+        return Kind::office;
     if (type.inherits(QStringLiteral("application/pdf")))
         return Kind::pdf;
     // HEIC photos decode through libheif, which Qt's image plugins lack.

@@ -9,16 +9,17 @@
 class QStackedLayout;
 
 // The preview of a file on disk, chosen by its MIME type: a picture, a PDF (shown by a
-// PdfPagesView, rendered in a process of its own), the beginning of
-// a text file, or a card with the file's icon, name, size, type and modification time. The file
-// is read, decoded and loaded on the preview's worker threads; until then the view is empty.
+// PdfPagesView, rendered in a process of its own), the beginning of a text file, a video's first
+// frame (its player in the document window), an office document converted to PDF, or a card
+// with the file's icon, name, size, type and modification time. The file is read, decoded and
+// loaded on the preview's worker threads; until then the view is empty.
 // A missing or unreadable file shows the "Preview unavailable" placeholder.
 class FilePreview : public QWidget
 {
     Q_OBJECT
 
 public:
-    enum class Kind { loading, picture, pdf, text, card, unavailable };
+    enum class Kind { loading, picture, pdf, text, video, office, card, unavailable };
 
     // How much of a text file is shown.
     static constexpr qint64 textLimit = 256 * 1024;
@@ -31,8 +32,9 @@ public:
     QWidget* content() const { return m_content; }
     QString path() const { return m_path; }
 
-    // The view a file of this type gets.
-    static Kind kindFor(const QMimeType& type);
+    // The view a file of this type and extension gets: video and office kinds go by the
+    // extension, the rest by the type.
+    static Kind kindFor(const QMimeType& type, const QString& extension = {});
 
     struct TextExcerpt
     {

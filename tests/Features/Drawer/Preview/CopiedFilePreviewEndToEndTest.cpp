@@ -1,0 +1,382 @@
+#include "Features/Drawer/DrawerPanel.h"
+#include "Features/Drawer/DrawerView.h"
+#include "Features/Drawer/DrawerWindowController.h"
+#include "Features/Drawer/Preview/ClickableFilePreview.h"
+#include "Features/Drawer/Preview/ClipPreviewPane.h"
+#include "Features/Drawer/Preview/DocumentPreviewWindowController.h"
+#include "Features/Drawer/Preview/FileInfoCard.h"
+#include "Features/Drawer/Preview/FilePreview.h"
+#include "Features/Drawer/Preview/LargeDocumentPreview.h"
+#include "Features/Drawer/Preview/OfficeDocumentPreview.h"
+#include "Features/Drawer/Preview/VideoPreview.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11Clipboard.h"
+#include "Platform/X11KeystrokeSender.h"
+#include "Platform/X11PointerMonitor.h"
+#include "Platform/X11WindowManager.h"
+#include "Pro/OCR/OCRService.h"
+#include "Services/Clipboard/ClipboardMonitorTestSupport.h"
+#include "Support/PreviewReadiness.h"
+#include "Support/StallMeter.h"
+#include "Utils/TechTheme.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+// Files copied in another program (text/uri-list from a separate X client) reach the real
+// monitor, and the open drawer's pane shows them as the user sees them on the X server: a
+// video's first frame, an office document's first page rendered by LibreOffice.
+
+using namespace monitortest;
+
+namespace {
+
+// The hostile-owner test's bound on the GUI thread's longest stall.
+constexpr qint64 kMaxStallMs = 750;
+
+bool runUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Runs a tool to its end (the fixtures; nothing of the program is measured meanwhile).
+void runTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    ASSERT_TRUE(process.waitForFinished(120000)) << qPrintable(tool);
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+// Whether any live process is still in the group (zombies waiting for whatever reaps orphans
+// here do not count).
+bool groupAlive(qint64 group)
+{
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile stat(it.next() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        // state ppid pgrp ...
+        if (fields.size() > 2 && fields.at(2).toLongLong() == group && fields.at(0) != "Z")
+            return true;
+    }
+    return false;
+}
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+class CopiedFilePreviewEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(files.isValid());
+        savedCache = qgetenv("XDG_CACHE_HOME");
+        savedPath = qgetenv("PATH");
+        // Every test starts with an empty preview cache.
+        qputenv("XDG_CACHE_HOME", files.filePath(QStringLiteral("cache")).toUtf8());
+        h.defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
+        h.defaults.seed(QStringLiteral("preview_height"), 360.0);
+        TechTheme::setDefaultsStore(&h.defaults);
+        auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+        controller = std::make_unique<DrawerWindowController>(
+            monitor, h.settings, [](const ClipItem&) {}, [] {}, activeWindow, pointerMonitor,
+            windowManager);
+        monitor.start();
+        controller->open();
+        ASSERT_TRUE(runUntil([&] { return controller->panel() && pane(); }, 5000));
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        qputenv("XDG_CACHE_HOME", savedCache);
+        qputenv("PATH", savedPath);
+        OfficeDocumentConverter::setTimeLimit(OfficeDocumentConverter::defaultTimeLimit);
+        TechTheme::setDefaultsStore(nullptr);
+    }
+
+    ClipPreviewPane* pane() const
+    {
+        return controller->panel() ? controller->panel()->findChild<ClipPreviewPane*>() : nullptr;
+    }
+
+    FilePreview* shownFile() const
+    {
+        const ClipContentPreview* preview = pane()->clipPreview();
+        const auto* clickable
+            = preview ? qobject_cast<const ClickableFilePreview*>(preview->content()) : nullptr;
+        return clickable ? clickable->filePreview() : nullptr;
+    }
+
+    OfficeDocumentPreview* shownOffice() const
+    {
+        FilePreview* file = shownFile();
+        return file ? qobject_cast<OfficeDocumentPreview*>(file->content()) : nullptr;
+    }
+
+    // Another program copies the file; once the monitor has it, the drawer selects it (the
+    // newest clip, at the top).
+    void copyAndSelect(const QString& path)
+    {
+        h.owners.start(clipboard,
+            { QStringLiteral("--text"),
+                QStringLiteral("text/uri-list=") + QUrl::fromLocalFile(path).toString()
+                    + QStringLiteral("\r\n") });
+        ASSERT_TRUE(runUntil(
+            [&] { return !h.rows().isEmpty() && h.rows().first().plainText == path; }, 20000));
+        DrawerView* view = controller->view();
+        ASSERT_TRUE(runUntil([&] { return view->selectedClip().has_value(); }, 5000));
+        while (view->selectedIndex().value_or(0) > 0)
+            QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Up);
+        ASSERT_TRUE(runUntil([&] { return view->selectedClip()->plainText == path; }, 5000));
+    }
+
+    // The pane's content area as the X server shows it.
+    QImage screenOfContent() const
+    {
+        QWidget* area = pane()->contentArea();
+        const QPoint at = area->mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), area->width(), area->height())
+            .toImage();
+    }
+
+    QString recognised(const QImage& screen) const
+    {
+        // Enlarged, so the recogniser sees letters of its favourite size.
+        const QImage large
+            = screen.scaled(screen.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        large.save(&buffer, "PNG");
+        const auto text = OCRService().recognizeText(png, { QStringLiteral("en-US") });
+        return text.ok() ? text.value() : QString();
+    }
+
+    // A document LibreOffice makes from a text file, with its own profile.
+    QString officeFixture(const QString& sourceName, const QByteArray& source,
+        const QString& target, const QStringList& filter = {})
+    {
+        const QString input = files.filePath(sourceName);
+        QFile file(input);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(source);
+        file.close();
+        runTool(QStringLiteral("soffice"),
+            QStringList { QStringLiteral("-env:UserInstallation=")
+                    + QUrl::fromLocalFile(files.filePath(QStringLiteral("fixture-profile")))
+                          .toString(),
+                QStringLiteral("--headless") }
+                + filter
+                + QStringList { QStringLiteral("--convert-to"), target, QStringLiteral("--outdir"),
+                    files.filePath(QStringLiteral("documents")), input });
+        const QString made = files.filePath(QStringLiteral("documents/"))
+            + QFileInfo(sourceName).completeBaseName() + QLatin1Char('.') + target;
+        EXPECT_TRUE(QFile::exists(made)) << qPrintable(made);
+        return made;
+    }
+
+    QTemporaryDir files;
+    QByteArray savedCache;
+    QByteArray savedPath;
+    MonitorHarness h;
+    X11Clipboard clipboard;
+    X11ActiveWindow activeWindow;
+    X11KeystrokeSender keystrokes;
+    X11PointerMonitor pointerMonitor;
+    X11WindowManager windowManager;
+    std::unique_ptr<DrawerWindowController> controller;
+};
+
+} // namespace
+
+TEST_F(CopiedFilePreviewEndToEndTest, VideosAndOfficeDocumentsShowTheirFirstPictureOnScreen)
+{
+    const QString video = files.filePath(QStringLiteral("holiday.mp4"));
+    runTool(QStringLiteral("ffmpeg"),
+        { "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            "testsrc=duration=2:size=320x240:rate=25", "-pix_fmt", "yuv420p", video });
+    const QString docx = officeFixture(QStringLiteral("harvest.rtf"),
+        R"({\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs160 Pumpkins\par})",
+        QStringLiteral("docx"));
+    const QString xlsx = officeFixture(QStringLiteral("ledger.html"),
+        "<html><body><table><tr><td><font size=\"7\">Lanterns</font></td></tr></table>"
+        "</body></html>",
+        QStringLiteral("xlsx"), { QStringLiteral("--infilter=HTML (StarCalc)") });
+
+    struct Case
+    {
+        const char* name;
+        QString path;
+        // The word the page shows; empty for the video.
+        QString word;
+    };
+    const Case cases[] = {
+        { "an mp4 video", video, {} },
+        { "a docx", docx, QStringLiteral("Pumpkins") },
+        { "an xlsx", xlsx, QStringLiteral("Lanterns") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        copyAndSelect(c.path);
+        StallMeter meter;
+        bool sawPreparing = false;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                if (OfficeDocumentPreview* office = shownOffice();
+                    office && office->state() == OfficeDocumentPreview::State::converting) {
+                    const auto* card = qobject_cast<FileInfoCard*>(office->content());
+                    sawPreparing = sawPreparing
+                        || (card && card->note() == OfficeDocumentPreview::preparingLine());
+                }
+                return previewSettled(*pane());
+            },
+            60000));
+        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+        meter.pause();
+        // Let the page or frame reach the screen.
+        runUntil([] { return false; }, 300);
+        const QImage screen = screenOfContent();
+        if (c.word.isEmpty()) {
+            ASSERT_EQ(shownFile()->kind(), FilePreview::Kind::video);
+            EXPECT_EQ(qobject_cast<VideoPreview*>(shownFile()->content())->state(),
+                VideoPreview::State::frame);
+            EXPECT_GT(distinctColours(screen), 20) << "the frame on screen is not uniform";
+        } else {
+            EXPECT_TRUE(sawPreparing) << "the card said the preview was being prepared";
+            ASSERT_TRUE(shownOffice());
+            EXPECT_EQ(shownOffice()->state(), OfficeDocumentPreview::State::pdf);
+            const QString text = recognised(screen);
+            EXPECT_TRUE(text.contains(c.word, Qt::CaseInsensitive)) << qPrintable(text);
+        }
+
+        // A click opens the document window: the player, or every page of the PDF.
+        auto* clickable = qobject_cast<ClickableFilePreview*>(pane()->clipPreview()->content());
+        ASSERT_TRUE(clickable);
+        QTest::mouseClick(clickable, Qt::LeftButton);
+        ASSERT_TRUE(
+            runUntil([] { return DocumentPreviewWindowController::shared().window(); }, 5000));
+        // The content of the last show (the one before goes later).
+        FilePreview* inWindow = nullptr;
+        for (auto* large : DocumentPreviewWindowController::shared()
+                               .window()
+                               ->findChildren<LargeDocumentPreview*>())
+            if (large->filePreview()->path() == c.path)
+                inWindow = large->filePreview();
+        ASSERT_TRUE(inWindow);
+        ASSERT_TRUE(runUntil([&] { return fileSettled(*inWindow); }, 30000));
+        if (c.word.isEmpty()) {
+            const auto* video = qobject_cast<VideoPreview*>(inWindow->content());
+            ASSERT_TRUE(video);
+            EXPECT_EQ(video->state(), VideoPreview::State::player);
+        } else {
+            const auto* office = qobject_cast<OfficeDocumentPreview*>(inWindow->content());
+            ASSERT_TRUE(office);
+            EXPECT_EQ(office->state(), OfficeDocumentPreview::State::pdf);
+        }
+        DocumentPreviewWindowController::shared().window()->close();
+    }
+}
+
+TEST_F(CopiedFilePreviewEndToEndTest, MovingTheSelectionKillsTheConversion)
+{
+    const QString odt
+        = officeFixture(QStringLiteral("notes.txt"), "Notes for later\n", QStringLiteral("odt"));
+    const QString other = files.filePath(QStringLiteral("other.txt"));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain");
+    }
+    copyAndSelect(other);
+    copyAndSelect(odt);
+    std::optional<qint64> group;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            OfficeDocumentPreview* office = shownOffice();
+            group = office ? office->converter()->processId() : std::nullopt;
+            return group.has_value();
+        },
+        20000));
+
+    QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Down);
+
+    EXPECT_TRUE(runUntil([&] { return !groupAlive(*group); }, 5000))
+        << "LibreOffice was left running";
+    EXPECT_FALSE(shownOffice());
+}
+
+TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTimeOutLine)
+{
+    // A LibreOffice that never finishes, and that has started a process of its own.
+    const QString bin = files.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString pids = files.filePath(QStringLiteral("soffice.pids"));
+    QFile script(bin + QStringLiteral("/soffice"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho $$ >> '" + pids.toUtf8() + "'\nsleep 600 &\necho $! >> '"
+        + pids.toUtf8() + "'\nwait\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", bin.toUtf8() + ':' + savedPath);
+    // The time limit is 30 s in use; the test does not wait that long.
+    OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(2000));
+    const QString document = files.filePath(QStringLiteral("stuck.odt"));
+    {
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("whatever LibreOffice would make of it");
+    }
+
+    copyAndSelect(document);
+    StallMeter meter;
+    ASSERT_TRUE(runUntil([&] { return previewSettled(*pane()); }, 20000));
+    EXPECT_LE(meter.worstMs(), kMaxStallMs);
+
+    ASSERT_TRUE(shownOffice());
+    EXPECT_EQ(shownOffice()->state(), OfficeDocumentPreview::State::card);
+    const auto* card = qobject_cast<FileInfoCard*>(shownOffice()->content());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->note(),
+        OfficeDocumentPreview::failureLine(OfficeDocumentConverter::Status::timedOut, "odt"));
+    EXPECT_TRUE(card->note().contains(QStringLiteral("2 seconds")));
+
+    QFile started(pids);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = started.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << "the launcher and the process it started";
+    // The launcher leads the group both are in.
+    EXPECT_TRUE(runUntil([&] { return !groupAlive(lines.first().toLongLong()); }, 5000));
+}

@@ -1,0 +1,206 @@
+#include "Features/Drawer/Preview/VideoPreview.h"
+
+#include "Features/Drawer/Preview/FileInfoCard.h"
+#include "Features/Drawer/Preview/VideoPlayerView.h"
+#include "Support/StallMeter.h"
+
+#include <QAudioOutput>
+#include <QFile>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVideoSink>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Longest gap allowed between the ticks of a 5 ms timer while a video is read: the bound of
+// the hostile-owner test, far below a decode held on the GUI thread.
+constexpr qint64 kMaxStallMs = 750;
+
+// Makes a fixture with a command-line tool (the test waits for it; nothing of the program runs
+// meanwhile).
+QString make(const QTemporaryDir& dir, const QString& name, const QString& tool, QStringList args)
+{
+    const QString path = dir.filePath(name);
+    for (QString& arg : args)
+        arg.replace(QStringLiteral("OUT"), path);
+    QProcess process;
+    process.start(tool, args);
+    EXPECT_TRUE(process.waitForFinished(60000)) << qPrintable(tool);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
+    return path;
+}
+
+QString ffmpeg(const QTemporaryDir& dir, const QString& name, const QString& args)
+{
+    return make(dir, name, QStringLiteral("ffmpeg"),
+        QStringList { QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y") }
+            + args.split(QLatin1Char(' ')) + QStringList { QStringLiteral("OUT") });
+}
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+FileInfoCard::Facts factsFor(const QString& path)
+{
+    FileInfoCard::Facts facts;
+    facts.name = QFileInfo(path).fileName();
+    facts.typeName = QStringLiteral("Video");
+    return facts;
+}
+
+std::unique_ptr<VideoPreview> settledPreview(const QString& path, bool interactive)
+{
+    auto preview = std::make_unique<VideoPreview>(path, factsFor(path), interactive);
+    preview->resize(480, 320);
+    preview->show();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return preview->state() != VideoPreview::State::reading; }, 20000));
+    return preview;
+}
+
+} // namespace
+
+TEST(VideoPreviewTest, FirstFramesAreReadOffTheGuiThreadAndUndecodableFilesTellWhy)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* name;
+        QString path;
+        // Expected frame size; empty when the card must show.
+        QSize frame;
+        QString reason;
+    };
+    const QString garbage = dir.filePath(QStringLiteral("garbage.mov"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(64 * 1024, '\x5a'));
+    }
+    const Case cases[] = {
+        { "H.264 in mp4, made by ffmpeg",
+            ffmpeg(dir, QStringLiteral("clip.mp4"),
+                QStringLiteral(
+                    "-f lavfi -i testsrc=duration=2:size=320x240:rate=25 -pix_fmt yuv420p")),
+            QSize(320, 240), {} },
+        { "VP8 in webm, made by GStreamer's test source",
+            make(dir, QStringLiteral("clip.webm"), QStringLiteral("gst-launch-1.0"),
+                { "-q", "videotestsrc", "num-buffers=50", "pattern=smpte", "!",
+                    "video/x-raw,width=320,height=240,framerate=25/1", "!", "vp8enc", "!",
+                    "webmmux", "!", "filesink", "location=OUT" }),
+            QSize(320, 240), {} },
+        { "AV1 in mkv",
+            ffmpeg(dir, QStringLiteral("av1.mkv"),
+                QStringLiteral("-f lavfi -i testsrc=duration=0.4:size=320x240:rate=10 -c:v "
+                               "libaom-av1 -cpu-used 8")),
+            QSize(320, 240), {} },
+        { "a 4K mkv comes scaled down to the limit",
+            ffmpeg(dir, QStringLiteral("big.mkv"),
+                QStringLiteral(
+                    "-f lavfi -i testsrc=duration=0.2:size=3840x2160:rate=5 -c:v mjpeg")),
+            QSize(1920, 1080), {} },
+        { "sound only",
+            ffmpeg(dir, QStringLiteral("sound.webm"),
+                QStringLiteral("-f lavfi -i sine=duration=1 -c:a libvorbis")),
+            {}, QStringLiteral("The file holds no video stream.") },
+        { "not a video at all", garbage, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StallMeter meter;
+        const auto preview = settledPreview(c.path, false);
+        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+        if (c.frame.isValid()) {
+            ASSERT_EQ(preview->state(), VideoPreview::State::frame);
+            EXPECT_EQ(preview->frame().size(), c.frame);
+            EXPECT_GT(distinctColours(preview->frame()), 8) << "a real picture, not a blank";
+            QTest::qWait(50);
+            EXPECT_GT(distinctColours(preview->grab().toImage()), 8) << "the frame is painted";
+        } else {
+            ASSERT_EQ(preview->state(), VideoPreview::State::card);
+            const auto* card = qobject_cast<FileInfoCard*>(preview->content());
+            ASSERT_TRUE(card);
+            const QString note = card->note();
+            EXPECT_TRUE(note.startsWith(VideoPreview::failureLine({}))) << qPrintable(note);
+            EXPECT_GT(note.size(), VideoPreview::failureLine({}).size()) << "a reason is given";
+            if (!c.reason.isEmpty()) {
+                EXPECT_EQ(note, VideoPreview::failureLine(c.reason));
+            }
+        }
+    }
+}
+
+TEST(VideoPreviewTest, TheWindowsPlayerStartsSilentAndStopsWhenHiddenOrTheSelectionMovesOn)
+{
+    QTemporaryDir dir;
+    const QString video = ffmpeg(dir, QStringLiteral("clip.mp4"),
+        QStringLiteral("-f lavfi -i testsrc=duration=2:size=320x240:rate=25 -f lavfi -i "
+                       "sine=duration=2 -pix_fmt yuv420p -shortest"));
+    const auto window = settledPreview(video, true);
+    ASSERT_EQ(window->state(), VideoPreview::State::player);
+    auto* player = qobject_cast<VideoPlayerView*>(window->content());
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->audio()->isMuted()) << "no sound until the user turns it on";
+    EXPECT_EQ(player->player()->playbackState(), QMediaPlayer::PausedState);
+    EXPECT_EQ(player->playButton()->text(), QStringLiteral("Play"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->player()->duration() > 1500; }, 10000));
+    EXPECT_EQ(player->timeLabel()->text(), QStringLiteral("0:00 / 0:02"));
+
+    // Before playing, the first frame is on show; playing brings the frames in from the decoder.
+    EXPECT_GT(distinctColours(player->picture()->grab().toImage()), 8);
+    QSignalSpy frames(player->videoSink(), &QVideoSink::videoFrameChanged);
+    QTest::mouseClick(player->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->player()->position() > 200; }, 10000));
+    EXPECT_GT(frames.size(), 2);
+    QTest::qWait(100);
+    EXPECT_GT(distinctColours(player->picture()->grab().toImage()), 8);
+    EXPECT_EQ(player->playButton()->text(), QStringLiteral("Pause"));
+    EXPECT_TRUE(player->audio()->isMuted());
+    QTest::mouseClick(player->soundButton(), Qt::LeftButton);
+    EXPECT_FALSE(player->audio()->isMuted());
+    EXPECT_EQ(player->soundButton()->text(), QStringLiteral("Sound On"));
+
+    // Closing the window hides its content.
+    window->hide();
+    EXPECT_NE(player->player()->playbackState(), QMediaPlayer::PlayingState);
+
+    // The pane's preview of the clip goes when the selection moves on: the window stops too.
+    window->show();
+    QTest::mouseClick(player->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player->player()->playbackState() == QMediaPlayer::PlayingState; }, 5000));
+    auto pane = settledPreview(video, false);
+    pane.reset();
+    EXPECT_NE(player->player()->playbackState(), QMediaPlayer::PlayingState);
+}
+
+TEST(VideoPreviewTest, TimeTextsShowHoursOnlyForLongVideos)
+{
+    const struct
+    {
+        qint64 position, duration;
+        const char* text;
+    } cases[] = {
+        { 0, 0, "0:00 / 0:00" },
+        { 7400, 62000, "0:07 / 1:02" },
+        { 3723000, 3725000, "1:02:03 / 1:02:05" },
+        { 5000, 4000000, "0:00:05 / 1:06:40" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoPlayerView::timeText(c.position, c.duration), QString::fromLatin1(c.text));
+}
