@@ -35,8 +35,8 @@ struct Environment
     Environment()
         : installStore(dir.filePath(QStringLiteral("Plugins")))
     {
-        TechTheme::setDefaultsStore(&defaults);
         settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        TechTheme::setThemeSource([this] { return settings->visualTheme(); });
         snapshots = std::make_unique<SettingsSnapshotPublisher>(*settings);
         validator = std::make_unique<AIConnectionValidator>(*snapshots);
     }

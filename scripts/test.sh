@@ -3,6 +3,7 @@
 # Xvfb, openbox and D-Bus session (tests/with-display.sh), so no desktop is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/check-layers.py
 ./scripts/build.sh
 build_dir=${VELLISENT_BUILD_DIR:-build}
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

@@ -50,6 +50,9 @@ VellisentApplication::VellisentApplication(Environment environment, QObject* par
     provideRealPlatform();
     m_settings
         = std::make_unique<SettingsStore>(*m_environment.defaults, *m_environment.credentials);
+    // Every window takes its colours from the theme chosen in the settings, asked at each paint.
+    const SettingsStore* settings = m_settings.get();
+    TechTheme::setThemeSource([settings] { return settings->visualTheme(); });
     m_vocabularyStore
         = std::make_unique<VocabularyStore>(dataDirectory() + QStringLiteral("/vocabulary.json"));
     m_pluginInstallStore = std::make_unique<ClipPluginInstallStore>(pluginsDirectory());
@@ -107,6 +110,7 @@ VellisentApplication::~VellisentApplication()
     m_menuBarController.reset();
     m_drawerController.reset();
     m_clipboardMonitor.reset();
+    TechTheme::setThemeSource({});
 }
 
 QString VellisentApplication::dataDirectory() const

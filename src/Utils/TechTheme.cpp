@@ -1,8 +1,5 @@
 #include "Utils/TechTheme.h"
 
-#include "Platform/DefaultsStore.h"
-#include "Platform/JsonDefaultsStore.h"
-
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHash>
@@ -52,14 +49,10 @@ QFont makeFont(const QStringList& families, int pixelSize, QFont::Weight weight)
     return font;
 }
 
-DefaultsStore* g_store = nullptr;
-
-DefaultsStore& themeStore()
+TechTheme::ThemeSource& themeSource()
 {
-    if (g_store) {
-        return *g_store;
-    }
-    return JsonDefaultsStore::standard();
+    static TechTheme::ThemeSource source;
+    return source;
 }
 
 qreal strokeFor(qreal size, QFont::Weight weight)
@@ -474,9 +467,8 @@ QFont TechTheme::roundedFont(int pixelSize, QFont::Weight weight)
 
 AppVisualTheme TechTheme::activeTheme()
 {
-    const auto stored = themeStore().stringValue(QStringLiteral("visual_theme"));
-    return stored && *stored == QLatin1String("glassDay") ? AppVisualTheme::glassDay
-                                                          : AppVisualTheme::glassNight;
+    const TechTheme::ThemeSource& source = themeSource();
+    return source ? source() : AppVisualTheme::glassNight;
 }
 
 ThemePalette TechTheme::palette(AppVisualTheme theme)
@@ -484,9 +476,9 @@ ThemePalette TechTheme::palette(AppVisualTheme theme)
     return theme == AppVisualTheme::glassDay ? ThemePalette::day() : ThemePalette::night();
 }
 
-void TechTheme::setDefaultsStore(DefaultsStore* store)
+void TechTheme::setThemeSource(ThemeSource source)
 {
-    g_store = store;
+    themeSource() = std::move(source);
 }
 
 QPalette TechTheme::widgetPalette(AppVisualTheme theme)

@@ -1,6 +1,6 @@
 #include "Features/Drawer/DrawerPreviewSection.h"
 
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 #include "Platform/SystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Settings/SettingsStore.h"

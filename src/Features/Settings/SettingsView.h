@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Features/Settings/SettingsTab.h"
-#include "Features/Settings/SettingsText.h"
 #include "Models/AppAction.h"
 #include "Models/AppShortcut.h"
+#include "Utils/SettingsText.h"
 
 #include <QWidget>
 

@@ -127,8 +127,8 @@ protected:
         defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
         defaults.seed(QStringLiteral("auto_paste_enabled"), true);
         defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("slow"));
-        TechTheme::setDefaultsStore(&defaults);
         settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        TechTheme::setThemeSource([this] { return settings->visualTheme(); });
         monitor = std::make_unique<ClipboardMonitorService>(*settings,
             std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
@@ -154,7 +154,7 @@ protected:
         hotkeys.reset();
         controller.reset();
         monitor.reset();
-        TechTheme::setDefaultsStore(nullptr);
+        TechTheme::setThemeSource({});
     }
 
     void readHelper(int timeoutMs)

@@ -37,8 +37,8 @@ struct SettingsTestFixture
         , save(std::move(save))
         , suspend(std::move(suspend))
     {
-        TechTheme::setDefaultsStore(defaults.get());
         settings = std::make_unique<SettingsStore>(*defaults, credentials, QStringList {});
+        TechTheme::setThemeSource([this] { return settings->visualTheme(); });
         makeController();
     }
     ~SettingsTestFixture()
@@ -46,7 +46,7 @@ struct SettingsTestFixture
         controller.reset();
         validator.reset();
         snapshots.reset();
-        TechTheme::setDefaultsStore(nullptr);
+        TechTheme::setThemeSource({});
     }
 
     void makeController()

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Fails when a file under src/ includes a header from a layer above its own.
+
+The layers, lowest first. A file may include headers of its own top-level folder and of any
+lower layer; folders that share a layer are independent and may not include each other.
+
+  1. Utils              logging, paths, JSON and text helpers, the visual theme
+  2. Models             value types shared across the program (clips, shortcuts, languages,
+                        pipeline records)
+  3. Platform, Data     the desktop behind narrow interfaces; the history and payload files
+  4. Settings           the settings store and what is derived from it
+  5. Pro                the clip actions and their engine
+  6. Pipeline           the post-capture pipeline, which runs actions as plugins
+  7. Services           clipboard monitor, hot keys
+  8. Features           drawer, menu bar, settings window
+  9. App                the composition root, which chooses the platform and wires the rest
+ 10. main.cpp
+
+Run with no arguments from anywhere in the checkout; prints each upward include and exits 1.
+"""
+
+import pathlib
+import re
+import sys
+
+LAYERS = [
+    ["Utils"],
+    ["Models"],
+    ["Platform", "Data"],
+    ["Settings"],
+    ["Pro"],
+    ["Pipeline"],
+    ["Services"],
+    ["Features"],
+    ["App"],
+    [""],  # files directly in src/ (main.cpp)
+]
+RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def folder_of(relative):
+    parts = pathlib.PurePosixPath(relative).parts
+    return parts[0] if len(parts) > 1 else ""
+
+
+def main():
+    src = pathlib.Path(__file__).resolve().parent.parent / "src"
+    faults = []
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        relative = path.relative_to(src).as_posix()
+        source = folder_of(relative)
+        if source not in RANK:
+            faults.append(f"src/{relative}: folder '{source}' has no layer in {__file__}")
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match or not (src / match.group(1)).is_file():
+                continue
+            target = folder_of(match.group(1))
+            if target == source:
+                continue
+            if RANK.get(target, len(LAYERS)) >= RANK[source]:
+                faults.append(f"src/{relative}:{number}: {source or 'src'} includes "
+                              f"{match.group(1)} from a layer that is not below it")
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
