@@ -16,7 +16,11 @@ lower layer; folders that share a layer are independent and may not include each
   9. App                the composition root, which chooses the platform and wires the rest
  10. main.cpp
 
-Run with no arguments from anywhere in the checkout; prints each upward include and exits 1.
+The X11 side of the platform is a library of its own (Platform/X11*): only it includes xcb's
+headers, and only it and the composition root (App) include its headers, so nothing else can
+come to depend on the window system.
+
+Run with no arguments from anywhere in the checkout; prints each fault and exits 1.
 """
 
 import pathlib
@@ -37,6 +41,8 @@ LAYERS = [
 ]
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<(xcb|X11)/')
+X11_SIDE = re.compile(r'^Platform/X11[^/]*$')
 
 
 def folder_of(relative):
@@ -55,10 +61,16 @@ def main():
         if source not in RANK:
             faults.append(f"src/{relative}: folder '{source}' has no layer in {__file__}")
             continue
+        x11_side = X11_SIDE.match(relative)
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            if not x11_side and SYSTEM_INCLUDE.match(line):
+                faults.append(f"src/{relative}:{number}: only Platform/X11* includes the X11 headers")
             match = INCLUDE.match(line)
             if not match or not (src / match.group(1)).is_file():
                 continue
+            if X11_SIDE.match(match.group(1)) and not x11_side and source != "App":
+                faults.append(f"src/{relative}:{number}: includes {match.group(1)}; the X11 side "
+                              "is reached through the Platform interfaces")
             target = folder_of(match.group(1))
             if target == source:
                 continue

@@ -7,13 +7,16 @@
 #include "Features/MenuBar/MenuBarController.h"
 #include "Features/Settings/SettingsWindowController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/JsonDefaultsStore.h"
 #include "Platform/ProcessMemory.h"
 #include "Platform/SecretServiceCredentialStore.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
+#include "Platform/X11Display.h"
 #include "Platform/X11GlobalHotkeys.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Platform/X11PhysicalKeyboard.h"
 #include "Platform/X11PointerMonitor.h"
 #include "Platform/X11WindowManager.h"
 #include "Pro/AI/AIConnectionValidator.h"
@@ -64,6 +67,23 @@ VellisentApplication::VellisentApplication(Environment environment, QObject* par
     }
 }
 
+std::optional<QString> VellisentApplication::choosePlatform()
+{
+    // Clipboard change notices, the active window, key grabs and synthetic keystrokes are X11
+    // services; on a Wayland session the program runs through XWayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) {
+        return QStringLiteral("Vellisent needs an X11 display, but DISPLAY is not set. Start it "
+                              "from a desktop session.");
+    }
+    if (!X11Display::canConnect(display.constData())) {
+        return QStringLiteral("Vellisent cannot open the X11 display named by DISPLAY (%1).")
+            .arg(QString::fromLocal8Bit(display));
+    }
+    return std::nullopt;
+}
+
 void VellisentApplication::provideRealPlatform()
 {
     // The one place that decides what the program runs on; everything below is handed its
@@ -97,6 +117,13 @@ void VellisentApplication::provideRealPlatform()
     if (!m_environment.windowManager) {
         m_ownWindowManager = std::make_unique<X11WindowManager>();
         m_environment.windowManager = m_ownWindowManager.get();
+    }
+    if (!m_environment.keyboard) {
+        m_ownKeyboard = std::make_unique<X11PhysicalKeyboard>();
+        m_environment.keyboard = m_ownKeyboard.get();
+    }
+    if (!m_environment.makeTranslator) {
+        m_environment.makeTranslator = [] { return std::make_unique<ApertiumSystemTranslator>(); };
     }
 }
 
@@ -183,7 +210,8 @@ void VellisentApplication::applicationDidFinishLaunching()
                 self->openSettings();
             }
         },
-        *m_environment.activeWindow, *m_environment.pointerMonitor, *m_environment.windowManager);
+        *m_environment.activeWindow, *m_environment.pointerMonitor, *m_environment.windowManager,
+        m_environment.makeTranslator);
 
     // Every window of the program takes its colours from the stored theme; a change repaints
     // all that are open. This is the one place the theme is applied.
@@ -223,7 +251,7 @@ void VellisentApplication::applicationDidFinishLaunching()
                 self->m_hotkeyManager->setSuspended(suspended);
             }
         },
-        *m_connectionValidator, *m_pluginInstallStore,
+        *m_environment.keyboard, *m_connectionValidator, *m_pluginInstallStore,
         [self] {
             if (self) {
                 self->openVocabulary();

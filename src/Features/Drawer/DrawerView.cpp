@@ -13,7 +13,7 @@
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerSelection.h"
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
-#include "Platform/ApertiumSystemTranslator.h"
+#include "Platform/SystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Settings/SettingsStore.h"
 #include "Utils/TechBackground.h"
@@ -61,7 +61,8 @@ QStringList filterTitles()
 
 DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings,
     DrawerSelectionResetSignal& selectionResetSignal, PasteAction onPaste,
-    std::function<void()> onOpenSettings, QWidget* parent)
+    std::function<void()> onOpenSettings, std::unique_ptr<SystemTranslator> translator,
+    QWidget* parent)
     : QWidget(parent)
     , m_monitor(monitor)
     , m_settings(settings)
@@ -86,8 +87,7 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
     m_footer = new DrawerFooterBar(this);
     m_preview = new DrawerPreviewSection(
         m_monitor, m_settings, [this] { return selectedClip(); },
-        [this](const ClipItem& clip) { paste(clip); }, std::make_unique<ApertiumSystemTranslator>(),
-        this);
+        [this](const ClipItem& clip) { paste(clip); }, std::move(translator), this);
 
     m_layout->addWidget(m_header);
     m_layout->addWidget(m_banner);

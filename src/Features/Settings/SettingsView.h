@@ -12,6 +12,7 @@
 
 class AIConnectionValidator;
 class ClipPluginInstallStore;
+class PhysicalKeyboard;
 class QScrollArea;
 class SettingsBadge;
 class SettingsClipboardTab;
@@ -45,6 +46,8 @@ public:
         // Releases (true) or takes back (false) the program's own global keys, so the recorder
         // can see the current shortcut pressed.
         std::function<void(bool)> suspendHotkeys;
+        // Tells the recorder which physical key was pressed.
+        PhysicalKeyboard& keyboard;
         AIConnectionValidator& aiConnectionValidator;
         ClipPluginInstallStore& pluginInstallStore;
         std::function<void()> openVocabulary;

@@ -3,6 +3,7 @@
 #include "Features/Drawer/DrawerPanel.h"
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerWindowController.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11Display.h"
@@ -135,7 +136,8 @@ protected:
             std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
         controller = std::make_unique<DrawerWindowController>(
             *monitor, *settings, [this](const ClipItem& clip) { monitor->paste(clip); }, [] {},
-            activeWindow, pointerMonitor, windowManager);
+            activeWindow, pointerMonitor, windowManager,
+            [] { return std::make_unique<ApertiumSystemTranslator>(); });
         hotkeys = std::make_unique<HotkeyManager>(
             HotkeyManager::Shortcuts {
                 { AppAction::toggleDrawer, settings->toggleDrawerShortcut() } },

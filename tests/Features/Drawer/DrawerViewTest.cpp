@@ -13,6 +13,7 @@
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
 #include "Features/Drawer/DrawerSymbolButton.h"
 #include "Features/Drawer/DrawerTestFixture.h"
+#include "Platform/ApertiumSystemTranslator.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,7 +39,7 @@ protected:
     {
         view = std::make_unique<DrawerView>(
             *f.monitor, *f.settings, reset, [this](const ClipItem& clip) { pasted << clip.id; },
-            [this] { ++settingsOpened; });
+            [this] { ++settingsOpened; }, std::make_unique<ApertiumSystemTranslator>());
         view->resize(420, 900);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

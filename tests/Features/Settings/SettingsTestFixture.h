@@ -5,6 +5,7 @@
 #include "Pipeline/ClipPluginInstallStore.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/JsonDefaultsStore.h"
+#include "Platform/X11PhysicalKeyboard.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
@@ -65,7 +66,7 @@ struct SettingsTestFixture
                     suspend(suspended);
                 }
             },
-            *validator, installStore, [this] { ++vocabularyRequests; });
+            keyboard, *validator, installStore, [this] { ++vocabularyRequests; });
     }
 
     SettingsView* open()
@@ -87,6 +88,7 @@ struct SettingsTestFixture
     QTemporaryDir dir;
     QString defaultsPath;
     std::unique_ptr<JsonDefaultsStore> defaults;
+    X11PhysicalKeyboard keyboard;
     CredentialStore& credentials;
     ClipPluginInstallStore installStore;
     ShortcutConflictService conflicts;
