@@ -396,7 +396,8 @@ TEST_F(VellisentApplicationTest, HotKeyErrorsReachTheBannerAndASuccessfulChangeC
     ASSERT_EQ(line, "ready");
     const AppShortcut taken { 40, AppShortcut::commandModifier | AppShortcut::optionModifier };
     EXPECT_FALSE(app->saveShortcut(AppAction::toggleDrawer, taken));
-    EXPECT_EQ(monitor.bannerMessage(), QStringLiteral("Could not register ⌘⌥K. Reverted to ⌘⇧V."));
+    EXPECT_EQ(monitor.bannerMessage(),
+        QStringLiteral("Could not register Super+Alt+K. Reverted to Super+Shift+V."));
 
     // Any banner goes with the next successful change.
     monitor.setBannerMessage(QStringLiteral("Failed to save clipboard item."));

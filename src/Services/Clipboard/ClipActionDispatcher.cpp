@@ -102,6 +102,15 @@ void ClipActionDispatcher::runImageOCR(const ClipItem& clip)
                 m_monitor.setBannerMessage(QStringLiteral("Image OCR failed: ") + outcome.error());
                 return;
             }
+            // A recognition that could not run (its language data missing, say) is a failure
+            // with its own reason, not a picture without text.
+            for (const ClipPipelineStageResult& stage : outcome.value().stageResults) {
+                if (stage.status == ClipPipelineStageStatus::failed && stage.message) {
+                    m_monitor.setBannerMessage(
+                        QStringLiteral("Image OCR failed: ") + *stage.message);
+                    return;
+                }
+            }
             handlePipelineTextResult(
                 outcome.value(), QStringLiteral("No text found in image."), clipID);
         });
