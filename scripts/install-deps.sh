@@ -19,6 +19,8 @@ packages=(
   maim
   apertium apertium-eng-spa
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzz harnesses: clang with libFuzzer and the sanitizers
+  clang libclang-rt-14-dev
   # fonts the interface is drawn with
   fonts-inter fonts-dejavu-core fonts-noto-color-emoji
   # tests: rendering Chinese text for recognition

@@ -7,3 +7,5 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 build_dir=${VELLISENT_BUILD_DIR:-build}
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+# A short run of every fuzz harness, its corpus of found inputs first (clang, ASan, UBSan).
+./scripts/fuzz-smoke.sh

@@ -4,6 +4,8 @@
 #include <QPointer>
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -66,6 +68,13 @@ void ConfinedProcess::start(const QString& program, const QStringList& arguments
         // The program may have gone between the fork and the line above.
         if (::getppid() != parent)
             ::_exit(127);
+        ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+        // The program's own descriptors (the X connection, the history file) stay with it:
+        // they close at exec, the child's pipes 0-2 aside.
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = 3; fd < 4096; ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
         const rlimit noCore { 0, 0 };
         ::setrlimit(RLIMIT_CORE, &noCore);
         if (limits.addressSpaceBytes > 0) {

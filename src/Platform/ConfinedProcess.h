@@ -7,8 +7,10 @@
 #include <memory>
 
 // A child program that reads untrusted input: it runs in a process group of its own under an
-// address-space limit, dies with the program (parent-death signal), never writes a core file, and
-// is killed with its whole group on kill() or when this object goes. Nothing here ever waits for
+// address-space limit, inherits none of the program's descriptors but its three pipes, cannot
+// gain privileges, dies with the program (parent-death signal), never writes a core file, and
+// is killed with its whole group on kill() or when this object goes. (It still runs as the user:
+// this bounds what a hostile file costs, it is no sandbox.) Nothing here ever waits for
 // the child: a killed child is reaped in the background when the kernel lets it go, so the GUI
 // thread and the quit never stand still for it.
 class ConfinedProcess : public QObject

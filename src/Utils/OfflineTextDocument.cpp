@@ -1,5 +1,7 @@
 #include "Utils/OfflineTextDocument.h"
 
+#include "Utils/TextDocumentBounds.h"
+
 #include <QList>
 #include <QStringConverter>
 #include <QTextBlock>
@@ -21,6 +23,7 @@ std::unique_ptr<OfflineTextDocument> OfflineTextDocument::fromHtml(const QByteAr
         = decoder.isValid() ? QString(decoder.decode(html)) : QString::fromUtf8(html);
     document->setHtml(text);
     dropImageReferences(*document);
+    TextDocumentBounds::apply(*document);
     return document;
 }
 

@@ -18,7 +18,7 @@ public:
     explicit OfflineTextDocument(QObject* parent = nullptr);
 
     // The HTML bytes (UTF-8 unless the markup declares another encoding) as a new document
-    // without a parent. Safe to call off the GUI thread.
+    // without a parent, held to TextDocumentBounds. Safe to call off the GUI thread.
     static std::unique_ptr<OfflineTextDocument> fromHtml(const QByteArray& html);
 
     // Clears the names of every picture in document, so nothing is ever looked up for them.

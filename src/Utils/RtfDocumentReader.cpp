@@ -1,14 +1,21 @@
 #include "Utils/RtfDocumentReader.h"
 
+#include "Utils/PngChunkFilter.h"
 #include "Utils/RtfTokenizer.h"
+#include "Utils/TextDocumentBounds.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QHash>
+#include <QImage>
+#include <QImageReader>
 #include <QList>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -20,6 +27,96 @@ constexpr double kTwipsPerPixel = 20.0;
 // Sizes beyond these come only from broken or hostile documents.
 constexpr long long kMaxHalfPoints = 2 * 400;
 constexpr long long kMaxTwips = 20 * 2000;
+
+// The limits a picture inside a document is decoded under: the bytes it may take, the pixels
+// its header (and the document's own declaration) may claim, and the memory the decoder may
+// ask for.
+constexpr qsizetype kMaxPictureBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxPicturePixels = 100'000'000;
+constexpr int kPictureAllocationLimitMb = 512;
+// Pictures are kept no larger than the preview can show them, and shown no wider.
+constexpr int kMaxKeptPictureSide = 2048;
+constexpr double kMaxShownPictureWidth = 360.0;
+
+bool exceedsPixelLimit(qint64 width, qint64 height)
+{
+    return width <= 0 || height <= 0 || width * height > kMaxPicturePixels;
+}
+
+// Decodes PNG or JPEG bytes under the picture limits; a null image when they are broken, of
+// another format, or claim more than the limits allow.
+QImage decodePicture(const QByteArray& bytes, const QByteArray& format)
+{
+    if (bytes.size() > kMaxPictureBytes)
+        return {};
+    const std::optional<QByteArray> decodable
+        = format == "png" ? PngChunkFilter::pictureChunks(bytes) : std::optional(bytes);
+    if (!decodable)
+        return {};
+    QBuffer buffer;
+    buffer.setData(*decodable);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    if (reader.format() != format)
+        return {};
+    // The header's size is checked before a single pixel is decoded: a few bytes can claim a
+    // picture of gigabytes.
+    const QSize size = reader.size();
+    if (!size.isValid() || exceedsPixelLimit(size.width(), size.height()))
+        return {};
+    // Four bytes a pixel, whatever the file's own depth; the reader's allocation limit, set for
+    // the whole program, applies on top of this.
+    if (qint64(size.width()) * size.height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    if (std::max(image.width(), image.height()) > kMaxKeptPictureSide)
+        image = image.scaled(kMaxKeptPictureSide, kMaxKeptPictureSide, Qt::KeepAspectRatio,
+            Qt::SmoothTransformation);
+    return image;
+}
+
+// One \pict group as it is read.
+struct Picture
+{
+    QByteArray format; // "png" or "jpeg"; empty for every other kind
+    long long width = 0; // \picw, pixels for these kinds
+    long long height = 0;
+    long long goalWidth = 0; // \picwgoal, twips
+    long long goalHeight = 0;
+    QByteArray bytes;
+    bool halfByte = false;
+    bool tooLarge = false;
+
+    void appendHex(QStringView text)
+    {
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            int value = -1;
+            if (c >= u'0' && c <= u'9')
+                value = c - u'0';
+            else if (c >= u'a' && c <= u'f')
+                value = c - u'a' + 10;
+            else if (c >= u'A' && c <= u'F')
+                value = c - u'A' + 10;
+            if (value < 0 || tooLarge)
+                continue;
+            if (halfByte) {
+                bytes[bytes.size() - 1] = char(bytes.back() | value);
+            } else if (bytes.size() >= kMaxPictureBytes) {
+                tooLarge = true;
+                bytes.clear();
+                continue;
+            } else {
+                bytes.append(char(value << 4));
+            }
+            halfByte = !halfByte;
+        }
+    }
+};
 
 struct CharacterState
 {
@@ -79,6 +176,8 @@ public:
     {
         if (m_stack.empty())
             return;
+        if (m_picture && m_stack.size() == m_pictureDepth)
+            insertPicture();
         if (m_stack.size() == 1)
             finish();
         m_state = m_stack.back();
@@ -109,6 +208,9 @@ public:
         case RtfDestination::body:
             bodyControlWord(word, parameter);
             return;
+        case RtfDestination::picture:
+            pictureControlWord(word, parameter);
+            return;
         }
     }
 
@@ -130,10 +232,75 @@ public:
         case RtfDestination::body:
             m_cursor.insertText(characters.toString(), charFormat());
             return;
+        case RtfDestination::picture:
+            if (m_picture)
+                m_picture->appendHex(characters);
+            return;
         }
     }
 
 private:
+    void pictureControlWord(QByteArrayView word, const std::optional<long long>& parameter)
+    {
+        if (word == "pict") {
+            // Ends with the group it opened in; a picture inside a picture is not one.
+            if (!m_picture) {
+                m_picture.emplace();
+                m_pictureDepth = m_stack.size();
+            }
+            return;
+        }
+        if (!m_picture)
+            return;
+        const long long value = std::clamp(parameter.value_or(0), 0LL, kMaxTwips * 1000);
+        if (word == "pngblip")
+            m_picture->format = "png";
+        else if (word == "jpegblip")
+            m_picture->format = "jpeg";
+        else if (word == "emfblip" || word == "wmetafile" || word == "macpict" || word == "dibitmap"
+            || word == "wbitmap" || word == "pmmetafile")
+            m_picture->format.clear();
+        else if (word == "picw")
+            m_picture->width = value;
+        else if (word == "pich")
+            m_picture->height = value;
+        else if (word == "picwgoal")
+            m_picture->goalWidth = value;
+        else if (word == "pichgoal")
+            m_picture->goalHeight = value;
+    }
+
+    // PNG and JPEG pictures go into the text where they stand; every other kind, and any
+    // picture beyond the limits, is left out.
+    void insertPicture()
+    {
+        const Picture picture = std::move(*m_picture);
+        m_picture.reset();
+        if (picture.format.isEmpty() || picture.tooLarge || picture.bytes.isEmpty())
+            return;
+        // The document's own claim is checked before the data is looked at.
+        if ((picture.width || picture.height) && exceedsPixelLimit(picture.width, picture.height))
+            return;
+        const QImage image = decodePicture(picture.bytes, picture.format);
+        if (image.isNull())
+            return;
+        double width = picture.goalWidth > 0 ? double(picture.goalWidth) / kTwipsPerPixel
+                                             : double(image.width());
+        double height = picture.goalHeight > 0 ? double(picture.goalHeight) / kTwipsPerPixel
+                                               : width * image.height() / image.width();
+        if (width > kMaxShownPictureWidth) {
+            height *= kMaxShownPictureWidth / width;
+            width = kMaxShownPictureWidth;
+        }
+        const QUrl name(QStringLiteral("rtf-picture:%1").arg(++m_pictureCount));
+        m_cursor.document()->addResource(QTextDocument::ImageResource, name, image);
+        QTextImageFormat format;
+        format.setName(name.toString());
+        format.setWidth(width);
+        format.setHeight(height);
+        m_cursor.insertImage(format);
+    }
+
     void bodyControlWord(QByteArrayView word, const std::optional<long long>& parameter)
     {
         CharacterState& c = m_state.character;
@@ -246,6 +413,9 @@ private:
     QList<QColor> m_colours;
     QColor m_tableColour;
     bool m_finished = false;
+    std::optional<Picture> m_picture;
+    std::size_t m_pictureDepth = 0;
+    int m_pictureCount = 0;
 };
 
 } // namespace
@@ -255,8 +425,15 @@ std::unique_ptr<QTextDocument> RtfDocumentReader::read(const QByteArray& rtf)
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     DocumentSink sink(*document);
-    if (!RtfTokenizer::tokenize(rtf, sink))
-        return nullptr;
+    // One edit block for the whole document: outside one, every insertion into a paragraph
+    // re-examines the paragraph so far, and a long table row took seconds.
+    QTextCursor edit(document.get());
+    edit.beginEditBlock();
+    const bool isRtf = RtfTokenizer::tokenize(rtf, sink);
     sink.finish();
+    edit.endEditBlock();
+    if (!isRtf)
+        return nullptr;
+    TextDocumentBounds::apply(*document);
     return document;
 }

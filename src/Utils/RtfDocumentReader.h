@@ -9,7 +9,10 @@ class QTextDocument;
 // Turns RTF into a formatted QTextDocument through the same tokenizer as RtfTextConverter:
 // bold, italic, underline, strike-through, font size and family, the colour table, paragraph
 // alignment, indents and spacing, line breaks and \uN characters. Tables read as their text
-// (cells separated by tabs, a row per paragraph); pictures and objects are left out.
+// (cells separated by tabs, a row per paragraph). PNG and JPEG pictures (\pngblip, \jpegblip)
+// are decoded under the picture limits (the bytes, the declared and the decoded size, the
+// decoder's memory) and shown where they stand, at most as wide as the preview; other kinds
+// of picture, pictures beyond the limits and embedded objects are left out.
 //
 // Font sizes become pixel sizes of the same number (the interface's fonts are sized in pixels);
 // indents and spacing in twips become pixels at 20 twips a pixel.

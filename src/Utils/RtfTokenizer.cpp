@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,7 +22,6 @@ const QSet<QByteArrayView>& skippedDestinations()
         "expandedcolortbl",
         "stylesheet",
         "info",
-        "pict",
         "object",
         "objdata",
         "objclass",
@@ -245,6 +245,7 @@ public:
                 ++i;
                 openGroup();
                 if (i + 1 < m_size && m_data[i] == '\\' && m_data[i + 1] == '*') {
+                    m_ignorableOpened = !m_state.skip;
                     m_state.skip = true;
                     i += 2;
                 }
@@ -266,6 +267,7 @@ private:
     void openGroup()
     {
         flushText();
+        m_ignorableOpened = false;
         m_fallbackToSkip = 0;
         if (m_stack.size() < kMaxTrackedDepth) {
             m_stack.push_back(m_state);
@@ -353,6 +355,13 @@ private:
         }
         if (consumeFallback())
             return j;
+        // "{\*\shppict" is ignorable to readers that know no pictures; this one reads the
+        // picture inside. Whatever else follows "{\*" stays skipped.
+        const bool ignorableOpened = std::exchange(m_ignorableOpened, false);
+        if (ignorableOpened && word == "shppict") {
+            m_state.skip = false;
+            return j;
+        }
         handleControlWord(word, hasParameter ? std::optional(parameter) : std::nullopt);
         return j;
     }
@@ -388,6 +397,12 @@ private:
         if (skippedDestinations().contains(word)) {
             flushText();
             m_state.skip = true;
+            return;
+        }
+        if (word == "pict") {
+            flushText();
+            m_state.destination = RtfDestination::picture;
+            m_sink.controlWord(m_state.destination, word, parameter);
             return;
         }
         if (word == "fonttbl" || word == "colortbl") {
@@ -534,6 +549,8 @@ private:
     std::size_t m_untrackedDepth = 0;
     GroupState m_state;
     long long m_fallbackToSkip = 0;
+    // The group just opened with "\*" and no control word has followed yet.
+    bool m_ignorableOpened = false;
     QByteArray m_bytes;
     QString m_text;
     std::optional<QStringDecoder> m_decoder;

@@ -6,12 +6,16 @@
 
 #include <optional>
 
-// Where a piece of an RTF document belongs. Everything but the body and the two tables that
-// formatting refers to is read only to find where it ends.
+// Where a piece of an RTF document belongs. Everything but the body, the two tables that
+// formatting refers to and pictures is read only to find where it ends.
 enum class RtfDestination {
     body,
     fontTable,
     colorTable,
+    // A \pict group: its control words (the format, \picw, \picwgoal, ...) and its data as
+    // hexadecimal text. It starts with the control word "pict" and ends with its group. Data
+    // given as \binN is skipped like everywhere else.
+    picture,
 };
 
 // Receives the items of an RTF document in order. Groups are reported only while the tokenizer

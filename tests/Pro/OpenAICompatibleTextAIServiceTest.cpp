@@ -8,6 +8,7 @@
 #include "Support/LoopbackHttpServer.h"
 #include "Support/ProSettingsFixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -377,6 +378,30 @@ TEST_F(AIServiceTest, ClosingEndsACheckThatWaitsOnASilentEndpoint)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 30000));
     validator.reset();
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// An endpoint that sends its headers and then one byte a second is never idle: only the
+// deadline for the whole exchange ends the Test button's check, with the time-out text.
+TEST_F(AIServiceTest, TheTestButtonEndsAtTheDeadlineOnATricklingEndpoint)
+{
+    server.respond("/v1/models", { 200, QByteArray(1000, ' '), {}, false, 1000 });
+    AIConnectionValidator validator(
+        settings.snapshot, OpenAICompatibleTextAIService::Options { .deadlineMs = 3000 });
+    QElapsedTimer clock;
+    clock.start();
+    validator.testConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !validator.isTesting(); }, 60000));
+    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_LE(clock.elapsed(), 30000);
+    EXPECT_EQ(validator.statusMessage(),
+        QStringLiteral("AI connection failed: The request timed out: no complete answer within 3 "
+                       "seconds."));
+
+    // The same validator then reaches an endpoint that answers.
+    server.respond("/v1/models", { 200, {}, {}, false });
+    validator.testConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !validator.isTesting(); }, 30000));
+    EXPECT_EQ(validator.statusMessage(), QStringLiteral("AI connection OK."));
 }
 
 } // namespace

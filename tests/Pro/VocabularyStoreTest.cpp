@@ -185,6 +185,44 @@ TEST_F(VocabularyStoreTest, AnUnreadableFileIsMovedAsideBeforeTheNextWrite)
     EXPECT_EQ(readAll(QFileInfo(path).absolutePath() + QLatin1Char('/') + aside.first()), damaged);
 }
 
+// Half a surrogate pair has no UTF-8 form: read and written back, the entry's id would change
+// silently. Such a file is unreadable and kept aside whole; a full pair is an ordinary entry.
+TEST_F(VocabularyStoreTest, AFileWithHalfASurrogatePairIsKeptAsideByteForByte)
+{
+    for (const char* name : { "vocab-lone-surrogate.json", "vocabulary-roundtrip.json" }) {
+        SCOPED_TRACE(name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("vocabulary.json"));
+        VocabularyStore hostile(file);
+        const QByteArray original
+            = readAll(QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/../fuzz/corpus/vocabulary/")
+                + QLatin1String(name));
+        ASSERT_FALSE(original.isEmpty());
+        writeAll(file, original);
+
+        EXPECT_FALSE(VocabularyStore::decode(original).has_value());
+        EXPECT_TRUE(hostile.allItems().isEmpty());
+        ASSERT_TRUE(hostile
+                        .add(item(QStringLiteral("N"), QStringLiteral("2026-03-01T09:30:00Z"),
+                            QStringLiteral("word")))
+                        .ok());
+
+        EXPECT_EQ(ids(hostile.allItems()), QStringList { QStringLiteral("N") });
+        const QStringList aside
+            = QDir(folder.path()).entryList({ QStringLiteral("vocabulary.json.unreadable-*") });
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readAll(folder.filePath(aside.first())), original);
+    }
+
+    const QByteArray paired = R"([{"createdAt":"2026-03-01T09:30:00Z","id":"A\ud83d\ude00",)"
+                              R"("normalizedText":"a","sourceText":"a"}])";
+    const auto decoded = VocabularyStore::decode(paired);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->size(), 1);
+    EXPECT_EQ(decoded->first().id, QStringLiteral("A") + QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(VocabularyStore::decode(VocabularyStore::encode(*decoded)), decoded);
+}
+
 TEST_F(VocabularyStoreTest, WhenTheUnreadableFileCannotBeMovedNothingIsWritten)
 {
     // A name so long that no longer name can sit beside it: the move aside must fail.

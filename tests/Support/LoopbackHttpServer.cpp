@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 bool LoopbackHttpServer::Request::hasHeader(const QByteArray& name) const
 {
@@ -55,7 +56,7 @@ QList<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
 LoopbackHttpServer::Response LoopbackHttpServer::responseFor(const QByteArray& path) const
 {
     const std::lock_guard lock(m_mutex);
-    return m_responses.value(path, Response { 404, "no such path", {}, false });
+    return m_responses.value(path, Response { 404, "no such path", {}, false, 0 });
 }
 
 void LoopbackHttpServer::record(const Request& request)
@@ -110,6 +111,21 @@ void LoopbackHttpServer::run()
                 for (const auto& [name, value] : response.headers)
                     head += name + ": " + value + "\r\n";
                 socket->write(head + "\r\n");
+                if (response.dripIntervalMs > 0) {
+                    auto* drip = new QTimer(socket);
+                    auto sent = std::make_shared<qsizetype>(0);
+                    QObject::connect(
+                        drip, &QTimer::timeout, socket, [socket, drip, sent, response] {
+                            if (*sent >= response.body.size()) {
+                                drip->stop();
+                                socket->disconnectFromHost();
+                                return;
+                            }
+                            socket->write(response.body.mid((*sent)++, 1));
+                        });
+                    drip->start(response.dripIntervalMs);
+                    return;
+                }
                 socket->write(response.body);
                 socket->disconnectFromHost();
             });

@@ -36,6 +36,9 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         // Accept the request and never answer it.
         bool neverAnswer = false;
+        // When set, the headers go out at once and then the body one byte at a time, one
+        // every this many milliseconds: an endpoint that is never idle and never done.
+        int dripIntervalMs = 0;
     };
 
     explicit LoopbackHttpServer(const QHostAddress& address = QHostAddress::LocalHost);

@@ -3,6 +3,8 @@
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -10,6 +12,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -49,7 +54,63 @@ bool holdsColour(const QImage& image, QRgb colour)
     return false;
 }
 
+QByteArray corpusFile(const char* name)
+{
+    QFile file(QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/../fuzz/corpus/offline-html/")
+        + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the fuzzer did with each input: parse, take the text, lay out at a pane's width.
+void parseAndLayOut(const QByteArray& html)
+{
+    const auto document = OfflineTextDocument::fromHtml(html);
+    (void)document->toPlainText();
+    document->setTextWidth(300);
+    (void)document->size();
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
 } // namespace
+
+// The inputs the fuzzer found: nested tables whose layout took seconds (and would take
+// minutes at twenty levels), and one that LeakSanitizer blamed. Each is laid out at once, and
+// running one again and again leaves the process no larger.
+TEST(OfflineTextDocument, InputsFoundByFuzzingLayOutAtOnceAndLeakNothing)
+{
+    for (const char* name :
+        { "nested-tables-20.html", "offline-html-slow.html", "offline-html-leak.html" }) {
+        SCOPED_TRACE(name);
+        const QByteArray html = corpusFile(name);
+        ASSERT_FALSE(html.isEmpty());
+        qint64 worstMs = 0;
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            parseAndLayOut(html);
+            worstMs = std::max(worstMs, clock.elapsed());
+        }
+        // The hostile-owner test's stall bound; before the bounds, seconds.
+        EXPECT_LE(worstMs, 750);
+    }
+
+    const QByteArray leaky = corpusFile("offline-html-leak.html");
+    for (int run = 0; run < 300; ++run)
+        parseAndLayOut(leaky);
+    const long before = residentKiB();
+    for (int run = 0; run < 3000; ++run)
+        parseAndLayOut(leaky);
+    EXPECT_LE(residentKiB() - before, 4 * 1024) << "KiB grown over 3000 documents";
+}
 
 TEST(OfflineTextDocument, RemoteAndLocalResourcesAreNeverLoaded)
 {

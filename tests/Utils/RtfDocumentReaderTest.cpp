@@ -2,9 +2,14 @@
 
 #include "Utils/RtfTextConverter.h"
 
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +36,67 @@ const QByteArray fixture
       R"(\pard\qc\sb200\sa100 {\b Bold} plain {\i Italic} {\ul Under} {\strike Gone}\par)"
       R"(\pard\qr\li400\ri200\fi-100 {\cf1 Red}{\cf2\fs40 BigBlue} {\f1 Serif} caf\u233e\line next\par)"
       R"(\pard\qj tail})";
+
+// A picture's bytes in the given format.
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes;
+}
+
+QByteArray solid(QSize size, QColor colour, const char* format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return encoded(image, format);
+}
+
+// The pictures of a document in order, as the images its resources hold.
+QList<QImage> pictures(const QTextDocument& document)
+{
+    QList<QImage> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                found << document
+                             .resource(
+                                 QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                             .value<QImage>();
+        }
+    }
+    return found;
+}
+
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header claims width × height and whose data is a few bytes: what a hostile
+// document holds to make a decoder reserve gigabytes.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray png = solid(QSize(2, 2), Qt::blue, "PNG");
+    // IHDR: length at 8, type at 12, data at 16 (width, height, big-endian), CRC at 29.
+    const auto put = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(value >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, crc32(QByteArrayView(png).sliced(12, 17)));
+    return png;
+}
 
 } // namespace
 
@@ -115,4 +181,89 @@ TEST(RtfDocumentReader, RefusesWhatIsNotRtfAndSurvivesHostileInput)
     const auto huge = RtfDocumentReader::read(R"({\rtf1\fs999999999\li-999999999 \cf99 x})");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->toPlainText(), QStringLiteral("x"));
+}
+
+// 25,000 cells in one table row: the reader used to take 13 s for it, building the row a cell at
+// a time; the bound is generous beside the few tens of milliseconds it takes now.
+TEST(RtfDocumentReader, ALongTableRowIsReadInLinearTime)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\trowd";
+    for (int i = 0; i < 25'000; ++i)
+        rtf += "\\cellx" + QByteArray::number(i) + " ";
+    for (int i = 0; i < 25'000; ++i)
+        rtf += "c" + QByteArray::number(i) + "\\cell ";
+    rtf += "\\row}";
+    QElapsedTimer clock;
+    clock.start();
+    const auto document = RtfDocumentReader::read(rtf);
+    EXPECT_LE(clock.elapsed(), 3000);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->toPlainText().startsWith(QStringLiteral("c0\tc1\tc2\t")));
+}
+
+TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
+{
+    const auto pict = [](const QByteArray& header, const QByteArray& bytes) {
+        return "{\\pict" + header + " " + bytes.toHex() + "}";
+    };
+    const QByteArray png = solid(QSize(40, 20), Qt::blue, "PNG");
+    const QByteArray jpeg = solid(QSize(30, 30), Qt::green, "JPEG");
+    const struct
+    {
+        const char* what;
+        QByteArray body;
+        QList<QSize> pictures;
+    } cases[] = {
+        { "a PNG", pict("\\pngblip\\picw40\\pich20", png), { QSize(40, 20) } },
+        { "a JPEG", pict("\\jpegblip", jpeg), { QSize(30, 30) } },
+        { "a PNG as a word processor writes it, with a metafile for older readers",
+            "{\\*\\shppict" + pict("{\\*\\picprop{\\sp{\\sn x}{\\sv 1}}}\\pngblip", png)
+                + "}{\\nonshppict" + pict("\\wmetafile8", "0102") + "}",
+            { QSize(40, 20) } },
+        { "a metafile", pict("\\wmetafile8\\picw40\\pich20", png), {} },
+        { "an unknown ignorable destination holding a picture",
+            "{\\*\\unknowndest" + pict("\\pngblip", png) + "}", {} },
+        { "a PNG declared 30000x30000", pict("\\pngblip\\picw30000\\pich30000", png), {} },
+        { "a PNG whose header claims 30000x30000", pict("\\pngblip", pngClaiming(30000, 30000)),
+            {} },
+        { "a PNG labelled as JPEG", pict("\\jpegblip", png), {} },
+        { "broken data", pict("\\pngblip", "not a picture at all"), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto document = RtfDocumentReader::read("{\\rtf1\\ansi before " + c.body + " after}");
+        ASSERT_TRUE(document);
+        QList<QSize> sizes;
+        for (const QImage& image : pictures(*document))
+            sizes << image.size();
+        EXPECT_EQ(sizes, c.pictures);
+        EXPECT_TRUE(document->toPlainText().startsWith(QStringLiteral("before ")));
+        EXPECT_FALSE(document->toPlainText().contains(QStringLiteral("89504e47")))
+            << "picture data read as text";
+    }
+
+    // A document that ends inside its picture: the picture is not complete, the text stays.
+    const auto cut = RtfDocumentReader::read("{\\rtf1 before {\\pict\\pngblip " + png.toHex());
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(pictures(*cut).isEmpty());
+    EXPECT_EQ(cut->toPlainText(), QStringLiteral("before "));
+
+    // Shown at the size the document asks for (\picwgoal in twips), never wider than the pane.
+    const auto goal = RtfDocumentReader::read(
+        "{\\rtf1 " + pict("\\pngblip\\picwgoal800\\pichgoal400", png) + "}");
+    const auto wide = RtfDocumentReader::read(
+        "{\\rtf1 " + pict("\\pngblip", solid(QSize(1000, 500), Qt::blue, "PNG")) + "}");
+    ASSERT_TRUE(goal && wide);
+    const auto shownSize = [](const QTextDocument& document) {
+        for (auto it = document.begin().begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                return QSizeF(format.toImageFormat().width(), format.toImageFormat().height());
+        }
+        return QSizeF();
+    };
+    EXPECT_EQ(shownSize(*goal), QSizeF(40, 20));
+    EXPECT_EQ(shownSize(*wide), QSizeF(360, 180));
+    EXPECT_EQ(RtfTextConverter::plainText("{\\rtf1 a" + pict("\\pngblip", png) + "b}"),
+        QStringLiteral("ab"));
 }

@@ -13,7 +13,8 @@
 // off the GUI thread and publishes whether a test is running and the one-line result.
 //
 // Lives on the GUI thread; every change happens there, the result line before isTesting turns
-// false. A press while a test runs is ignored; the request's own time-out is the only limit.
+// false. A press while a test runs is ignored; the request's own limits (an idle time-out and
+// a deadline for the whole exchange) are the only limits.
 class AIConnectionValidator : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "Pro/ProActionPool.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -57,7 +58,16 @@ HttpClient::HttpClient(const ProActionPool* pool)
 Result<HttpClient::Response, HttpClient::Error> HttpClient::send(const Request& original) const
 {
     Request request = original;
+    const QDeadlineTimer deadline(std::max(0, original.deadlineMs));
+    const auto deadlinePassed = [&] {
+        return failure(Error::Kind::timedOut,
+            QStringLiteral("The request timed out: no complete answer within %1 seconds.")
+                .arg(original.deadlineMs / 1000.0));
+    };
     for (int hop = 0;; ++hop) {
+        if (deadline.hasExpired()) {
+            return deadlinePassed();
+        }
         QNetworkRequest networkRequest(request.url);
         const bool keepAuthorization = sameOrigin(request.url, original.url);
         for (const auto& [name, value] : std::as_const(request.headers)) {
@@ -80,6 +90,7 @@ Result<HttpClient::Response, HttpClient::Error> HttpClient::send(const Request& 
 
         bool tooLarge = false;
         bool stopped = false;
+        bool late = false;
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
@@ -99,6 +110,14 @@ Result<HttpClient::Response, HttpClient::Error> HttpClient::send(const Request& 
             });
             stopPoll.start(kStopPollMs);
         }
+        QTimer lateTimer;
+        lateTimer.setSingleShot(true);
+        lateTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&lateTimer, &QTimer::timeout, &loop, [&] {
+            late = true;
+            reply->abort();
+        });
+        lateTimer.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
         if (!reply->isFinished()) {
             loop.exec();
         }
@@ -109,6 +128,9 @@ Result<HttpClient::Response, HttpClient::Error> HttpClient::send(const Request& 
         }
         if (stopped) {
             return failure(Error::Kind::stopped, QStringLiteral("The request was stopped."));
+        }
+        if (late) {
+            return deadlinePassed();
         }
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusAttribute.isValid()) {

@@ -12,7 +12,8 @@
 class ProActionPool;
 
 // The program's one HTTP client, on Qt Network. send() blocks the calling worker until the
-// exchange ends; it must never be called on the GUI thread.
+// exchange ends, at the latest at the request's deadline; it must never be called on the GUI
+// thread.
 //
 // Each thread gets its own QNetworkAccessManager (a manager is never shared between threads),
 // and send() spins a local event loop on it while it waits. Nothing is cached. Redirects are
@@ -30,8 +31,11 @@ public:
         QUrl url;
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        // The longest wait for the next bytes of the answer; the exchange as a whole has none.
+        // The longest wait for the next bytes of the answer.
         int idleTimeoutMs = 60'000;
+        // The longest the whole exchange may take, redirects included: an endpoint that sends
+        // a byte now and then is never idle, and would otherwise hold its worker for ever.
+        int deadlineMs = 120'000;
     };
 
     struct Response

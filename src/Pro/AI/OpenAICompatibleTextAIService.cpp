@@ -207,6 +207,7 @@ HttpClient::Request OpenAICompatibleTextAIService::request(const Endpoint& endpo
     request.method = method;
     request.url = url;
     request.idleTimeoutMs = m_options.idleTimeoutMs;
+    request.deadlineMs = m_options.deadlineMs;
     if (!body.isEmpty()) {
         request.headers.append(
             std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
@@ -238,7 +239,11 @@ TextAIOutcome OpenAICompatibleTextAIService::complete(
     if (!sent) {
         return TextAIOutcome::failure(transportError(sent.error()));
     }
-    const HttpClient::Response& response = sent.value();
+    return completionAnswer(sent.value());
+}
+
+TextAIOutcome OpenAICompatibleTextAIService::completionAnswer(const HttpClient::Response& response)
+{
     if (response.status < 200 || response.status > 299) {
         return TextAIOutcome::failure(error(ProActionError::Kind::upstream,
             envelopeMessage(response.body)
@@ -271,7 +276,13 @@ Result<void, ProActionError> OpenAICompatibleTextAIService::validateConnection()
     if (!sent) {
         return Outcome::failure(transportError(sent.error()));
     }
-    const HttpClient::Response& response = sent.value();
+    return validationAnswer(sent.value());
+}
+
+Result<void, ProActionError> OpenAICompatibleTextAIService::validationAnswer(
+    const HttpClient::Response& response)
+{
+    using Outcome = Result<void, ProActionError>;
     if (response.status < 200 || response.status > 299) {
         return Outcome::failure(error(ProActionError::Kind::upstream,
             envelopeMessage(response.body)

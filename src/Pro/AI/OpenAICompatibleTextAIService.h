@@ -20,6 +20,8 @@ public:
     {
         // The longest wait for the endpoint's next bytes.
         int idleTimeoutMs = 60'000;
+        // The longest a whole request may take, however steadily the endpoint trickles.
+        int deadlineMs = 120'000;
         // The pool the calls run on; its shutdown ends a pending request.
         const ProActionPool* pool = nullptr;
     };
@@ -33,6 +35,11 @@ public:
     TextAIOutcome translate(const QString& text, const QString& targetLanguage) const override;
 
     Result<void, ProActionError> validateConnection() const;
+
+    // What an endpoint's answer means: the completion's text or the failure it reports, and
+    // whether the connection check passed. Bodies come from outside and are read strictly.
+    static TextAIOutcome completionAnswer(const HttpClient::Response& response);
+    static Result<void, ProActionError> validationAnswer(const HttpClient::Response& response);
 
     static QString rewritePrompt();
     static QString summarizePrompt();

@@ -55,10 +55,25 @@ std::optional<QDateTime> parseInternetDateTime(const QString& text)
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 
+// A surrogate escape without its partner ("\ud800") decodes to text that has no UTF-8 form:
+// written back, it would come out changed. Such a string makes the file unreadable.
+bool isWellFormed(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (ch.isSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<QString> requiredString(const QJsonObject& object, const QString& key)
 {
     const QJsonValue value = object.value(key);
-    if (!value.isString()) {
+    if (!value.isString() || !isWellFormed(value.toString())) {
         return std::nullopt;
     }
     return value.toString();
@@ -71,7 +86,7 @@ std::optional<std::optional<QString>> optionalString(const QJsonObject& object, 
     if (value.isUndefined() || value.isNull()) {
         return std::optional<QString>();
     }
-    if (!value.isString()) {
+    if (!value.isString() || !isWellFormed(value.toString())) {
         return std::nullopt;
     }
     return std::optional<QString>(value.toString());

@@ -20,10 +20,11 @@
 //
 // The file: a pretty-printed JSON array, newest entry first; keys sorted, two-space indents,
 // "key" : value, "/" escaped, dates as whole-second UTC internet date-times ("...T09:30:00Z").
-// Reading is strict: a missing or mistyped required key, or a date in any other form (fractions
-// included), makes the whole file unreadable. Such a file reads as an empty list; before the
-// next write it is moved aside as "vocabulary.json.unreadable-<UTC time>", so nothing in it is
-// lost. When it cannot be moved, the change fails and the file stays as it is.
+// Reading is strict: a missing or mistyped required key, a date in any other form (fractions
+// included), or a string holding half of a surrogate pair (which no UTF-8 file can hold, so
+// it could not be written back as it was) makes the whole file unreadable. Such a file reads as an
+// empty list; before the next write it is moved aside as "vocabulary.json.unreadable-<UTC time>",
+// so nothing in it is lost. When it cannot be moved, the change fails and the file stays as it is.
 class VocabularyStore
 {
 public:

@@ -1,6 +1,7 @@
 #include "Services/Clipboard/ClipboardParser.h"
 
 #include "Utils/HtmlTextExtractor.h"
+#include "Utils/PngChunkFilter.h"
 #include "Utils/RtfTextConverter.h"
 
 #include <QBuffer>
@@ -120,8 +121,13 @@ bool exceedsPixelLimit(const QSize& size)
 
 DecodedPicture decodePicture(const QByteArray& bytes)
 {
+    // A PNG chunk's length field is believed by the decoder before the data is there: only the
+    // chunks that make up the picture reach it, and only when each is really there.
+    const std::optional<QByteArray> decodable = PngChunkFilter::pictureChunks(bytes);
+    if (!decodable)
+        return {};
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(*decodable);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
     QImageReader reader(&buffer);

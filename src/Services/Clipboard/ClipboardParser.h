@@ -58,7 +58,8 @@ public:
         const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const;
 
     // Pictures with more pixels than this are never decoded (nor kept); the decoder is also
-    // held to kDecodeAllocationLimitMb of memory for one picture.
+    // held to kDecodeAllocationLimitMb of memory for one picture, and a PNG reaches it with
+    // only the chunks that make up the picture, each really there (PngChunkFilter).
     static constexpr qint64 kMaxPicturePixels = 100'000'000;
     static constexpr int kDecodeAllocationLimitMb = 512;
 

@@ -3,6 +3,7 @@
 #include "Features/Drawer/DrawerPanel.h"
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerWindowController.h"
+#include "Features/Drawer/Preview/RichTextPreview.h"
 #include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
@@ -18,10 +19,12 @@
 #include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/StallMeter.h"
 #include "Utils/TechTheme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -318,6 +321,50 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     QTest::qWait(500);
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
     QTRY_VERIFY_WITH_TIMEOUT(!controller->panel()->isVisible(), 3000);
+}
+
+// The fuzzer's 706 bytes of twenty nested tables, copied as HTML and selected when the drawer
+// opens: the preview shows it while the GUI keeps turning, and Escape closes the drawer at once.
+TEST_F(DrawerEndToEndTest, DeeplyNestedTablesInThePreviewNeitherStallTheGuiNorHoldUpEscape)
+{
+    QFile source(QStringLiteral(
+        VELLISENT_TEST_SOURCE_DIR "/../fuzz/corpus/offline-html/nested-tables-20.html"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray html = source.readAll();
+    ClipItem clip;
+    clip.id = ClipItem::newId();
+    clip.createdAt = ClipItem::now();
+    clip.type = ClipType::html;
+    clip.plainText = QString(20, QLatin1Char('x'));
+    clip.contentHash = QString(64, QLatin1Char('c'));
+    const auto payload = monitor->payloadStore().write(html, clip.id, QStringLiteral("html"));
+    ASSERT_TRUE(payload.ok());
+    clip.payloadPath = payload.value();
+    ASSERT_TRUE(monitor->repository().insert(clip).ok());
+    monitor->refresh();
+    ASSERT_FALSE(hotkeys->lastError().has_value());
+
+    StallMeter meter;
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
+    QTRY_VERIFY_WITH_TIMEOUT(controller->panel() && controller->panel()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->panel()->findChild<RichTextPreview*>(), 10000);
+    auto* preview = controller->panel()->findChild<RichTextPreview*>();
+    EXPECT_TRUE(preview->document()->toPlainText().contains(QLatin1Char('x')));
+    const quint32 panelId = static_cast<quint32>(controller->panel()->winId());
+    QTRY_COMPARE_WITH_TIMEOUT(windowManager.focusedWindow().value_or(0), panelId, 3000);
+    // Shown and painted: the layout has run.
+    QTest::qWait(300);
+    (void)controller->panel()->grab();
+
+    meter.pause();
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
+    meter.resume();
+    QElapsedTimer closing;
+    closing.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->panel()->isVisible(), 5000);
+    // The slow slide takes 0.36 s.
+    EXPECT_LE(closing.elapsed(), 2000);
+    EXPECT_LE(meter.worstMs(), 750) << "the GUI thread stalled";
 }
 
 } // namespace

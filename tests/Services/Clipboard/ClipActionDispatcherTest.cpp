@@ -1,11 +1,16 @@
 #include "Services/Clipboard/ClipActionDispatcher.h"
 
+#include "Pro/AI/OpenAICompatibleTextAIService.h"
+#include "Pro/AI/SummarizeTextAction.h"
 #include "Pro/ProActionEngine.h"
 #include "Pro/ProActionPool.h"
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
+#include "Settings/SettingsSnapshotPublisher.h"
 #include "Support/FakeClipboard.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Support/ScriptedProAction.h"
 
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QSignalSpy>
 
@@ -469,6 +474,73 @@ TEST_F(ClipActionDispatcherTest, OnlyCapturedClipsAreOffered)
     dispatcher->runAutomaticOCRIfNeeded(text("captured"));
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(actionCalls(), 1);
+}
+
+// A summary stage on a real loopback endpoint that sends its headers and then one body byte a
+// second, never idle and never done. Two such runs fill the pool; each ends at the deadline with
+// the time-out text, and the run queued behind them, on a working endpoint, then goes out.
+TEST(ClipActionDispatcherDeadline, AStageOnATricklingEndpointEndsAtTheDeadlineAndFreesItsWorker)
+{
+    LoopbackHttpServer server;
+    server.respond("/slow/chat/completions", { 200, QByteArray(1000, ' '), {}, false, 1000 });
+    server.respond("/fast/chat/completions",
+        { 200, R"({"choices":[{"message":{"role":"assistant","content":"summary"}}]})", {},
+            false });
+
+    static QStringList failures;
+    failures.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+              if (message.startsWith(QLatin1String("Pipeline stage failed: ")))
+                  failures << message;
+          });
+
+    MonitorHarness harness;
+    FakeClipboard clipboard;
+    NoActiveWindow activeWindow;
+    CountingKeystrokes keystrokes;
+    ClipboardMonitorService& monitor = harness.create(clipboard, activeWindow, keystrokes);
+    QList<ClipPipelineStageConfiguration> stages = defaultPostCaptureStages();
+    for (auto& stage : stages)
+        stage.enabled = stage.pluginID == builtInPluginID(BuiltInClipPlugin::summarizeText);
+    harness.settings.setPostCapturePipelineStages(stages);
+    harness.settings.setProAIEnabled(true);
+    harness.settings.setProAIModel(QStringLiteral("m"));
+    harness.settings.setProAIBaseURL(server.origin() + QStringLiteral("/slow"));
+
+    std::unique_ptr<ClipActionDispatcher> dispatcher;
+    ProActionPool pool { 2 };
+    SettingsSnapshotPublisher snapshot(harness.settings, { QStringLiteral("en-US") });
+    const ProActionEngine engine({ std::make_shared<SummarizeTextAction>(
+        std::make_shared<const OpenAICompatibleTextAIService>(snapshot,
+            OpenAICompatibleTextAIService::Options { .deadlineMs = 3000, .pool = &pool })) });
+    dispatcher = std::make_unique<ClipActionDispatcher>(monitor, activeWindow, engine, pool);
+
+    QElapsedTimer clock;
+    clock.start();
+    dispatcher->runPostCapturePipeline(harness.store(ClipType::text, QStringLiteral("one")));
+    dispatcher->runPostCapturePipeline(harness.store(ClipType::text, QStringLiteral("two")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 10000));
+    harness.settings.setProAIBaseURL(server.origin() + QStringLiteral("/fast"));
+    dispatcher->runPostCapturePipeline(harness.store(ClipType::text, QStringLiteral("three")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dispatcher->runsInFlight() == 0; }, 60000));
+    const qint64 elapsed = clock.elapsed();
+    qInstallMessageHandler(previous);
+
+    EXPECT_GE(elapsed, 2900);
+    EXPECT_LE(elapsed, 30000) << "the deadline, not the trickle, ended the requests";
+    const QString timedOut = QStringLiteral(
+        "Pipeline stage failed: %1: The request timed out: no complete answer within 3 seconds.")
+                                 .arg(builtInPluginID(BuiltInClipPlugin::summarizeText));
+    EXPECT_EQ(failures, QStringList({ timedOut, timedOut }));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests.last().path, "/fast/chat/completions");
+    const QList<ClipItem> derived = harness.derivedRows();
+    ASSERT_EQ(derived.size(), 1);
+    EXPECT_EQ(derived.first().plainText, QStringLiteral("summary"));
+    dispatcher.reset();
 }
 
 } // namespace

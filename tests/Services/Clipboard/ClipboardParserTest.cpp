@@ -6,6 +6,7 @@
 #include "Support/MemoryClipboardSource.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <sys/stat.h>
 
@@ -260,6 +263,76 @@ TEST(ClipboardParser, FallsThroughWhatYieldsNothing)
         EXPECT_EQ(clip->type, *c.type);
         EXPECT_EQ(clip->plainText, c.plainText);
     }
+}
+
+namespace {
+
+// The fuzzer's clipboard records: one byte picks the format (its index, modulo the list, in the
+// fuzz harness's list), then the format's bytes up to FF FE.
+Entries clipboardRecords(const QByteArray& input)
+{
+    static const QStringList formats { "text/uri-list", "x-special/gnome-copied-files", "image/png",
+        "image/tiff", "image/bmp", "image/jpeg", "image/gif", "x-kde-passwordManagerHint",
+        "text/rtf", "application/rtf", "text/richtext", "text/html", "text/plain;charset=utf-8",
+        "text/plain", "UTF8_STRING", "image/svg+xml" };
+    Entries entries;
+    qsizetype i = 0;
+    while (i < input.size()) {
+        const QString format = formats.at(uchar(input.at(i)) % formats.size());
+        qsizetype end = input.indexOf("\xFF\xFE", ++i);
+        if (end < 0)
+            end = input.size();
+        entries.append({ format, input.mid(i, end - i) });
+        i = end + 2;
+    }
+    return entries;
+}
+
+long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    }
+    return 0;
+}
+
+} // namespace
+
+// PNGs of a few hundred bytes whose chunks claim far more than they hold: libpng reserved what
+// the length fields said (887 MB and 625 MB) and took seconds before finding the data missing.
+// Such a picture is refused before it reaches the decoder, so the peak stays near where it was.
+TEST(ClipboardParser, PicturesWhoseChunksClaimMoreThanTheyHoldAreRefusedCheaply)
+{
+    const ClipboardParser parser;
+    for (const char* name : { "clipboard-records-oom.bin", "clipboard-records-slow.bin" }) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/../fuzz/corpus/clipboard-parser/")
+            + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const MemoryClipboardSource source(clipboardRecords(file.readAll()));
+        ASSERT_EQ(source.formats(), QStringList { QStringLiteral("image/png") });
+
+        // Resets the peak to what is resident now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKiB("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        const ClipboardReading reading = parser.read(source, {});
+        EXPECT_LE(clock.elapsed(), 750);
+        EXPECT_LE(statusKiB("VmHWM:") - before, 64 * 1024) << "KiB of peak growth";
+        EXPECT_FALSE(reading.clip);
+    }
+
+    // A sound PNG carrying text and other ancillary chunks still decodes and is kept as copied.
+    QImage picture = samplePicture();
+    picture.setText(QStringLiteral("Comment"), QString(5000, QLatin1Char('c')));
+    const QByteArray png = encoded(picture, "PNG");
+    ASSERT_TRUE(png.contains("tEXt") || png.contains("zTXt") || png.contains("iTXt"));
+    const auto clip = parser.parse(MemoryClipboardSource({ { "image/png", png } }), {});
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->payloadData, png);
 }
 
 TEST(ClipboardParser, CopiedFiles)

@@ -51,9 +51,10 @@ public:
     static QString headNote(qsizetype characters, qint64 fileSize);
 
     // Shows the PDF at pdfPath (the file itself, or a PDF made from it) through the renderer
-    // process: the first pages at the view's width, the rest as they scroll into view. The kind
-    // turns to pdf once it is open; when it cannot be shown, the card of card with a line saying
-    // why takes its place.
+    // process: the first page sharp at the view's width, the others as they scroll into view.
+    // The kind turns to pdf once the document is open. When it cannot be shown (damaged, over
+    // the renderer's time or memory limit), a card with the facts of card and a line saying why
+    // takes its place.
     void showPdf(const QString& pdfPath, const FileInfoCard::Facts& card);
 
 Q_SIGNALS:

@@ -67,6 +67,8 @@ PdfRenderClient::PdfRenderClient(const QString& pdfPath, QObject* parent)
         limits.addressSpaceBytes = memoryLimitBytes;
     m_renderer->start(rendererProgram(), {}, limits);
     const QByteArray path = pdfPath.toUtf8();
+    if (m_failure)
+        return;
     if (path.size() > Protocol::maxPathBytes) {
         fail(Failure::unreadable);
         return;

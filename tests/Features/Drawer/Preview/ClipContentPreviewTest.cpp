@@ -14,6 +14,7 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/ClipFixtures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -37,6 +38,15 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return path;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes;
 }
 
 QString writePicture(const QTemporaryDir& dir, const QString& name, QSize size, QColor colour)
@@ -159,6 +169,41 @@ TEST(ClipContentPreview, RichTextShowsInTheThemeColourWithoutBackgrounds)
         for (int x = 0; x < shot.width(); ++x)
             ASSERT_LT(qRed(shot.pixel(x, y)) - qGreen(shot.pixel(x, y)), 100)
                 << "red text or highlight at " << x << "," << y;
+}
+
+// A picture an RTF document carries (\pngblip) is in the preview; one whose header claims
+// 30000×30000 is left out and the text around it still shows.
+TEST(ClipContentPreview, RichTextShowsItsEmbeddedPicturesWithinTheLimits)
+{
+    QTemporaryDir dir;
+    QImage blue(60, 30, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    const QByteArray hex = encoded(blue, "PNG").toHex();
+    const QString withPicture = writeFile(dir, QStringLiteral("picture.rtf"),
+        "{\\rtf1\\ansi Before {\\*\\shppict{\\pict\\pngblip\\picw60\\pich30 " + hex
+            + "}}{\\nonshppict{\\pict\\wmetafile8 0102}} after}");
+    const auto shown
+        = shownPreview(clipOf(ClipType::rtf, QStringLiteral("Before after"), withPicture));
+    ASSERT_EQ(shown->shown(), Shown::richText);
+    QTest::qWait(100);
+    const QImage shot = shown->grab().toImage();
+    int bluePixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            bluePixels += shot.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
+    EXPECT_GE(bluePixels, 60 * 30 / 2) << "the picture is not in the preview";
+
+    const QString claiming = writeFile(dir, QStringLiteral("claiming.rtf"),
+        "{\\rtf1\\ansi Before {\\pict\\pngblip\\picw30000\\pich30000 " + hex + "} after}");
+    const auto skipped
+        = shownPreview(clipOf(ClipType::rtf, QStringLiteral("Before after"), claiming));
+    ASSERT_EQ(skipped->shown(), Shown::richText);
+    auto* view = static_cast<RichTextPreview*>(skipped->content());
+    EXPECT_EQ(view->document()->toPlainText(), QStringLiteral("Before  after"));
+    const QImage plain = skipped->grab().toImage();
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            ASSERT_NE(plain.pixel(x, y), qRgb(0, 0, 255)) << "the claimed picture was shown";
 }
 
 TEST(ClipContentPreview, FilesGetThePreviewOfTheirType)

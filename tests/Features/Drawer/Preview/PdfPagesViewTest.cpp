@@ -72,8 +72,9 @@ bool processGone(qint64 pid)
 
 } // namespace
 
-// A renderer that never answers, one that runs out of memory, a page tree that loops inside the
-// PDF library, a file that is no PDF and a renderer that is not there: each ends on the file's
+// A renderer that never answers, one that runs out of memory, one that lies about the size of
+// its answer, a page tree that loops inside the PDF library, a file that is no PDF and a
+// renderer that is not there: each ends on the file's
 // card with a line saying why, the renderer process is gone, and the GUI thread never waited.
 TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
 {
@@ -97,6 +98,7 @@ TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
     const QList<Case> cases {
         { "renderer that never answers", tool("pdf-renderer-silent"), good, Failure::timedOut },
         { "renderer that exhausts memory", tool("pdf-renderer-greedy"), good, Failure::stopped },
+        { "renderer that claims a 2 GiB page", tool("pdf-renderer-lying"), good, Failure::stopped },
         { "page tree that loops", {}, loop, Failure::timedOut },
         { "not a PDF", {}, garbage, Failure::unreadable },
         { "no renderer", dir.filePath(QStringLiteral("missing-renderer")), good,
@@ -117,10 +119,9 @@ TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
             [&] {
                 if (auto* view = file->findChild<PdfPagesView*>())
                     renderer = std::max(renderer, view->client().rendererProcessId());
-                return file->kind() != FilePreview::Kind::loading;
+                return file->kind() == FilePreview::Kind::card;
             },
-            PdfRenderClient::openLimitMs + 10000));
-        ASSERT_EQ(file->kind(), FilePreview::Kind::card);
+            PdfRenderClient::openLimitMs + PdfRenderClient::pageLimitMs + 10000));
         auto* card = qobject_cast<FileInfoCard*>(file->content());
         ASSERT_TRUE(card);
         EXPECT_EQ(card->note(), PdfRenderClient::describe(c.failure));
