@@ -114,13 +114,10 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
     connect(m_banner, &QAbstractButton::clicked, this, &DrawerView::showMessageDetail);
     connect(m_search, &DrawerSearchBar::textEdited, this,
         [this](const QString& text) { m_monitor.setSearchText(text); });
-    connect(m_search, &DrawerSearchBar::clearRequested, this, [this] {
-        m_monitor.setSearchText(QString());
-        m_monitor.refresh();
-    });
+    connect(m_search, &DrawerSearchBar::clearRequested, this,
+        [this] { m_monitor.setSearchText(QString()); });
     connect(m_filters, &DrawerFilterBar::tabClicked, this, [this](int index) {
         m_monitor.setFilter(filterOrder[std::clamp(index, 0, filterCount - 1)]);
-        m_monitor.refresh();
     });
     m_clickCentre = new QTimer(this);
     m_clickCentre->setSingleShot(true);
@@ -235,7 +232,6 @@ void DrawerView::moveFilter(int delta)
     const int next
         = DrawerSelection::movedFilter(positionOf(m_monitor.filter()), delta, filterCount);
     m_monitor.setFilter(filterOrder[next]);
-    m_monitor.refresh();
     resetSelectionToFirstClip();
 }
 

@@ -108,6 +108,36 @@ TEST_F(DrawerViewTest, SearchAndFilterTabsReachTheMonitor)
     EXPECT_EQ(listedIds(), (QStringList { banana.id, apple.id }));
 }
 
+// The monitor's setters read the history themselves; the view must not read it again.
+TEST_F(DrawerViewTest, ClearingTheSearchOrChangingTheTabReadsTheHistoryOnce)
+{
+    f.add(ClipType::text, QStringLiteral("apple"));
+    f.add(ClipType::document, QStringLiteral("/tmp/apple.pdf"));
+    DrawerFilterBar* tabs = view->filterBar();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "tab", [] {},
+            [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center()); } },
+        { "arrow", [] {}, [&] { press(Qt::Key_Right); } },
+        { "clear", [&] { f.monitor->setSearchText(QStringLiteral("apple")); },
+            [&] { QTest::mouseClick(view->searchBar()->clearButton(), Qt::LeftButton); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        QTest::qWait(100);
+        QSignalSpy reads(f.monitor.get(), &ClipboardMonitorService::clipsChanged);
+        c.act();
+        QTest::qWait(100);
+        EXPECT_EQ(reads.count(), 1);
+    }
+}
+
 TEST_F(DrawerViewTest, ListScrollsWithAThemedIndicatorInsideItsFrame)
 {
     ClipListView* list = view->clipList();
