@@ -1,11 +1,11 @@
 // The drawer's preview pane: from a selection change to the painted preview for a 1 MB text, a
-// 200 KB RTF, a 4K picture and a 50-page PDF, and the resident memory after paging through 200
-// mixed clips with the pane open. Then the real drawer over a history whose newest clip is a
-// long text (1, 5 and 20 MB on one line, 5 MB in short lines; a short note for comparison): the
-// hot key's action to the drawer's first frame, a selection to the painted preview, the longest
-// stall of the GUI thread meanwhile (a 5 ms timer), and the resident memory above the figure
-// before the first open, with the text shown and after another clip was selected. Needs an X
-// server: run it through tests/with-display.sh.
+// 200 KB RTF, a 4K picture, a 12-megapixel HEIC photo (a copied file) and a 50-page PDF, and the
+// resident memory after paging through 200 mixed clips with the pane open. Then the real drawer
+// over a history whose newest clip is a long text (1, 5, 20 and 64 MB on one line, 5 MB in short
+// lines; a short note to compare): the hot key's action to the drawer's first frame, a selection
+// to the painted preview, the longest stall of the GUI thread meanwhile (a 5 ms timer), and the
+// resident memory above the figure before the first open, with the text shown and after another
+// clip was selected. Needs an X server: run it through tests/with-display.sh.
 //
 //   tests/with-display.sh build/bench/PreviewBench
 
@@ -20,6 +20,7 @@
 #include "Support/ClipFixtures.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/FakeSystemTranslator.h"
+#include "Support/HostilePictures.h"
 #include "Support/PreviewReadiness.h"
 #include "Support/StallMeter.h"
 
@@ -74,6 +75,14 @@ struct Fixtures
         picture.save(picturePath);
         image = clipOf(ClipType::media, std::nullopt, picturePath);
 
+        // A phone photo's size, as heif-enc (libheif-examples) encodes it.
+        QImage photoPicture(4032, 3024, QImage::Format_RGB32);
+        QPainter photoPainter(&photoPicture);
+        photoPainter.fillRect(photoPicture.rect(), gradient);
+        photoPainter.end();
+        photo = clipOf(ClipType::media,
+            *write(QStringLiteral("IMG_0001.heic"), hostilepictures::heicOf(photoPicture)));
+
         const QString pdfPath = dir.filePath(QStringLiteral("report.pdf"));
         QPdfWriter writer(pdfPath);
         QPainter pages(&writer);
@@ -99,7 +108,7 @@ struct Fixtures
     }
 
     QTemporaryDir dir;
-    ClipItem text, rtf, image, pdf, blank;
+    ClipItem text, rtf, image, photo, pdf, blank;
 };
 
 Fixtures& fixtures()
@@ -325,6 +334,9 @@ BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, rtf_200KB, &Fixtures::rtf)
 BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, picture_4K, &Fixtures::image)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
+BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, heic_photo_12MP, &Fixtures::photo)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, pdf_50_pages, &Fixtures::pdf)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
@@ -343,6 +355,10 @@ BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_5MB, 5 << 20, 0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(longTextRuns());
 BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_20MB, 20 << 20, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(longTextRuns());
+BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_64MiB, 64 << 20, 0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(longTextRuns());

@@ -20,8 +20,8 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build_dir" --target fuzzers --parallel
 
 # One allocation may take at most this many MB. The clipboard parser's only large allocation
-# is the pixel buffer of a picture within its limits, which its decoder's allocation limit
-# (ClipboardParser::kDecodeAllocationLimitMb) bounds; anything larger is a fault.
+# is the pixel buffer of a picture within its limits, which the bounded picture decoder
+# (BoundedImageReader::kMaxPixels, four bytes a pixel) bounds; anything larger is a fault.
 declare -A malloc_limit=([clipboard-parser]=512)
 
 work=$(mktemp -d)

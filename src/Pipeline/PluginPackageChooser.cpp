@@ -1,6 +1,8 @@
 #include "Pipeline/PluginPackageChooser.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 
 PluginPackageChooser::PluginPackageChooser(QWidget* parent)
     : QFileDialog(parent, QStringLiteral("Install Brevanta Plugin"))
@@ -14,8 +16,17 @@ PluginPackageChooser::PluginPackageChooser(QWidget* parent)
     setAcceptMode(QFileDialog::AcceptOpen);
     setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
     setViewMode(QFileDialog::Detail);
-    // Room for the name, size, type and date columns side by side.
-    resize(780, 480);
+    // Room for the name, size, type and date columns side by side: the name takes what the
+    // others leave, and they are as wide as what they show.
+    resize(820, 500);
+    if (auto* list = findChild<QTreeView*>()) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
 }
 
 void PluginPackageChooser::accept()

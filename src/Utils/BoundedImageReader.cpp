@@ -129,7 +129,7 @@ void readPngBytes(png_structp png, png_bytep out, size_t count)
 void ignorePngWarning(png_structp, png_const_charp)
 { }
 
-// Decodes into state.image (RGBA8888, or RGBX8888 when opaque); false when libpng gives up.
+// Decodes into state.image (ARGB32, or RGB32 when opaque); false when libpng gives up.
 bool decodePngInto(PngDecode& state, qint64 maxPixels)
 {
     png_structp png
@@ -167,15 +167,24 @@ bool decodePngInto(PngDecode& state, qint64 maxPixels)
         png_set_gray_to_rgb(png);
     const bool alpha
         = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    // Qt's own 32-bit layouts (one 0xAARRGGBB word a pixel), which paint and scale fastest.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png_set_bgr(png);
     if (!alpha)
         png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+#else
+    if (alpha)
+        png_set_swap_alpha(png);
+    else
+        png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
+#endif
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4)
         png_error(png, "unexpected row layout");
 
-    state.image = QImage(
-        int(width), int(height), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    state.image
+        = QImage(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (state.image.isNull())
         png_error(png, "no memory for the pixels");
     state.rows.resize(height);
@@ -261,13 +270,13 @@ Decoded decodeHeif(const QByteArray& bytes, const BoundedImageReader::Options& o
     if (overLimits(declared, options.maxPixels) || overLimits(stored, options.maxPixels))
         return tooLarge(declared);
 
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     std::unique_ptr<heif_decoding_options, HeifOptionsDeleter> decoding(
         heif_decoding_options_alloc());
     decoding->convert_hdr_to_8bit = 1;
     heif_image* image = nullptr;
-    error = heif_decode_image(handle.get(), &image, heif_colorspace_RGB,
-        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, decoding.get());
+    error = heif_decode_image(
+        handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, decoding.get());
     if (error.code != heif_error_Ok || !image)
         return unreadable(declared);
     const int width = heif_image_get_width(image, heif_channel_interleaved);
@@ -279,9 +288,17 @@ Decoded decodeHeif(const QByteArray& bytes, const BoundedImageReader::Options& o
         heif_image_release(image);
         return unreadable(declared);
     }
-    // The decoded pixels are used in place; the picture owns them from here.
+    // The decoded pixels are used in place, turned into Qt's 32-bit layout (one 0xAARRGGBB word
+    // a pixel) where they lie; the picture owns them from here.
+    for (int y = 0; y < height; ++y) {
+        uchar* pixel = pixels + qsizetype(y) * stride;
+        for (int x = 0; x < width; ++x, pixel += 4) {
+            const QRgb argb = qRgba(pixel[0], pixel[1], pixel[2], alpha ? pixel[3] : 0xff);
+            std::memcpy(pixel, &argb, 4);
+        }
+    }
     QImage picture(pixels, width, height, stride,
-        alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, releaseHeifImage, image);
+        alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32, releaseHeifImage, image);
     if (picture.isNull()) {
         heif_image_release(image);
         return unreadable(declared);

@@ -1,14 +1,12 @@
 #include "Utils/RtfDocumentReader.h"
 
-#include "Utils/PngChunkFilter.h"
+#include "Utils/BoundedImageReader.h"
 #include "Utils/RtfTokenizer.h"
 #include "Utils/TextDocumentBounds.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QList>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -28,13 +26,11 @@ constexpr double kTwipsPerPixel = 20.0;
 constexpr long long kMaxHalfPoints = 2 * 400;
 constexpr long long kMaxTwips = 20 * 2000;
 
-// The limits a picture inside a document is decoded under: the bytes it may take, the pixels
-// its header (and the document's own declaration) may claim, and the memory the decoder may
-// ask for.
+// Pictures inside a document: the bytes one may take, the pixels the document's own
+// declaration may claim (the decoder checks the picture's header against the same limit), and
+// the size kept: no larger than the preview shows it, nor wider on screen than the pane.
 constexpr qsizetype kMaxPictureBytes = 16 * 1024 * 1024;
-constexpr qint64 kMaxPicturePixels = 100'000'000;
-constexpr int kPictureAllocationLimitMb = 512;
-// Pictures are kept no larger than the preview can show them, and shown no wider.
+constexpr qint64 kMaxPicturePixels = BoundedImageReader::kMaxPixels;
 constexpr int kMaxKeptPictureSide = 2048;
 constexpr double kMaxShownPictureWidth = 360.0;
 
@@ -44,39 +40,19 @@ bool exceedsPixelLimit(qint64 width, qint64 height)
 }
 
 // Decodes PNG or JPEG bytes under the picture limits; a null image when they are broken, of
-// another format, or claim more than the limits allow.
+// another kind than the document says, or claim more than the limits allow.
 QImage decodePicture(const QByteArray& bytes, const QByteArray& format)
 {
     if (bytes.size() > kMaxPictureBytes)
         return {};
-    const std::optional<QByteArray> decodable
-        = format == "png" ? PngChunkFilter::pictureChunks(bytes) : std::optional(bytes);
-    if (!decodable)
+    const bool matches = format == "png" ? bytes.startsWith("\x89PNG\r\n\x1a\n")
+                                         : bytes.startsWith("\xFF\xD8\xFF");
+    if (!matches)
         return {};
-    QBuffer buffer;
-    buffer.setData(*decodable);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    if (reader.format() != format)
-        return {};
-    // The header's size is checked before a single pixel is decoded: a few bytes can claim a
-    // picture of gigabytes.
-    const QSize size = reader.size();
-    if (!size.isValid() || exceedsPixelLimit(size.width(), size.height()))
-        return {};
-    // Four bytes a pixel, whatever the file's own depth; the reader's allocation limit, set for
-    // the whole program, applies on top of this.
-    if (qint64(size.width()) * size.height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
-        return {};
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return {};
-    if (std::max(image.width(), image.height()) > kMaxKeptPictureSide)
-        image = image.scaled(kMaxKeptPictureSide, kMaxKeptPictureSide, Qt::KeepAspectRatio,
-            Qt::SmoothTransformation);
-    return image;
+    BoundedImageReader::Options options;
+    options.scaledTo = QSize(kMaxKeptPictureSide, kMaxKeptPictureSide);
+    const auto decoded = BoundedImageReader::decode(bytes, options);
+    return decoded ? decoded.value() : QImage();
 }
 
 // One \pict group as it is read.

@@ -13,14 +13,15 @@ class QTextDocument;
 //   - block and list indents and margins are clamped, so a thousand nested quotes do not
 //     leave a column one character wide;
 //   - picture sizes are clamped to kMaxPictureSide;
-//   - text beyond kMaxCharacters is cut off.
+//   - text beyond kMaxCharacters is cut off (a page of plain paragraphs that long lays out in
+//     a few tens of milliseconds, four times that in proportion).
 // What stays keeps its formats.
 class TextDocumentBounds
 {
 public:
     static constexpr int kMaxFrameDepth = 3;
     static constexpr int kMaxTableCells = 2'000;
-    static constexpr int kMaxCharacters = 200'000;
+    static constexpr int kMaxCharacters = 50'000;
     static constexpr double kMaxMargin = 400.0;
     static constexpr int kMaxIndent = 8;
     static constexpr double kMaxPictureSide = 4'000.0;

@@ -147,9 +147,9 @@ QList<HostilePng> hostilePngs(const QString& fixturesFolder)
     const QByteArray end = chunk("IEND", {});
     const QByteArray start = pngStart(8, 8);
 
-    // Every chunk's CRC wrong, then a text chunk whose length is whatever bytes came along.
-    QByteArray badCrcs = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", start.mid(16, 13), true)
-        + chunk("gAMA", bigEndian(45455), true) + chunk("IDAT", deflated(rows), true)
+    // Metadata chunks with wrong CRCs (skipped with a warning), then a text chunk whose length is
+    // whatever bytes came along.
+    QByteArray badCrcs = start + chunk("gAMA", bigEndian(45455), true) + pixels
         + chunk("tEXt", "date\0002026", true) + chunkDeclaring("tEXt", 911487031);
 
     // A compressed text of 16 KB that inflates to 256 MB: within the chunk limit as stored.

@@ -222,6 +222,9 @@ TEST(BoundedImageReaderTest, RefusesOversizedContainersAndInputs)
     const Case cases[] = {
         { "a HEIC declaring 30000x30000", BoundedImageReader::decode(giantHeic),
             ImageDecodeError { Reason::tooLarge, QSize(30000, 30000) } },
+        { "a HEIC with a side past libheif's own limit",
+            BoundedImageReader::decode(withDeclaredHeifSize(heic, 2'000'000, 10)),
+            ImageDecodeError { Reason::tooLarge, {} } },
         { "input over the format cap", BoundedImageReader::decode(overCap),
             ImageDecodeError { Reason::tooLarge, QSize(8, 8) } },
         { "a HEIC file", BoundedImageReader::decodeFile(heicFile), std::nullopt, QSize(64, 48) },

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,32 @@ TEST_F(TechThemeTest, StandardControlsTakeThePaletteOfTheActiveTheme)
     EXPECT_EQ(field.palette().color(QPalette::Text), ThemePalette::day().text);
     EXPECT_GT(field.palette().color(QPalette::Base).lightness(), 200);
     QApplication::setPalette(before);
+}
+
+TEST_F(TechThemeTest, AScrollHandleStandsOutFromItsGrooveInBothThemes)
+{
+    // By day a near-white handle on a grey groove reads the wrong way round: the handle must be
+    // the darker part by day and the lighter one at night.
+    for (const auto& [theme, darkerHandle] :
+        { std::pair { "glassDay", true }, std::pair { "glassNight", false } }) {
+        SCOPED_TRACE(theme);
+        store.setString(QStringLiteral("visual_theme"), QString::fromLatin1(theme));
+        TechTheme::applyToApplication();
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, 100);
+        bar.setPageStep(25);
+        bar.setValue(0);
+        bar.resize(14, 300);
+        const QImage image = bar.grab().toImage();
+        // The handle sits at the top; the groove shows at three quarters down.
+        const QColor handle = image.pixelColor(7, 40);
+        const QColor groove = image.pixelColor(7, 230);
+        if (darkerHandle) {
+            EXPECT_LT(handle.lightness() + 40, groove.lightness());
+        } else {
+            EXPECT_GT(handle.lightness(), groove.lightness() + 40);
+        }
+    }
 }
 
 TEST_F(TechThemeTest, BackgroundIsNeverBlackAndFollowsItsOwnTheme)

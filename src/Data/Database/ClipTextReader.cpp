@@ -1,6 +1,7 @@
 #include "Data/Database/ClipTextReader.h"
 
 #include "Data/Database/SqliteStatement.h"
+#include "Platform/ThreadPriority.h"
 #include "Utils/AppLog.h"
 
 #include <QMetaObject>
@@ -11,8 +12,9 @@
 
 namespace {
 
-// A chunk is read in a few milliseconds; between two chunks a pending write gets the file.
-constexpr int kChunkBytes = 1 << 20;
+// Between two chunks a pending write gets the file. A chunk is small so that the file is let go
+// soon even when this thread, which gives way to the GUI thread, gets little of the processor.
+constexpr int kChunkBytes = 64 << 10;
 constexpr auto kPause = std::chrono::milliseconds(1);
 
 // A write of the GUI thread holds the file: wait for it, unless the read is no longer wanted.
@@ -58,6 +60,7 @@ ClipTextReader::ClipTextReader(
 {
     m_shouldStop = [this] { return m_stop.load() || superseded(m_serving); };
     m_thread = std::thread([this] { run(); });
+    m_decoder = std::thread([this] { decode(); });
 }
 
 ClipTextReader::~ClipTextReader()
@@ -69,6 +72,7 @@ ClipTextReader::~ClipTextReader()
     m_stop = true;
     m_wake.notify_all();
     m_thread.join();
+    m_decoder.join();
 }
 
 quint64 ClipTextReader::read(const QString& clipID)
@@ -134,16 +138,16 @@ void ClipTextReader::serve(const Request& request)
 {
     m_serving = request.ticket;
     sqlite3* const db = connection();
-    std::optional<QString> text;
+    std::optional<QByteArray> bytes;
     if (db) {
-        QByteArray bytes;
+        QByteArray read;
         for (;;) {
-            const Outcome outcome = readOnce(db, request, bytes);
+            const Outcome outcome = readOnce(db, request, read);
             if (outcome == Outcome::dropped) {
                 return;
             }
             if (outcome == Outcome::read) {
-                text = QString::fromUtf8(bytes);
+                bytes = std::move(read);
             }
             if (outcome != Outcome::yielded) {
                 break;
@@ -157,6 +161,46 @@ void ClipTextReader::serve(const Request& request)
     if (superseded(request.ticket)) {
         return;
     }
+    if (!bytes) {
+        deliver(request, std::nullopt);
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_decode = Decode { request, std::move(*bytes) };
+    }
+    m_wake.notify_all();
+}
+
+void ClipTextReader::decode()
+{
+    // Decoding megabytes takes the processor for a while; the file is let go before, so this
+    // thread can give way to the GUI thread without keeping a write waiting.
+    ThreadPriority::yieldToInteractiveThreads();
+    for (;;) {
+        Decode job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || m_decode.has_value(); });
+            if (m_stopping) {
+                break;
+            }
+            job = std::move(*m_decode);
+            m_decode.reset();
+        }
+        if (superseded(job.request.ticket)) {
+            continue;
+        }
+        QString text = QString::fromUtf8(job.bytes);
+        job.bytes = QByteArray();
+        if (!superseded(job.request.ticket)) {
+            deliver(job.request, std::move(text));
+        }
+    }
+}
+
+void ClipTextReader::deliver(const Request& request, std::optional<QString> text)
+{
     QMetaObject::invokeMethod(
         this,
         [this, ticket = request.ticket, id = request.clipID, text = std::move(text)] {

@@ -16,8 +16,9 @@
 struct sqlite3;
 
 // Reads the whole stored text of one clip off the GUI thread, on a thread of its own with a
-// read-only connection of its own: the listed clips carry only the start of their text, and a
-// text of tens of megabytes takes longer to read and decode than the GUI thread may wait.
+// read-only connection of its own, and decodes it on a second one that gives way to the GUI
+// thread: the listed clips carry only the start of their text, and a text of tens of megabytes
+// takes longer to read and decode than the GUI thread may wait.
 //
 // Only the newest request counts: a newer one, or cancel(), drops the read that is running and
 // its result is never delivered. A pending write of the repository's connection
@@ -53,8 +54,16 @@ private:
         QString clipID;
     };
     enum class Outcome { read, absent, yielded, dropped };
+    // Bytes read, to be decoded on the decoding thread.
+    struct Decode
+    {
+        Request request;
+        QByteArray bytes;
+    };
 
     void run();
+    void decode();
+    void deliver(const Request& request, std::optional<QString> text);
     sqlite3* connection();
     void serve(const Request& request);
     Outcome readOnce(sqlite3* db, const Request& request, QByteArray& bytes);
@@ -66,6 +75,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Request> m_request;
+    std::optional<Decode> m_decode;
     bool m_stopping = false;
     std::atomic<bool> m_stop { false };
     std::atomic<quint64> m_latest { 0 };
@@ -75,4 +85,6 @@ private:
     quint64 m_serving = 0;
     std::function<bool()> m_shouldStop;
     std::thread m_thread;
+    // Decodes what the reading thread read, at a priority below the GUI thread's.
+    std::thread m_decoder;
 };

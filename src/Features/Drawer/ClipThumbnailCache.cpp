@@ -1,8 +1,9 @@
 #include "Features/Drawer/ClipThumbnailCache.h"
 
+#include "Utils/BoundedImageReader.h"
+
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QtConcurrent>
 
 namespace {
@@ -34,27 +35,11 @@ ClipThumbnailCache::~ClipThumbnailCache() = default;
 
 QImage ClipThumbnailCache::decode(const QString& path, QSize size)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize natural = reader.size();
-    if (natural.isValid() && !natural.isEmpty()
-        && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const QSize scaled = natural.scaled(size, Qt::KeepAspectRatioByExpanding);
-        if (scaled.width() < natural.width() && scaled.height() < natural.height()) {
-            reader.setScaledSize(scaled);
-        }
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        return {};
-    }
-    // Formats that cannot decode at a smaller size are scaled once here, off the GUI thread,
-    // so the cache holds small pictures only.
-    const QSize wanted = image.size().scaled(size, Qt::KeepAspectRatioByExpanding);
-    if (wanted.width() < image.width() && wanted.height() < image.height()) {
-        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
+    // Scaled once here, off the GUI thread, so the cache holds small pictures only.
+    BoundedImageReader::Options options;
+    options.scaledTo = size;
+    options.scaleMode = Qt::KeepAspectRatioByExpanding;
+    return BoundedImageReader::decodeFile(path, options).valueOr(QImage());
 }
 
 ClipThumbnailCache::FileStamp ClipThumbnailCache::stampOf(const QString& path)

@@ -4,7 +4,9 @@
 #include "Utils/TechTheme.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -52,8 +54,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing, true);
         const ThemePalette p = TechTheme::activePalette();
         const bool selected = m_switcher->selected() == m_tab;
-        // The accent fill is the switcher's, so it can move between the buttons.
-        if (hasFocus()) {
+        // The accent fill is the switcher's, so it can move between the buttons. The ring shows
+        // only for focus the keyboard brought: focus that lands here on its own (the window
+        // opening, a focused control going away) would read as a second selected tab.
+        if (hasFocus() && m_keyboardFocus) {
             painter.setPen(QPen(selected ? p.onAccent : p.accent, 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
         }
@@ -61,9 +65,32 @@ protected:
             selected ? p.onAccent : p.muted, 0.78);
     }
 
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason
+            || event->reason() == Qt::BacktabFocusReason
+            || event->reason() == Qt::ShortcutFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_keyboardFocus = false;
+        QAbstractButton::focusOutEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Moving on by keys (arrows, Space) shows where the focus is from then on.
+        m_keyboardFocus = true;
+        update();
+        QAbstractButton::keyPressEvent(event);
+    }
+
 private:
     SettingsTab m_tab;
     const SettingsTabSwitcher* m_switcher;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Pro/OCR/TesseractLibrary.h"
 #include "Pro/ProActionPool.h"
 #include "Utils/AppLog.h"
+#include "Utils/BoundedImageReader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -69,21 +70,17 @@ std::optional<QImage> decodeFlattened(const QByteArray& bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead() || !acceptedFormats().contains(QString::fromLatin1(reader.format()))) {
+    // The format is told from the first bytes alone; the decode itself is bounded.
+    if (!acceptedFormats().contains(QString::fromLatin1(QImageReader::imageFormat(&buffer)))) {
         return std::nullopt;
     }
-    const QSize size = reader.size();
-    if (size.isValid()
-        && (size.width() > kMaxSide || size.height() > kMaxSide
-            || qint64(size.width()) * size.height() > kMaxPixels)) {
+    BoundedImageReader::Options options;
+    options.maxPixels = kMaxPixels;
+    const auto decoded = BoundedImageReader::decode(bytes, options);
+    if (!decoded || decoded.value().width() > kMaxSide || decoded.value().height() > kMaxSide) {
         return std::nullopt;
     }
-    const QImage image = reader.read();
-    if (image.isNull() || image.width() > kMaxSide || image.height() > kMaxSide) {
-        return std::nullopt;
-    }
+    const QImage& image = decoded.value();
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     {

@@ -11,6 +11,7 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
+#include "Utils/BoundedImageReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -330,11 +331,17 @@ void ClipboardMonitorService::finishRead(quint64 changeCount, CaptureRead& read)
         return;
     }
     if (const std::optional<QSize> size = reading.oversizedPicture) {
-        qCWarning(AppLog::clipboard(), "Picture too large to keep (%dx%d)", size->width(),
-            size->height());
-        setBannerMessage(QStringLiteral("Picture too large to keep (%1×%2).")
-                             .arg(size->width())
-                             .arg(size->height()));
+        if (size->isValid()) {
+            qCWarning(AppLog::clipboard(), "Picture too large to keep (%dx%d)", size->width(),
+                size->height());
+            setBannerMessage(QStringLiteral("Picture too large to keep (%1×%2).")
+                                 .arg(size->width())
+                                 .arg(size->height()));
+        } else {
+            // Refused before its header said how large it is.
+            qCWarning(AppLog::clipboard(), "Picture too large to keep");
+            setBannerMessage(QStringLiteral("Picture too large to keep."));
+        }
     }
     if (!reading.clip) {
         // A picture too large now is too large on every retry.
@@ -486,12 +493,13 @@ std::unique_ptr<QMimeData> ClipboardMonitorService::contentFor(const ClipItem& c
         if (!url) {
             // A picture taken from the clipboard: its PNG payload as it was stored.
             if (const auto bytes = readFile(clip.payloadPath)) {
-                setPicture(*bytes, QImage::fromData(*bytes));
+                setPicture(*bytes, BoundedImageReader::decode(*bytes).valueOr(QImage()));
             }
         } else if (clip.isImageFile()) {
             // An image file goes back as the picture it holds; the file itself only when it
             // can no longer be decoded.
-            const QImage image(url->toLocalFile());
+            const QImage image
+                = BoundedImageReader::decodeFile(url->toLocalFile()).valueOr(QImage());
             if (!image.isNull()) {
                 setPicture(ClipboardParser::pngData(image).value_or(QByteArray()), image);
             } else {

@@ -1,13 +1,12 @@
 #include "Services/Clipboard/ClipboardParser.h"
 
+#include "Utils/BoundedImageReader.h"
 #include "Utils/HtmlTextExtractor.h"
-#include "Utils/PngChunkFilter.h"
 #include "Utils/RtfTextConverter.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QStringDecoder>
 #include <QUrl>
@@ -107,43 +106,6 @@ ParsedClip pictureClip(const QByteArray& png)
     return clip;
 }
 
-// A decoded picture, or the size of one too large to decode; neither when it does not decode.
-struct DecodedPicture
-{
-    QImage image;
-    std::optional<QSize> tooLarge;
-};
-
-bool exceedsPixelLimit(const QSize& size)
-{
-    return qint64(size.width()) * qint64(size.height()) > ClipboardParser::kMaxPicturePixels;
-}
-
-DecodedPicture decodePicture(const QByteArray& bytes)
-{
-    // A PNG chunk's length field is believed by the decoder before the data is there: only the
-    // chunks that make up the picture reach it, and only when each is really there.
-    const std::optional<QByteArray> decodable = PngChunkFilter::pictureChunks(bytes);
-    if (!decodable)
-        return {};
-    QBuffer buffer;
-    buffer.setData(*decodable);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    // The header's size is checked before a single pixel is decoded: a few hundred bytes can
-    // claim a picture of gigabytes.
-    const QSize size = reader.size();
-    if (size.isValid() && exceedsPixelLimit(size))
-        return { QImage(), size };
-    QImage image;
-    if (!reader.read(&image))
-        return {};
-    if (exceedsPixelLimit(image.size()))
-        return { QImage(), image.size() };
-    return { image, std::nullopt };
-}
-
 struct PictureOutcome
 {
     std::optional<ParsedClip> clip;
@@ -152,15 +114,16 @@ struct PictureOutcome
 
 PictureOutcome pictureFrom(const QByteArray& bytes, bool isPng)
 {
-    const DecodedPicture decoded = decodePicture(bytes);
-    if (decoded.tooLarge)
-        return { std::nullopt, decoded.tooLarge };
-    if (decoded.image.isNull())
+    const auto decoded = BoundedImageReader::decode(bytes);
+    if (!decoded) {
+        if (decoded.error().reason == ImageDecodeError::Reason::tooLarge)
+            return { std::nullopt, decoded.error().declaredSize };
         return {};
+    }
     // PNG bytes that decode are a lossless PNG of the picture already: kept as copied.
     if (isPng)
         return { pictureClip(bytes), std::nullopt };
-    const std::optional<QByteArray> png = ClipboardParser::pngData(decoded.image);
+    const std::optional<QByteArray> png = ClipboardParser::pngData(decoded.value());
     if (!png)
         return {};
     return { pictureClip(*png), std::nullopt };
@@ -228,9 +191,7 @@ ClipboardParser::ClipboardParser()
         QStringLiteral("text/richtext") }
     , m_htmlType(QStringLiteral("text/html"))
     , m_mediaExtensions(ClipItem::mediaExtensions())
-{
-    QImageReader::setAllocationLimit(kDecodeAllocationLimitMb);
-}
+{ }
 
 std::optional<ParsedClip> ClipboardParser::parse(
     const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const

@@ -33,7 +33,9 @@ struct ClipboardReading
     std::optional<ParsedClip> clip;
     // The owner marked the copy as a secret (a password manager's hint): nothing of it is kept.
     bool secret = false;
-    // A picture was offered that is larger than the program decodes; the later tests still ran.
+    // A picture was offered that is larger than the program decodes (its pixels, or metadata
+    // it declares), with the size its header declares (invalid when unknown); the later tests
+    // still ran.
     std::optional<QSize> oversizedPicture;
 };
 
@@ -57,11 +59,8 @@ public:
     ClipboardReading read(
         const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const;
 
-    // Pictures with more pixels than this are never decoded (nor kept); the decoder is also
-    // held to kDecodeAllocationLimitMb of memory for one picture, and a PNG reaches it with
-    // only the chunks that make up the picture, each really there (PngChunkFilter).
-    static constexpr qint64 kMaxPicturePixels = 100'000'000;
-    static constexpr int kDecodeAllocationLimitMb = 512;
+    // Pictures are decoded by BoundedImageReader, under its limits; those over them are never
+    // decoded (nor kept).
 
     // SHA-256 of data as 64 lower-case hexadecimal characters: the content hash of every clip.
     static QString hash(const QByteArray& data);

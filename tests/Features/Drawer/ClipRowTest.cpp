@@ -1,13 +1,18 @@
 #include "Features/Drawer/ClipRow.h"
 
 #include "Features/Drawer/ClipListModel.h"
+#include "Features/Drawer/ClipListScrollBar.h"
 #include "Features/Drawer/ClipRowDelegate.h"
 #include "Features/Drawer/ClipThumbnailCache.h"
+#include "Support/HostilePictures.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Utils/TechTheme.h"
 
+#include <QFile>
 #include <QImage>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +175,19 @@ TEST(ClipThumbnailCacheTest, DecodesOnceOffThePaintPathAtAboutTheShownSize)
     EXPECT_TRUE(
         ClipThumbnailCache::decode(dir.filePath(QStringLiteral("missing.png")), QSize(92, 68))
             .isNull());
+    // HEIC photos too; one declaring a giant gives no picture and allocates none.
+    const QByteArray heic = hostilepictures::heicOf(hostilepictures::bands(300, 200));
+    ASSERT_FALSE(heic.isEmpty()) << "heif-enc (libheif-examples) made no HEIC";
+    const QString photo = dir.filePath(QStringLiteral("photo.heic"));
+    const QString giant = dir.filePath(QStringLiteral("giant.heic"));
+    for (const auto& [path, bytes] : { std::pair(photo, heic),
+             std::pair(giant, hostilepictures::withDeclaredHeifSize(heic, 30000, 30000)) }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    EXPECT_EQ(ClipThumbnailCache::decode(photo, QSize(92, 68)).size(), QSize(102, 68));
+    EXPECT_TRUE(ClipThumbnailCache::decode(giant, QSize(92, 68)).isNull());
 
     ClipThumbnailCache cache(QSize(92, 68));
     QSignalSpy ready(&cache, &ClipThumbnailCache::thumbnailReady);
@@ -232,6 +250,40 @@ TEST(ClipThumbnailCacheTest, APictureDoesNotOutliveItsFile)
     EXPECT_EQ(
         cache.thumbnail(QStringLiteral("W"), rewritten)->pixelColor(2, 2), QColor(Qt::yellow));
     EXPECT_EQ(cache.thumbnail(QStringLiteral("K"), kept)->pixelColor(2, 2), QColor(Qt::green));
+}
+
+TEST(ClipListScrollBarTest, AnAttachedIndicatorStandsInForAViewsClassicBar)
+{
+    QPlainTextEdit editor;
+    QStringList lines;
+    for (int i = 0; i < 200; ++i) {
+        lines << QStringLiteral("line %1").arg(i);
+    }
+    editor.setPlainText(lines.join(QLatin1Char('\n')));
+    ClipListScrollBar* indicator = ClipListScrollBar::attach(&editor);
+    ASSERT_NE(indicator, nullptr);
+    editor.resize(300, 200);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(editor.verticalScrollBar()->isVisible());
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_EQ(indicator->geometry().right(), editor.contentsRect().right());
+    EXPECT_GT(indicator->height(), 150);
+    const int topBefore = indicator->handleRect().top();
+    editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum());
+    EXPECT_GT(indicator->handleRect().top(), topBefore);
+
+    // It follows the view's size.
+    editor.resize(360, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(indicator->geometry().right(), editor.contentsRect().right());
+    EXPECT_GT(indicator->height(), 250);
+    // And it goes when there is nothing to scroll.
+    editor.setPlainText(QStringLiteral("one line"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(indicator->isVisible());
 }
 
 TEST(ClipListModelTest, SameClipsRefreshInPlaceAndTheSelectionFollowsTheId)

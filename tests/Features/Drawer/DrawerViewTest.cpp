@@ -500,6 +500,19 @@ TEST_F(DrawerViewTest, KeysInTheProgramsOtherWindowsPassUntouched)
     EXPECT_EQ(f.monitor->filter(), ClipFilter::all);
 }
 
+TEST(DrawerFooterBarTest, KeyHintsNameTheKeysOfALinuxKeyboard)
+{
+    QStringList captions;
+    QStringList labels;
+    for (const auto& hint : DrawerFooterBar::hints()) {
+        captions << hint.caption;
+        labels << hint.label;
+    }
+    EXPECT_EQ(captions,
+        (QStringList { "Ctrl+N", "Ctrl+R", "Alt+T", "Ctrl+V", QString::fromUtf8("Ctrl+1–9") }));
+    EXPECT_EQ(labels, (QStringList { "New", "Scan", "Text", "Paste", "1-9" }));
+}
+
 TEST(DrawerBannerButtonTest, TranslateMessagesGetTheSpeechBubble)
 {
     const std::pair<const char*, const char*> cases[] = {

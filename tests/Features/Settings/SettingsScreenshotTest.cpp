@@ -24,7 +24,15 @@ TEST(SettingsScreenshotTest, PaintsEveryTabInBothThemes)
     for (AppVisualTheme theme : { AppVisualTheme::glassDay, AppVisualTheme::glassNight }) {
         f.settings->setVisualTheme(theme);
         for (SettingsTab tab : allSettingsTabs) {
+            const bool moves = tab != view->selectedTab();
             view->tabSwitcher()->button(tab)->click();
+            // The highlight and the page spring over to the new tab, then settle exactly.
+            EXPECT_EQ(view->tabSwitcher()->isMoving(), moves) << rawValue(tab).toStdString();
+            EXPECT_EQ(view->pageOffset() > 0, moves) << rawValue(tab).toStdString();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !view->tabSwitcher()->isMoving() && view->pageOffset() == 0; }, 3000));
+            EXPECT_EQ(view->tabSwitcher()->highlightRect(),
+                QRectF(view->tabSwitcher()->button(tab)->geometry()));
             QCoreApplication::processEvents();
             QWidget* page = view->tabWidget(tab);
             const int extra

@@ -371,10 +371,17 @@ TEST_F(SettingsWindowTest, TestButtonRunsTheConnectionCheckAndColoursItsLine)
 
     server.respond("/v1/models", { 200, "{}", {} });
     whileTesting.reset();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    tab->testButton()->setFocus(Qt::TabFocusReason);
     click(tab->testButton());
     ASSERT_TRUE(whileTesting.has_value());
     EXPECT_TRUE(whileTesting->lineHidden) << "the old result goes while testing";
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->testButton()->isEnabled(); }, 20000));
+    // Disabled while testing, the button got the focus back after, and no tab button took it.
+    EXPECT_TRUE(tab->testButton()->hasFocus());
+    // As wide as its text, not the whole row.
+    EXPECT_LT(tab->testButton()->width(), tab->width() / 2);
     EXPECT_EQ(tab->testButton()->text(), QStringLiteral("Test AI Connection"));
     EXPECT_EQ(tab->testStatus()->text(), QStringLiteral("AI connection OK."));
     EXPECT_EQ(tab->testStatus()->colour(), p.success);

@@ -152,10 +152,15 @@ TEST_F(ShortcutRecorderTest, AReservedCombinationNeedsSaveAnyway)
     EXPECT_FALSE(section->saveAnywayButton()->isVisible());
     type(QStringLiteral("super+space"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return section->saveAnywayButton()->isVisible(); }, 5000));
+    section->saveAnywayButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(section->saveAnywayButton()->hasFocus());
     section->saveAnywayButton()->click();
     EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandSpace);
     EXPECT_FALSE(section->warningMessage().has_value());
     EXPECT_FALSE(section->saveAnywayButton()->isVisible());
+    // The hidden button's focus goes to the row's own button, not on through the window to the
+    // first tab button.
+    EXPECT_TRUE(section->setShortcutButton()->hasFocus());
     EXPECT_FALSE(freeForOthers(QStringLiteral("SPCE"), QStringLiteral("super")));
 }
 

@@ -163,23 +163,33 @@ TEST_F(VocabularyWindowTest, RowsFitTheViewportWithOrWithoutAScrollBar)
         VocabularyView* view = controller->view();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
         QListView* list = view->list();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == count; }, 5000));
-        QCoreApplication::processEvents();
-
-        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
-        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
-        if (count == 40) {
-            EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
-        }
-        const QRect viewport = list->viewport()->rect();
-        for (int row = 0; row < count; ++row) {
-            const QRect rect = list->visualRect(list->model()->index(row, 0));
-            const QRect trash = VocabularyRowDelegate::deleteButtonRect(rect);
-            EXPECT_EQ(rect.left(), 0) << "row " << row;
-            EXPECT_LE(rect.right(), viewport.right()) << "row " << row;
-            EXPECT_GE(trash.left(), viewport.left()) << "row " << row;
-            EXPECT_LE(trash.right(), viewport.right()) << "row " << row;
-        }
+        const auto rowsFit = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == count; }, 5000));
+            QTest::qWait(50);
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+            EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+            if (count == 40) {
+                EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+            }
+            const QRect viewport = list->viewport()->rect();
+            for (int row = 0; row < count; ++row) {
+                const QRect rect = list->visualRect(list->model()->index(row, 0));
+                const QRect trash = VocabularyRowDelegate::deleteButtonRect(rect);
+                EXPECT_EQ(rect.left(), 0) << "row " << row;
+                EXPECT_LE(rect.right(), viewport.right()) << "row " << row;
+                EXPECT_GE(trash.left(), viewport.left()) << "row " << row;
+                EXPECT_LE(trash.right(), viewport.right()) << "row " << row;
+            }
+        };
+        rowsFit("on first opening");
+        // A search down to one row (no vertical bar), then back to all of them: the rows are laid
+        // out again while the bar is still away, and must not keep that wider width.
+        viewModel.setSearchText(QStringLiteral("word %1").arg(count - 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }, 5000));
+        QTest::qWait(50);
+        viewModel.setSearchText(QString());
+        rowsFit("after a search");
         // And the first row's trash button, clicked where it shows, deletes that row.
         const QString first = viewModel.items().first().id;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},

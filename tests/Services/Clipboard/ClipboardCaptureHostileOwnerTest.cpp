@@ -2,6 +2,8 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Support/HostilePictures.h"
+#include "Support/PeakMemory.h"
 #include "Support/StallMeter.h"
 
 #include <QBuffer>
@@ -230,4 +232,78 @@ TEST_F(ClipboardCaptureHostileOwnerTest, EveryOwnerKeepsTheGuiRunningAndStoresWh
         rowsBefore = rows.size();
         h.owners.stopAll();
     }
+}
+
+namespace {
+
+QStringList capturedWarnings;
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        capturedWarnings << message;
+}
+
+} // namespace
+
+// Hostile PNGs (chunks declaring gigabytes, bad checksums, a giant header, pixel data cut short,
+// a compressed text inflating to 256 MB) offered by another process: the program's resident
+// memory peaks no more than a small margin above where it was, a refused picture gets the
+// too-large banner and log line, and the GUI thread keeps turning.
+TEST_F(ClipboardCaptureHostileOwnerTest, HostilePicturesStayWithinTheirMemoryAndShowTheBanner)
+{
+    constexpr qint64 kMarginKiB = 64 * 1024;
+    auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+    monitor.start();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    int rowsBefore = 0;
+    const auto cases = hostilepictures::hostilePngs(VELLISENT_TEST_SOURCE_DIR "/Utils/fixtures");
+    for (const hostilepictures::HostilePng& c : cases) {
+        SCOPED_TRACE(c.name);
+        monitor.setBannerMessage(std::nullopt);
+        capturedWarnings.clear();
+        int reads = 0;
+        const auto counting = QObject::connect(
+            &monitor, &ClipboardMonitorService::clipboardReadFinished, [&] { ++reads; });
+        const QString path = write(QStringLiteral("hostile.png"), c.bytes);
+        h.owners.start("clipboard-owner", clipboard, { "--format", "image/png=" + path });
+        ASSERT_TRUE(peakmemory::reset());
+        const qint64 before = peakmemory::residentKiB();
+        StallMeter meter;
+        if (c.decodes) {
+            ASSERT_TRUE(runUntil([&] { return h.rows().size() > rowsBefore; }, 30000));
+        } else {
+            // A refused picture is given up at once; one that does not decode after five reads.
+            ASSERT_TRUE(runUntil([&] { return reads >= (c.tooLarge ? 1 : 5); }, 30000));
+        }
+        const qint64 grown = peakmemory::peakKiB() - before;
+        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+        meter.pause();
+        QObject::disconnect(counting);
+        EXPECT_LE(grown, kMarginKiB) << "resident memory peaked " << grown << " KiB higher";
+
+        if (c.tooLarge) {
+            const QString size
+                = QStringLiteral("%1×%2").arg(c.declared.width()).arg(c.declared.height());
+            EXPECT_EQ(monitor.bannerMessage(), "Picture too large to keep (" + size + ").");
+            EXPECT_TRUE(
+                capturedWarnings.contains(QStringLiteral("Picture too large to keep (%1x%2)")
+                                              .arg(c.declared.width())
+                                              .arg(c.declared.height())))
+                << qPrintable(capturedWarnings.join('\n'));
+        } else {
+            EXPECT_EQ(monitor.bannerMessage(), std::nullopt);
+        }
+        const QList<ClipItem> rows = h.rows();
+        if (c.decodes) {
+            ASSERT_EQ(rows.size(), rowsBefore + 1);
+            ASSERT_TRUE(rows.first().payloadPath.has_value());
+            EXPECT_EQ(readAll(*rows.first().payloadPath), c.bytes) << "kept as copied";
+        } else {
+            EXPECT_EQ(rows.size(), rowsBefore);
+        }
+        rowsBefore = int(rows.size());
+        h.owners.stopAll();
+    }
+    qInstallMessageHandler(previous);
 }

@@ -39,8 +39,7 @@ public:
     bool isDirty() const;
     // Whether Save can store the draft: the clip's whole text is known.
     bool isEditable() const { return m_whole; }
-    // How many characters of the text the editor shows, and whether that is all of it.
-    qsizetype shownLength() const { return m_headLength; }
+    // Whether the editor shows all of the text, not only its head.
     bool showsWholeText() const { return m_headLength == m_text.size(); }
     void save();
 

@@ -220,6 +220,9 @@ FilePreview::Kind FilePreview::kindFor(const QMimeType& type)
 {
     if (type.inherits(QStringLiteral("application/pdf")))
         return Kind::pdf;
+    // HEIC photos decode through libheif, which Qt's image plugins lack.
+    if (type.inherits(QStringLiteral("image/heif")))
+        return Kind::picture;
     if (type.name().startsWith(QLatin1String("image/"))) {
         // Only formats the installed image plugins read; others (e.g. raw camera files) get
         // the card.

@@ -47,7 +47,7 @@ public:
     // The note under a cut text: "Showing the first 256 KB of 1.2 MB."
     static QString cutNote(qint64 fileSize);
     // The note under a text whose excerpt is longer than the view lays out (TextHead):
-    // "Showing the first 4,000 characters of 1.2 MB."
+    // "Showing the first 2,000 characters of 1.2 MB."
     static QString headNote(qsizetype characters, qint64 fileSize);
 
     // Shows the PDF at pdfPath (the file itself, or a PDF made from it) through the renderer

@@ -1,6 +1,6 @@
 #include "Features/Drawer/Preview/FittedImage.h"
 
-#include <QImageReader>
+#include "Utils/BoundedImageReader.h"
 
 const QPixmap& FittedImage::pixmapFor(const QSize& box, qreal devicePixelRatio)
 {
@@ -18,15 +18,7 @@ const QPixmap& FittedImage::pixmapFor(const QSize& box, qreal devicePixelRatio)
 
 QImage FittedImage::read(const QString& path, const QSize& maxSize)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize natural = reader.size();
-    if (maxSize.isValid() && natural.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)
-        && (natural.width() > maxSize.width() || natural.height() > maxSize.height()))
-        reader.setScaledSize(natural.scaled(maxSize, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (!image.isNull() && maxSize.isValid()
-        && (image.width() > maxSize.width() || image.height() > maxSize.height()))
-        image = image.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    BoundedImageReader::Options options;
+    options.scaledTo = maxSize;
+    return BoundedImageReader::decodeFile(path, options).valueOr(QImage());
 }

@@ -20,8 +20,9 @@ public:
     // The picture scaled to fit box (device pixels at devicePixelRatio), enlarged too.
     const QPixmap& pixmapFor(const QSize& box, qreal devicePixelRatio);
 
-    // Reads a picture file off the GUI thread: the file's own orientation applied, and scaled
-    // down to fit within maxSize when that is given and smaller. A null image when unreadable.
+    // Reads a picture file off the GUI thread under the decoder's limits (BoundedImageReader):
+    // the file's own orientation applied, and scaled down to fit within maxSize when that is
+    // given and smaller. A null image when unreadable or over the limits.
     static QImage read(const QString& path, const QSize& maxSize = {});
 
 private:

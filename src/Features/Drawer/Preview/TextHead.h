@@ -14,14 +14,14 @@ namespace TextHead {
 // Characters laid out at most.
 constexpr qsizetype maxLength = 64 * 1000;
 // Characters of one paragraph laid out at most.
-constexpr qsizetype maxParagraphLength = 4000;
+constexpr qsizetype maxParagraphLength = 2000;
 
 // How many characters of `text` the head holds: all of them when the text keeps within both
 // bounds, else the characters before the first bound reached. A cut never falls inside a
 // surrogate pair or between the two characters of a CR LF line break.
 qsizetype length(QStringView text);
 
-// The note under a head that is not the whole text: "Showing the first 4,000 of 20,971,520
+// The note under a head that is not the whole text: "Showing the first 2,000 of 20,971,520
 // characters."
 QString note(qsizetype shown, qsizetype total);
 

@@ -13,6 +13,7 @@
 #include "Features/Drawer/Preview/TextHead.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/ClipFixtures.h"
+#include "Support/HostilePictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -249,6 +250,44 @@ TEST(ClipContentPreview, FilesGetThePreviewOfTheirType)
     EXPECT_FALSE(facts->facts().typeName.isEmpty());
 }
 
+// A HEIC photo shows as a picture like any other; one that declares a giant (HEIC or PNG) is
+// refused before a pixel of it is allocated, and the pane falls back as for any unreadable one.
+TEST(ClipContentPreview, HeicPicturesShowAndGiantPicturesFallBack)
+{
+    QTemporaryDir dir;
+    const QByteArray heic = hostilepictures::heicOf(hostilepictures::bands(300, 200));
+    ASSERT_FALSE(heic.isEmpty()) << "heif-enc (libheif-examples) made no HEIC";
+    const QString photo = writeFile(dir, QStringLiteral("IMG_0001.HEIC"), heic);
+    const QString giantHeic = writeFile(dir, QStringLiteral("giant.heic"),
+        hostilepictures::withDeclaredHeifSize(heic, 30000, 30000));
+    const QByteArray giantPngBytes = hostilepictures::pngStart(30000, 30000)
+        + hostilepictures::chunk("IDAT", QByteArray::fromHex("789c030000000001"))
+        + hostilepictures::chunk("IEND", {});
+    const QString giantPng = writeFile(dir, QStringLiteral("giant.png"), giantPngBytes);
+
+    {
+        const auto preview = shownPreview(clipOf(ClipType::media, photo));
+        FilePreview* file = loadedFilePreview(*preview);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->kind(), FilePreview::Kind::picture);
+        // The middle band (green) shows in the middle of the view.
+        const QImage shown = file->content()->grab().toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_LT(middle.red(), 100);
+        EXPECT_GT(middle.green(), 120);
+        EXPECT_LT(middle.blue(), 110);
+    }
+    for (const QString& giant : { giantHeic, giantPng }) {
+        SCOPED_TRACE(giant.toStdString());
+        const auto preview = shownPreview(clipOf(ClipType::media, giant));
+        FilePreview* file = loadedFilePreview(*preview);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->kind(), FilePreview::Kind::card);
+    }
+    const auto pasted = shownPreview(clipOf(ClipType::media, std::nullopt, giantPng));
+    EXPECT_EQ(pasted->shown(), Shown::placeholder);
+}
+
 TEST(ClipContentPreview, ATextFileShowsTheHeadOfItsExcerpt)
 {
     QTemporaryDir dir;
@@ -261,10 +300,12 @@ TEST(ClipContentPreview, ATextFileShowsTheHeadOfItsExcerpt)
         QByteArray bytes;
         qsizetype shown;
     };
-    for (const Case& c : { Case { "one long line", QByteArray(300'000, 'a'), 4000 },
-             Case { "0xE9 in Windows-1252", QByteArray(400'000, '\xE9'), 4000 },
-             Case { "combining marks", marks, 4000 },
-             Case { "short lines", QByteArray("line\n").repeated(60'000), TextHead::maxLength } }) {
+    for (const Case& c :
+        { Case { "one long line", QByteArray(300'000, 'a'), TextHead::maxParagraphLength },
+            Case {
+                "0xE9 in Windows-1252", QByteArray(400'000, '\xE9'), TextHead::maxParagraphLength },
+            Case { "combining marks", marks, TextHead::maxParagraphLength },
+            Case { "short lines", QByteArray("line\n").repeated(60'000), TextHead::maxLength } }) {
         SCOPED_TRACE(c.label);
         const QString path = writeFile(dir, QStringLiteral("%1.txt").arg(c.label), c.bytes);
         const auto preview = shownPreview(clipOf(ClipType::document, path));

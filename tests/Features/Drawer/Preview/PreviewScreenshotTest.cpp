@@ -1,5 +1,4 @@
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
-#include "Features/Drawer/Preview/PdfPagesView.h"
 #include "Support/ClipFixtures.h"
 #include "Support/FakeSystemTranslator.h"
 #include "Support/InMemoryDefaultsStore.h"
@@ -138,18 +137,8 @@ TEST(PreviewScreenshot, EveryKindInBothThemes)
             SCOPED_TRACE(shot.name);
             stage.pane->setInputs({});
             stage.pane->setInputs(shot.inputs);
+            // A PDF counts as settled once its first page is in, sharp.
             ASSERT_TRUE(QTest::qWaitFor([&] { return previewSettled(*stage.pane); }, 20000));
-            if (shot.name == std::string("pdf")) {
-                // The page is rendered on its own after the document is open: wait for it at
-                // the width it is shown at.
-                EXPECT_TRUE(QTest::qWaitFor(
-                    [&] {
-                        const auto* pages = stage.pane->findChild<PdfPagesView*>();
-                        return pages && pages->shownWidth(0) > 0
-                            && pages->shownWidth(0) == pages->wantedWidth(0);
-                    },
-                    20000));
-            }
             const QImage image = stage.grab().toImage();
             const QColor corner = image.pixelColor(3, 3);
             EXPECT_NEAR(corner.red(), TechTheme::palette(theme).backgroundTertiary.red(), 12);

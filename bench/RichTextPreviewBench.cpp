@@ -1,0 +1,100 @@
+// The rich-text preview's work off the GUI thread (reading the document) and on it (laying the
+// document out at the pane's width), on documents shaped like the ones that stalled it: an RTF
+// table row of 25,000 cells (about 350 KB), HTML tables nested 20 deep, and 1 MB of HTML text.
+// Reading should grow with the size alone; the layout should stay small whatever the input.
+//
+// Reported: real time per document (run with --benchmark_repetitions=10 for the worst of ten
+// beside the mean), "chars" = the characters of the document shown.
+
+#include "Utils/OfflineTextDocument.h"
+#include "Utils/RtfDocumentReader.h"
+
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+double worst(const std::vector<double>& runs)
+{
+    return *std::max_element(runs.begin(), runs.end());
+}
+
+// The pane's text width at the drawer's default width.
+constexpr double kPaneWidth = 388.0;
+
+QByteArray tableRow(int cells)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\trowd";
+    for (int i = 0; i < cells; ++i)
+        rtf += "\\cellx" + QByteArray::number(i) + " ";
+    for (int i = 0; i < cells; ++i)
+        rtf += "c" + QByteArray::number(i) + "\\cell ";
+    return rtf + "\\row}";
+}
+
+QByteArray nestedTables(int depth)
+{
+    return "<html><body>" + QByteArray("<table><tr><td>x").repeated(depth)
+        + QByteArray("</td></tr></table>").repeated(depth) + "</body></html>";
+}
+
+void readRtfRow(benchmark::State& state)
+{
+    const QByteArray rtf = tableRow(int(state.range(0)));
+    int characters = 0;
+    for (auto _ : state) {
+        const auto document = RtfDocumentReader::read(rtf);
+        characters = document->characterCount();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * rtf.size());
+    state.counters["chars"] = characters;
+}
+BENCHMARK(readRtfRow)
+    ->Arg(25'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("max", worst);
+
+void layOut(benchmark::State& state, const QByteArray& html)
+{
+    int characters = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto document = OfflineTextDocument::fromHtml(html);
+        state.ResumeTiming();
+        document->setTextWidth(kPaneWidth);
+        benchmark::DoNotOptimize(document->size());
+        characters = document->characterCount();
+    }
+    state.counters["chars"] = characters;
+}
+
+void layOutNestedTables(benchmark::State& state)
+{
+    layOut(state, nestedTables(int(state.range(0))));
+}
+BENCHMARK(layOutNestedTables)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("max", worst);
+
+void layOutLongText(benchmark::State& state)
+{
+    QByteArray html = "<html><body>";
+    while (html.size() < state.range(0) * 1024 * 1024)
+        html += "<p>Some words of a long copied page, <b>bold</b> and <i>not</i>.</p>";
+    layOut(state, html + "</body></html>");
+}
+BENCHMARK(layOutLongText)
+    ->Arg(1)
+    ->ArgName("MB")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("max", worst);
+
+} // namespace
