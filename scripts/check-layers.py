@@ -7,14 +7,15 @@ lower layer; folders that share a layer are independent and may not include each
   1. Utils              logging, paths, JSON and text helpers, the visual theme
   2. Models             value types shared across the program (clips, shortcuts, languages,
                         pipeline records)
-  3. Platform, Data     the desktop behind narrow interfaces; the history and payload files
-  4. Settings           the settings store and what is derived from it
-  5. Pro                the clip actions and their engine
-  6. Pipeline           the post-capture pipeline, which runs actions as plugins
-  7. Services           clipboard monitor, hot keys
-  8. Features           drawer, menu bar, settings window
-  9. App                the composition root, which chooses the platform and wires the rest
- 10. main.cpp
+  3. Platform           the desktop behind narrow interfaces
+  4. Data               the history and the payload files
+  5. Settings           the settings store and what is derived from it
+  6. Pro                the clip actions and their engine
+  7. Pipeline           the post-capture pipeline, which runs actions as plugins
+  8. Services           clipboard monitor, hot keys
+  9. Features           drawer, menu bar, settings window
+ 10. App                the composition root, which chooses the platform and wires the rest
+ 11. main.cpp
 
 The X11 side of the platform is a library of its own (Platform/X11*): only it includes xcb's
 headers, and only it and the composition root (App) include its headers, so nothing else can
@@ -30,7 +31,8 @@ import sys
 LAYERS = [
     ["Utils"],
     ["Models"],
-    ["Platform", "Data"],
+    ["Platform"],
+    ["Data"],
     ["Settings"],
     ["Pro"],
     ["Pipeline"],

@@ -76,10 +76,10 @@ TEST_F(TechThemeTest, AScrollHandleStandsOutFromItsGrooveInBothThemes)
 {
     // By day a near-white handle on a grey groove reads the wrong way round: the handle must be
     // the darker part by day and the lighter one at night.
-    for (const auto& [theme, darkerHandle] :
-        { std::pair { "glassDay", true }, std::pair { "glassNight", false } }) {
-        SCOPED_TRACE(theme);
-        store.setString(QStringLiteral("visual_theme"), QString::fromLatin1(theme));
+    for (const auto& [theme, darkerHandle] : { std::pair { AppVisualTheme::glassDay, true },
+             std::pair { AppVisualTheme::glassNight, false } }) {
+        SCOPED_TRACE(rawValue(theme).toStdString());
+        chosen = theme;
         TechTheme::applyToApplication();
         QScrollBar bar(Qt::Vertical);
         bar.setRange(0, 100);
