@@ -14,6 +14,7 @@
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/X11ActiveWindow.h"
@@ -109,7 +110,8 @@ std::unique_ptr<DrawerWindowController> makeController()
     Library& lib = library();
     return std::make_unique<DrawerWindowController>(
         *lib.monitor, *lib.settings, [](const ClipItem&) {}, [] {}, lib.activeWindow,
-        lib.pointerMonitor, lib.windowManager);
+        lib.pointerMonitor, lib.windowManager,
+        [] { return std::make_unique<ApertiumSystemTranslator>(); });
 }
 
 void waitHidden(DrawerWindowController& controller)

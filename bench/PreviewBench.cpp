@@ -15,6 +15,7 @@
 #include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Support/BenchProbes.h"
 #include "Support/ClipFixtures.h"
 #include "Support/DrawerLibrary.h"
@@ -254,7 +255,8 @@ void BM_LongTextInTheDrawer(benchmark::State& state, qsizetype size, qsizetype l
     const qint64 idleKiB = residentKiB();
     auto controller = std::make_unique<DrawerWindowController>(
         *library.monitor, *library.settings, [](const ClipItem&) {}, [] {}, library.activeWindow,
-        library.pointerMonitor, library.windowManager);
+        library.pointerMonitor, library.windowManager,
+        [] { return std::make_unique<ApertiumSystemTranslator>(); });
     std::vector<double> firstFrame, selection, stalls;
     qint64 shownKiB = 0;
     for (auto _ : state) {

@@ -18,6 +18,7 @@
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/X11ActiveWindow.h"
@@ -83,7 +84,8 @@ void BM_SearchKeystrokeToPaintedResult(benchmark::State& state)
     Library library;
     DrawerWindowController controller(
         *library.monitor, *library.settings, [](const ClipItem&) {}, [] {}, library.activeWindow,
-        library.pointerMonitor, library.windowManager);
+        library.pointerMonitor, library.windowManager,
+        [] { return std::make_unique<ApertiumSystemTranslator>(); });
     controller.open();
     QLineEdit* field = controller.view()->searchBar()->field();
     field->setFocus();

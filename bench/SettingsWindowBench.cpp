@@ -8,6 +8,7 @@
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindowController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
+#include "Platform/X11PhysicalKeyboard.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
@@ -35,8 +36,8 @@ struct Environment
     Environment()
         : installStore(dir.filePath(QStringLiteral("Plugins")))
     {
-        TechTheme::setDefaultsStore(&defaults);
         settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        TechTheme::setThemeSource([this] { return settings->visualTheme(); });
         snapshots = std::make_unique<SettingsSnapshotPublisher>(*settings);
         validator = std::make_unique<AIConnectionValidator>(*snapshots);
     }
@@ -44,11 +45,12 @@ struct Environment
     {
         return std::make_unique<SettingsWindowController>(
             *settings, conflicts, [](AppAction, const AppShortcut&) { return true; }, [](bool) {},
-            *validator, installStore, [] {});
+            keyboard, *validator, installStore, [] {});
     }
 
     QTemporaryDir dir;
     InMemoryDefaultsStore defaults;
+    X11PhysicalKeyboard keyboard;
     InMemoryCredentialStore credentials;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<SettingsSnapshotPublisher> snapshots;

@@ -1,5 +1,5 @@
 // A plugin package's "plugin.json".
-#include "Pipeline/ClipPluginManifest.h"
+#include "Models/ClipPluginManifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,9 @@
 # Xvfb, openbox and D-Bus session (tests/with-display.sh), so no desktop is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/check-layers.py
+# Formatting drift fails the run; `clang-format -i` on the files it names mends it.
+find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 ./scripts/build.sh
 build_dir=${VELLISENT_BUILD_DIR:-build}
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

@@ -7,38 +7,11 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <xcb/xcb.h>
-
-namespace {
-
-// Qt would abort with its own message about platform plugins; say what is missing instead.
-bool hasDisplay()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty()) {
-        std::fprintf(stderr,
-            "Vellisent needs an X11 display, but DISPLAY is not set. Start it from a desktop "
-            "session.\n");
-        return false;
-    }
-    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (!reachable) {
-        std::fprintf(stderr, "Vellisent cannot open the X11 display named by DISPLAY (%s).\n",
-            display.constData());
-    }
-    return reachable;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    // Clipboard change notices, the active window, key grabs and synthetic keystrokes are X11
-    // services; on a Wayland session the program runs through XWayland.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    if (!hasDisplay()) {
+    if (const std::optional<QString> missing = VellisentApplication::choosePlatform()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*missing));
         return 1;
     }
 

@@ -7,13 +7,16 @@
 #include "Features/MenuBar/MenuBarController.h"
 #include "Features/Settings/SettingsWindowController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/JsonDefaultsStore.h"
 #include "Platform/ProcessMemory.h"
 #include "Platform/SecretServiceCredentialStore.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
+#include "Platform/X11Display.h"
 #include "Platform/X11GlobalHotkeys.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Platform/X11PhysicalKeyboard.h"
 #include "Platform/X11PointerMonitor.h"
 #include "Platform/X11WindowManager.h"
 #include "Pro/AI/AIConnectionValidator.h"
@@ -50,6 +53,9 @@ VellisentApplication::VellisentApplication(Environment environment, QObject* par
     provideRealPlatform();
     m_settings
         = std::make_unique<SettingsStore>(*m_environment.defaults, *m_environment.credentials);
+    // Every window takes its colours from the theme chosen in the settings, asked at each paint.
+    const SettingsStore* settings = m_settings.get();
+    TechTheme::setThemeSource([settings] { return settings->visualTheme(); });
     m_vocabularyStore
         = std::make_unique<VocabularyStore>(dataDirectory() + QStringLiteral("/vocabulary.json"));
     m_pluginInstallStore = std::make_unique<ClipPluginInstallStore>(pluginsDirectory());
@@ -59,6 +65,23 @@ VellisentApplication::VellisentApplication(Environment environment, QObject* par
         connect(application, &QCoreApplication::aboutToQuit, this,
             &VellisentApplication::applicationWillTerminate);
     }
+}
+
+std::optional<QString> VellisentApplication::choosePlatform()
+{
+    // Clipboard change notices, the active window, key grabs and synthetic keystrokes are X11
+    // services; on a Wayland session the program runs through XWayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) {
+        return QStringLiteral("Vellisent needs an X11 display, but DISPLAY is not set. Start it "
+                              "from a desktop session.");
+    }
+    if (!X11Display::canConnect(display.constData())) {
+        return QStringLiteral("Vellisent cannot open the X11 display named by DISPLAY (%1).")
+            .arg(QString::fromLocal8Bit(display));
+    }
+    return std::nullopt;
 }
 
 void VellisentApplication::provideRealPlatform()
@@ -95,6 +118,13 @@ void VellisentApplication::provideRealPlatform()
         m_ownWindowManager = std::make_unique<X11WindowManager>();
         m_environment.windowManager = m_ownWindowManager.get();
     }
+    if (!m_environment.keyboard) {
+        m_ownKeyboard = std::make_unique<X11PhysicalKeyboard>();
+        m_environment.keyboard = m_ownKeyboard.get();
+    }
+    if (!m_environment.makeTranslator) {
+        m_environment.makeTranslator = [] { return std::make_unique<ApertiumSystemTranslator>(); };
+    }
 }
 
 VellisentApplication::~VellisentApplication()
@@ -107,6 +137,7 @@ VellisentApplication::~VellisentApplication()
     m_menuBarController.reset();
     m_drawerController.reset();
     m_clipboardMonitor.reset();
+    TechTheme::setThemeSource({});
 }
 
 QString VellisentApplication::dataDirectory() const
@@ -179,7 +210,8 @@ void VellisentApplication::applicationDidFinishLaunching()
                 self->openSettings();
             }
         },
-        *m_environment.activeWindow, *m_environment.pointerMonitor, *m_environment.windowManager);
+        *m_environment.activeWindow, *m_environment.pointerMonitor, *m_environment.windowManager,
+        m_environment.makeTranslator);
 
     // Every window of the program takes its colours from the stored theme; a change repaints
     // all that are open. This is the one place the theme is applied.
@@ -219,7 +251,7 @@ void VellisentApplication::applicationDidFinishLaunching()
                 self->m_hotkeyManager->setSuspended(suspended);
             }
         },
-        *m_connectionValidator, *m_pluginInstallStore,
+        *m_environment.keyboard, *m_connectionValidator, *m_pluginInstallStore,
         [self] {
             if (self) {
                 self->openVocabulary();

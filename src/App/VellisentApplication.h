@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,11 +22,13 @@ class GlobalHotkeys;
 class HotkeyManager;
 class KeystrokeSender;
 class MenuBarController;
+class PhysicalKeyboard;
 class PointerMonitor;
 class SettingsSnapshotPublisher;
 class SettingsStore;
 class SettingsWindowController;
 class ShortcutConflictService;
+class SystemTranslator;
 class VocabularyStore;
 class VocabularyViewModel;
 class VocabularyWindowController;
@@ -43,8 +46,9 @@ class VellisentApplication : public QObject
 
 public:
     // What the program runs on. Every field left empty takes the real thing: the user's
-    // defaults file, the Secret Service, the X11 clipboard, window manager, keystrokes and key
-    // grabs, and the data directory of AppPaths. Given objects must outlive the application.
+    // defaults file, the Secret Service, the X11 clipboard, window manager, keystrokes, key grabs
+    // and keyboard, the offline translator, and the data directory of AppPaths. Given objects
+    // must outlive the application.
     struct Environment
     {
         DefaultsStore* defaults = nullptr;
@@ -55,8 +59,16 @@ public:
         GlobalHotkeys* hotkeys = nullptr;
         PointerMonitor* pointerMonitor = nullptr;
         WindowManager* windowManager = nullptr;
+        PhysicalKeyboard* keyboard = nullptr;
+        // Makes the drawer's translator.
+        std::function<std::unique_ptr<SystemTranslator>()> makeTranslator;
         QString dataDirectory;
     };
+
+    // Picks the window system the real platform needs, before the application object exists;
+    // what is missing when it cannot be reached (Qt would abort with its own message about
+    // platform plugins instead).
+    static std::optional<QString> choosePlatform();
 
     // On the real desktop and storage.
     explicit VellisentApplication(QObject* parent = nullptr);
@@ -124,6 +136,7 @@ private:
     std::unique_ptr<GlobalHotkeys> m_ownHotkeys;
     std::unique_ptr<PointerMonitor> m_ownPointerMonitor;
     std::unique_ptr<WindowManager> m_ownWindowManager;
+    std::unique_ptr<PhysicalKeyboard> m_ownKeyboard;
 
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ShortcutConflictService> m_conflictService;

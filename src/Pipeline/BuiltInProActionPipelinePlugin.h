@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 #include "Pipeline/ClipPipelinePlugin.h"
 #include "Pro/ProActionKind.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Models/ClipPipelineTrigger.h"
 #include "Pipeline/ClipPipelineArtifact.h"
 #include "Pipeline/ClipPipelineContent.h"
 #include "Pipeline/ClipPipelineEffects.h"
 #include "Pipeline/ClipPipelineSource.h"
 #include "Pipeline/ClipPipelineStageResult.h"
-#include "Pipeline/ClipPipelineTrigger.h"
 
 #include <QList>
 #include <QMap>

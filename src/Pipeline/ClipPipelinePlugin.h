@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Models/ClipPluginManifest.h"
 #include "Pipeline/ClipPipelineContext.h"
-#include "Pipeline/ClipPluginManifest.h"
 #include "Utils/Result.h"
 
 #include <QString>

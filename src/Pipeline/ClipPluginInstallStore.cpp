@@ -1,6 +1,6 @@
 #include "Pipeline/ClipPluginInstallStore.h"
 
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 #include "Pipeline/PluginPackageChooser.h"
 #include "Pipeline/PluginPackageFiles.h"
 #include "Utils/AppPaths.h"

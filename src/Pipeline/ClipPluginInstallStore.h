@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pipeline/ClipPluginManifest.h"
+#include "Models/ClipPluginManifest.h"
 #include "Pipeline/PluginInstallError.h"
 #include "Utils/Result.h"
 

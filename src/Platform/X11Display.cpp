@@ -7,6 +7,14 @@
 
 namespace X11Display {
 
+bool canConnect(const char* displayName)
+{
+    xcb_connection_t* connection = xcb_connect(displayName, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
 xcb_connection_t* qtConnection()
 {
     if (!qGuiApp)

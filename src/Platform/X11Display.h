@@ -16,6 +16,10 @@ using XcbError = XcbReply<xcb_generic_error_t>;
 // Access to the X server the application's windows live on.
 namespace X11Display {
 
+// Whether an X server answers at displayName (a $DISPLAY value): opens a connection of its own
+// and closes it again. For before there is any application.
+bool canConnect(const char* displayName);
+
 // Qt's own connection; null when the application does not run on the xcb platform.
 xcb_connection_t* qtConnection();
 

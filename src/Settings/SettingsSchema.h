@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Models/AppAction.h"
-#include "Models/AppVisualTheme.h"
 #include "Models/DrawerAnimationSpeed.h"
 #include "Models/DrawerEdge.h"
-#include "Pro/TranslationLanguage.h"
+#include "Models/TranslationLanguage.h"
+#include "Utils/AppVisualTheme.h"
 
 #include <QLatin1String>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Pipeline/ClipPipelineStageConfiguration.h"
-#include "Pro/AI/OpenAICompatibleConfig.h"
-#include "Pro/TranslationLanguage.h"
+#include "Models/ClipPipelineStageConfiguration.h"
+#include "Models/OpenAICompatibleConfig.h"
+#include "Models/TranslationLanguage.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pro/TranslationLanguageResolver.h"
+#include "Models/TranslationLanguageResolver.h"
 #include "Settings/SettingsSnapshot.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Settings/SettingsStore.h"
 
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/DefaultsStore.h"
 #include "Settings/ApiKeyStorage.h"

@@ -2,14 +2,14 @@
 
 #include "Models/AppAction.h"
 #include "Models/AppShortcut.h"
-#include "Models/AppVisualTheme.h"
+#include "Models/ClipPipelineStageConfiguration.h"
 #include "Models/DrawerAnimationSpeed.h"
 #include "Models/DrawerEdge.h"
-#include "Pipeline/ClipPipelineStageConfiguration.h"
-#include "Pro/AI/OpenAICompatibleConfig.h"
-#include "Pro/TranslationLanguage.h"
-#include "Pro/TranslationLanguageResolver.h"
+#include "Models/OpenAICompatibleConfig.h"
+#include "Models/TranslationLanguage.h"
+#include "Models/TranslationLanguageResolver.h"
 #include "Settings/SettingsSchema.h"
+#include "Utils/AppVisualTheme.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/AppVisualTheme.h"
+#include "Utils/AppVisualTheme.h"
 
 #include <QLineF>
 #include <QList>

@@ -1,7 +1,5 @@
 #include "Utils/TechTheme.h"
 
-#include "Platform/DefaultsStore.h"
-#include "Platform/JsonDefaultsStore.h"
 #include "Utils/TechScrollBarStyle.h"
 
 #include <QApplication>
@@ -54,14 +52,10 @@ QFont makeFont(const QStringList& families, int pixelSize, QFont::Weight weight)
     return font;
 }
 
-DefaultsStore* g_store = nullptr;
-
-DefaultsStore& themeStore()
+TechTheme::ThemeSource& themeSource()
 {
-    if (g_store) {
-        return *g_store;
-    }
-    return JsonDefaultsStore::standard();
+    static TechTheme::ThemeSource source;
+    return source;
 }
 
 qreal strokeFor(qreal size, QFont::Weight weight)
@@ -476,9 +470,8 @@ QFont TechTheme::roundedFont(int pixelSize, QFont::Weight weight)
 
 AppVisualTheme TechTheme::activeTheme()
 {
-    const auto stored = themeStore().stringValue(QStringLiteral("visual_theme"));
-    return stored && *stored == QLatin1String("glassDay") ? AppVisualTheme::glassDay
-                                                          : AppVisualTheme::glassNight;
+    const TechTheme::ThemeSource& source = themeSource();
+    return source ? source() : AppVisualTheme::glassNight;
 }
 
 ThemePalette TechTheme::palette(AppVisualTheme theme)
@@ -486,9 +479,9 @@ ThemePalette TechTheme::palette(AppVisualTheme theme)
     return theme == AppVisualTheme::glassDay ? ThemePalette::day() : ThemePalette::night();
 }
 
-void TechTheme::setDefaultsStore(DefaultsStore* store)
+void TechTheme::setThemeSource(ThemeSource source)
 {
-    g_store = store;
+    themeSource() = std::move(source);
 }
 
 QPalette TechTheme::widgetPalette(AppVisualTheme theme)

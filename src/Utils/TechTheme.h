@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/AppVisualTheme.h"
+#include "Utils/AppVisualTheme.h"
 #include "Utils/ThemePalette.h"
 
 #include <QEasingCurve>
@@ -8,7 +8,8 @@
 #include <QPalette>
 #include <QString>
 
-class DefaultsStore;
+#include <functional>
+
 class QIcon;
 class QPainter;
 class QPainterPath;
@@ -37,14 +38,18 @@ public:
     // The system font's rounded design; the Linux families have none, so it is the system font.
     static QFont roundedFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
-    // The theme stored under "visual_theme", read at every call: exactly "glassDay" gives the
-    // day theme, anything else (other letter cases included) or nothing the night theme.
+    // Where the active theme comes from: the program hands in the settings' choice where it
+    // is wired together, so the theme knows nothing of how settings are stored.
+    using ThemeSource = std::function<AppVisualTheme()>;
+
+    // The choice of the source handed in, asked at every call; the night theme while there is
+    // none.
     static AppVisualTheme activeTheme();
     static ThemePalette palette(AppVisualTheme theme);
     static ThemePalette activePalette() { return palette(activeTheme()); }
 
-    // The store activeTheme() reads; null (the default) means the program's standard store.
-    static void setDefaultsStore(DefaultsStore* store);
+    // The source activeTheme() asks; an empty one (the default) means the night theme.
+    static void setThemeSource(ThemeSource source);
 
     // Colours for the toolkit's own controls (line edits, scroll bars, message boxes, menus).
     static QPalette widgetPalette(AppVisualTheme theme);

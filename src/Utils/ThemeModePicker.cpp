@@ -1,6 +1,5 @@
 #include "Utils/ThemeModePicker.h"
 
-#include "Settings/SettingsStore.h"
 #include "Utils/TechTheme.h"
 
 #include <QPainter>
@@ -74,13 +73,6 @@ ThemeModePicker::ThemeModePicker(Getter selection, Setter setSelection, QWidget*
     m_highlight.setEndValue(qreal(indexOf(m_get())));
     connect(&m_highlight, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setFixedSize(sizeHint());
-}
-
-ThemeModePicker::ThemeModePicker(SettingsStore& settings, QWidget* parent)
-    : ThemeModePicker([&settings] { return settings.visualTheme(); },
-        [&settings](AppVisualTheme theme) { settings.setVisualTheme(theme); }, parent)
-{
-    connect(&settings, &SettingsStore::visualThemeChanged, this, &ThemeModePicker::refresh);
 }
 
 QAbstractButton* ThemeModePicker::button(AppVisualTheme theme) const

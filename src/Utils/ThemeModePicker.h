@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/AppVisualTheme.h"
+#include "Utils/AppVisualTheme.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -8,8 +8,6 @@
 #include <QWidget>
 
 #include <functional>
-
-class SettingsStore;
 
 // The day/night switch: one button per theme (day first), the selected one filled with the
 // accent colour. Bound two ways to a theme value: a click assigns it (also when it is already
@@ -23,8 +21,6 @@ public:
     using Setter = std::function<void(AppVisualTheme)>;
 
     ThemeModePicker(Getter selection, Setter setSelection, QWidget* parent = nullptr);
-    // Bound to settings.visualTheme; follows its changes by itself.
-    explicit ThemeModePicker(SettingsStore& settings, QWidget* parent = nullptr);
 
     AppVisualTheme selection() const { return m_get(); }
     QAbstractButton* button(AppVisualTheme theme) const;

@@ -1,6 +1,6 @@
 #include "Pipeline/ClipPluginInstallStore.h"
 
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "Settings/SettingsStore.h"
 
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 #include "Platform/JsonDefaultsStore.h"
 #include "Support/FailingCredentialStore.h"
 #include "Support/InMemoryCredentialStore.h"
@@ -198,6 +198,7 @@ TEST_F(SettingsStoreTest, ThemeUpgradeRewritesAnythingButACaseName)
         { "night", str("glassNight"), AppVisualTheme::glassNight, false },
         { "unknown", str("Dark"), AppVisualTheme::glassNight, true },
         { "wrong case", str("GlassDay"), AppVisualTheme::glassNight, true },
+        { "trailing blank", str("glassDay "), AppVisualTheme::glassNight, true },
         { "not a string", boolean(true), AppVisualTheme::glassNight, true },
         { "absent", std::nullopt, AppVisualTheme::glassNight, true },
     };

@@ -1,7 +1,7 @@
 #include "Utils/AppPaths.h"
 
-#include "App/LaunchAtLoginService.h"
 #include "Platform/JsonDefaultsStore.h"
+#include "Platform/LaunchAtLoginService.h"
 #include "Utils/AppLog.h"
 
 #include <QDir>

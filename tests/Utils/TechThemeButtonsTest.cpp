@@ -1,6 +1,3 @@
-#include "Settings/SettingsStore.h"
-#include "Support/InMemoryCredentialStore.h"
-#include "Support/InMemoryDefaultsStore.h"
 #include "Utils/TechPrimaryButtonStyle.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
@@ -18,17 +15,13 @@ class TechThemeButtonsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TechTheme::setDefaultsStore(&store);
-        setTheme(AppVisualTheme::glassNight);
+        TechTheme::setThemeSource([this] { return chosen; });
     }
-    void TearDown() override { TechTheme::setDefaultsStore(nullptr); }
+    void TearDown() override { TechTheme::setThemeSource({}); }
 
-    void setTheme(AppVisualTheme theme)
-    {
-        store.setString(QStringLiteral("visual_theme"), rawValue(theme));
-    }
+    void setTheme(AppVisualTheme theme) { chosen = theme; }
 
-    InMemoryDefaultsStore store;
+    AppVisualTheme chosen = AppVisualTheme::glassNight;
 };
 
 QImage imageOf(QWidget& widget)
@@ -154,29 +147,6 @@ TEST_F(TechThemeButtonsTest, PickerAssignsOnEveryClickAndItsHighlightFollowsTheB
     QTest::qWait(TechTheme::springDurationMs + 100);
     image = imageOf(picker);
     EXPECT_EQ(image.pixelColor(4 + 2, 4 + 2), ThemePalette::day().accent);
-}
-
-TEST(ThemeModePickerSettingsTest, BoundToTheSettingsEveryClickStoresTheTheme)
-{
-    InMemoryDefaultsStore defaults;
-    InMemoryCredentialStore credentials;
-    TechTheme::setDefaultsStore(&defaults);
-    SettingsStore settings(defaults, credentials, QStringList {});
-    ThemeModePicker picker(settings);
-    defaults.clearLog();
-
-    QTest::mouseClick(picker.button(AppVisualTheme::glassDay), Qt::LeftButton);
-    EXPECT_EQ(settings.visualTheme(), AppVisualTheme::glassDay);
-    EXPECT_EQ(TechTheme::activeTheme(), AppVisualTheme::glassDay);
-    QTest::mouseClick(picker.button(AppVisualTheme::glassDay), Qt::LeftButton);
-    EXPECT_EQ(defaults.changedKeys(),
-        (QStringList { QStringLiteral("visual_theme"), QStringLiteral("visual_theme") }));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("visual_theme")), QStringLiteral("glassDay"));
-
-    // Set elsewhere (another settings view), the picker follows.
-    settings.setVisualTheme(AppVisualTheme::glassNight);
-    EXPECT_EQ(picker.selection(), AppVisualTheme::glassNight);
-    TechTheme::setDefaultsStore(nullptr);
 }
 
 } // namespace

@@ -12,6 +12,11 @@
 // each in "<clip id>.<extension>". Files are owner-only (0600) and written atomically; the
 // folder is created again when it has gone missing. The clip table is the only record of which
 // file belongs to which clip.
+//
+// Shared with the clipboard reader's thread, which calls write() for each new picture while the
+// GUI thread uses the rest. What makes that safe: the only state is the folder's path, set at
+// construction and never changed, every call works through file objects of its own, and a write
+// goes to the new clip's id, which no other call names before the clip's row exists.
 class PayloadStore
 {
 public:

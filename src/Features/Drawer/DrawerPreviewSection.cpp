@@ -2,7 +2,7 @@
 
 #include "Data/Database/ClipRepository.h"
 #include "Data/Database/ClipTextReader.h"
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 #include "Platform/SystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Settings/SettingsStore.h"

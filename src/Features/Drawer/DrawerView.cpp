@@ -13,7 +13,7 @@
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerSelection.h"
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
-#include "Platform/ApertiumSystemTranslator.h"
+#include "Platform/SystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Settings/SettingsStore.h"
 #include "Utils/TechBackground.h"
@@ -62,7 +62,8 @@ QStringList filterTitles()
 
 DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings,
     DrawerSelectionResetSignal& selectionResetSignal, PasteAction onPaste,
-    std::function<void()> onOpenSettings, QWidget* parent)
+    std::function<void()> onOpenSettings, std::unique_ptr<SystemTranslator> translator,
+    QWidget* parent)
     : QWidget(parent)
     , m_monitor(monitor)
     , m_settings(settings)
@@ -87,8 +88,7 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
     m_footer = new DrawerFooterBar(this);
     m_preview = new DrawerPreviewSection(
         m_monitor, m_settings, [this] { return selectedClip(); },
-        [this](const ClipItem& clip) { paste(clip); }, std::make_unique<ApertiumSystemTranslator>(),
-        this);
+        [this](const ClipItem& clip) { paste(clip); }, std::move(translator), this);
 
     m_layout->addWidget(m_header);
     m_layout->addWidget(m_banner);
@@ -114,13 +114,10 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
     connect(m_banner, &QAbstractButton::clicked, this, &DrawerView::showMessageDetail);
     connect(m_search, &DrawerSearchBar::textEdited, this,
         [this](const QString& text) { m_monitor.setSearchText(text); });
-    connect(m_search, &DrawerSearchBar::clearRequested, this, [this] {
-        m_monitor.setSearchText(QString());
-        m_monitor.refresh();
-    });
+    connect(m_search, &DrawerSearchBar::clearRequested, this,
+        [this] { m_monitor.setSearchText(QString()); });
     connect(m_filters, &DrawerFilterBar::tabClicked, this, [this](int index) {
         m_monitor.setFilter(filterOrder[std::clamp(index, 0, filterCount - 1)]);
-        m_monitor.refresh();
     });
     m_clickCentre = new QTimer(this);
     m_clickCentre->setSingleShot(true);
@@ -235,7 +232,6 @@ void DrawerView::moveFilter(int delta)
     const int next
         = DrawerSelection::movedFilter(positionOf(m_monitor.filter()), delta, filterCount);
     m_monitor.setFilter(filterOrder[next]);
-    m_monitor.refresh();
     resetSelectionToFirstClip();
 }
 

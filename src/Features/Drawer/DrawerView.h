@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ClipboardMonitorService;
@@ -25,6 +26,7 @@ class DrawerSelectionResetSignal;
 class QTimer;
 class QVBoxLayout;
 class SettingsStore;
+class SystemTranslator;
 
 // The whole content of the drawer panel: header, banner, search field, filter tabs, the clip
 // list and the footer, over the themed background. It observes the monitor, the settings and
@@ -39,7 +41,8 @@ public:
 
     DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings,
         DrawerSelectionResetSignal& selectionResetSignal, PasteAction onPaste,
-        std::function<void()> onOpenSettings, QWidget* parent = nullptr);
+        std::function<void()> onOpenSettings, std::unique_ptr<SystemTranslator> translator,
+        QWidget* parent = nullptr);
     ~DrawerView() override;
 
     std::optional<QString> selectedClipID() const { return m_selectedClipID; }

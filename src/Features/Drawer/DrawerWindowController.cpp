@@ -6,6 +6,7 @@
 #include "Features/Drawer/DrawerView.h"
 #include "Platform/ActiveWindow.h"
 #include "Platform/PointerMonitor.h"
+#include "Platform/SystemTranslator.h"
 #include "Platform/WindowManager.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Settings/SettingsStore.h"
@@ -29,7 +30,7 @@ constexpr int frameIntervalMs = 16;
 DrawerWindowController::DrawerWindowController(ClipboardMonitorService& monitor,
     SettingsStore& settings, PasteAction onPaste, std::function<void()> onOpenSettings,
     ActiveWindow& activeWindow, PointerMonitor& pointerMonitor, WindowManager& windowManager,
-    QObject* parent)
+    TranslatorFactory makeTranslator, QObject* parent)
     : QObject(parent)
     , m_monitor(monitor)
     , m_settings(settings)
@@ -39,6 +40,7 @@ DrawerWindowController::DrawerWindowController(ClipboardMonitorService& monitor,
     , m_activeWindow(activeWindow)
     , m_pointerMonitor(pointerMonitor)
     , m_windowManager(windowManager)
+    , m_makeTranslator(std::move(makeTranslator))
 {
     connect(&m_settings, &SettingsStore::drawerEdgeChanged, this,
         &DrawerWindowController::repositionForSettings);
@@ -131,7 +133,7 @@ DrawerPanel* DrawerWindowController::ensurePanel()
                 m_onOpenSettings();
             }
         },
-        panel);
+        m_makeTranslator(), panel);
     connect(m_view, &DrawerView::keyboardWanted, this, &DrawerWindowController::focusPanel);
     applyReveal(0);
 

@@ -20,6 +20,7 @@ class DrawerSelectionResetSignal;
 class PointerMonitor;
 class QTimer;
 class SettingsStore;
+class SystemTranslator;
 class WindowManager;
 
 // Owns the drawer panel: creates it on first open, places it at the screen edge from the
@@ -37,10 +38,14 @@ public:
     // active again before it goes ahead anyway.
     static constexpr int activationTimeoutMs = 500;
 
+    // Makes the preview pane's translator when the drawer is first built.
+    using TranslatorFactory = std::function<std::unique_ptr<SystemTranslator>()>;
+
     // The desktop services are the application's; they outlive the controller.
     DrawerWindowController(ClipboardMonitorService& monitor, SettingsStore& settings,
         PasteAction onPaste, std::function<void()> onOpenSettings, ActiveWindow& activeWindow,
-        PointerMonitor& pointerMonitor, WindowManager& windowManager, QObject* parent = nullptr);
+        PointerMonitor& pointerMonitor, WindowManager& windowManager,
+        TranslatorFactory makeTranslator, QObject* parent = nullptr);
     ~DrawerWindowController() override;
 
     void open();
@@ -97,6 +102,7 @@ private:
     ActiveWindow& m_activeWindow;
     PointerMonitor& m_pointerMonitor;
     WindowManager& m_windowManager;
+    TranslatorFactory m_makeTranslator;
 
     QPointer<DrawerPanel> m_panel;
     QPointer<DrawerView> m_view;

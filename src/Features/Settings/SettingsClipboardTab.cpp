@@ -6,10 +6,10 @@
 #include "Features/Settings/SettingsRowFrame.h"
 #include "Features/Settings/SettingsStepper.h"
 #include "Features/Settings/SettingsSwitch.h"
-#include "Features/Settings/SettingsText.h"
 #include "Features/Settings/SettingsView.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Settings/SettingsStore.h"
+#include "Utils/SettingsText.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 

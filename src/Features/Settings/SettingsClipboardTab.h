@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pro/TranslationLanguage.h"
+#include "Models/TranslationLanguage.h"
 #include "Utils/TechCard.h"
 
 #include <functional>

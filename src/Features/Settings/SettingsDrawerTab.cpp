@@ -52,7 +52,7 @@ QWidget* sliderBlock(
 
 SettingsDrawerTab::SettingsDrawerTab(SettingsStore& settings,
     ShortcutConflictService& conflictService, SettingsShortcutSection::SaveShortcut saveShortcut,
-    std::function<void(bool)> suspendHotkeys, QWidget* parent)
+    std::function<void(bool)> suspendHotkeys, PhysicalKeyboard& keyboard, QWidget* parent)
     : TechCard(false, 10, parent)
     , m_settings(settings)
     , m_edge(picker(QStringLiteral("Drawer edge")))
@@ -64,7 +64,7 @@ SettingsDrawerTab::SettingsDrawerTab(SettingsStore& settings,
     , m_heightBadge(SettingsView::statusBadge(QString()))
     , m_height(new SettingsSlider(140, 360, 20))
     , m_shortcut(new SettingsShortcutSection(
-          settings, conflictService, std::move(saveShortcut), std::move(suspendHotkeys)))
+          settings, conflictService, std::move(saveShortcut), std::move(suspendHotkeys), keyboard))
 {
     setObjectName(QStringLiteral("DrawerTab"));
     for (DrawerEdge edge : { DrawerEdge::left, DrawerEdge::right }) {

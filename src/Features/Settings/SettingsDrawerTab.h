@@ -3,6 +3,7 @@
 #include "Features/Settings/SettingsShortcutSection.h"
 #include "Utils/TechCard.h"
 
+class PhysicalKeyboard;
 class QComboBox;
 class SettingsBadge;
 class SettingsSlider;
@@ -18,7 +19,8 @@ class SettingsDrawerTab : public TechCard
 public:
     SettingsDrawerTab(SettingsStore& settings, ShortcutConflictService& conflictService,
         SettingsShortcutSection::SaveShortcut saveShortcut,
-        std::function<void(bool)> suspendHotkeys, QWidget* parent = nullptr);
+        std::function<void(bool)> suspendHotkeys, PhysicalKeyboard& keyboard,
+        QWidget* parent = nullptr);
 
     // "420 PX": the stored points with the fraction cut off; a value that is no finite number
     // (only possible when the file was edited by hand) shows as "— PX".

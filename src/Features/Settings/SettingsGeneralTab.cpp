@@ -3,9 +3,9 @@
 #include "Features/Settings/SettingsLabelBlock.h"
 #include "Features/Settings/SettingsRowFrame.h"
 #include "Features/Settings/SettingsSwitch.h"
-#include "Features/Settings/SettingsText.h"
 #include "Features/Settings/SettingsView.h"
 #include "Settings/SettingsStore.h"
+#include "Utils/SettingsText.h"
 #include "Utils/ThemeModePicker.h"
 
 #include <QSignalBlocker>
@@ -18,8 +18,11 @@ SettingsGeneralTab::SettingsGeneralTab(SettingsStore& settings, QWidget* parent)
     , m_installed([] { return LaunchAtLoginService::runsInstalledProgram(); })
     , m_launchSwitch(new SettingsSwitch(QStringLiteral("Launch at login")))
     , m_launchStatus(SettingsView::statusText(QString(), &ThemePalette::muted))
-    , m_themePicker(new ThemeModePicker(settings))
+    , m_themePicker(new ThemeModePicker([&settings] { return settings.visualTheme(); },
+          [&settings](AppVisualTheme theme) { settings.setVisualTheme(theme); }))
 {
+    connect(
+        &settings, &SettingsStore::visualThemeChanged, m_themePicker, &ThemeModePicker::refresh);
     setObjectName(QStringLiteral("GeneralTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

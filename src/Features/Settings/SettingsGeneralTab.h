@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/LaunchAtLoginService.h"
-#include "Models/AppVisualTheme.h"
+#include "Platform/LaunchAtLoginService.h"
+#include "Utils/AppVisualTheme.h"
 #include "Utils/TechCard.h"
 
 #include <functional>

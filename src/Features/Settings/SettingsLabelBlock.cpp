@@ -1,6 +1,6 @@
 #include "Features/Settings/SettingsLabelBlock.h"
 
-#include "Features/Settings/SettingsText.h"
+#include "Utils/SettingsText.h"
 #include "Utils/TechTheme.h"
 
 #include <QVBoxLayout>

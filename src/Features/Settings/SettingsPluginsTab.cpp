@@ -4,11 +4,11 @@
 #include "Features/Settings/SettingsLabelBlock.h"
 #include "Features/Settings/SettingsRowFrame.h"
 #include "Features/Settings/SettingsSwitch.h"
-#include "Features/Settings/SettingsText.h"
 #include "Features/Settings/SettingsView.h"
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 #include "Pipeline/ClipPluginInstallStore.h"
 #include "Settings/SettingsStore.h"
+#include "Utils/SettingsText.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pipeline/ClipPipelineStageConfiguration.h"
-#include "Pipeline/ClipPluginManifest.h"
+#include "Models/ClipPipelineStageConfiguration.h"
+#include "Models/ClipPluginManifest.h"
 #include "Utils/TechCard.h"
 
 #include <QHash>

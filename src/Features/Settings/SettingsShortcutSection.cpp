@@ -14,7 +14,7 @@
 
 SettingsShortcutSection::SettingsShortcutSection(SettingsStore& settings,
     ShortcutConflictService& conflictService, SaveShortcut saveShortcut,
-    std::function<void(bool)> suspendHotkeys, QWidget* parent)
+    std::function<void(bool)> suspendHotkeys, PhysicalKeyboard& keyboard, QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_conflictService(conflictService)
@@ -25,7 +25,8 @@ SettingsShortcutSection::SettingsShortcutSection(SettingsStore& settings,
           QString(), TechTheme::monospacedFont(13, QFont::Bold), &ThemePalette::accent))
     , m_setButton(new QPushButton(QStringLiteral("Set Shortcut")))
     , m_recorder(new ShortcutRecorderView(
-          [this] { stopRecording(); }, [this](const AppShortcut& shortcut) { record(shortcut); }))
+          keyboard, [this] { stopRecording(); },
+          [this](const AppShortcut& shortcut) { record(shortcut); }))
     , m_conflictLine(SettingsView::statusText(QString(), &ThemePalette::text))
     , m_warningRow(new QWidget)
     , m_warningLine(SettingsView::statusText(QString(), &ThemePalette::warning))

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class PhysicalKeyboard;
 class QAbstractButton;
 class QPushButton;
 class SettingsStore;
@@ -30,7 +31,7 @@ public:
 
     SettingsShortcutSection(SettingsStore& settings, ShortcutConflictService& conflictService,
         SaveShortcut saveShortcut, std::function<void(bool)> suspendHotkeys,
-        QWidget* parent = nullptr);
+        PhysicalKeyboard& keyboard, QWidget* parent = nullptr);
     ~SettingsShortcutSection() override;
 
     // The decision on a candidate: refuse, warn, or register and store.

@@ -49,7 +49,7 @@ SettingsView::SettingsView(Inputs inputs, QWidget* parent)
     pagesLayout->setSpacing(0);
     m_general = new SettingsGeneralTab(m_settings, pages);
     m_drawer = new SettingsDrawerTab(m_settings, inputs.conflictService,
-        std::move(inputs.saveShortcut), std::move(inputs.suspendHotkeys), pages);
+        std::move(inputs.saveShortcut), std::move(inputs.suspendHotkeys), inputs.keyboard, pages);
     m_clipboard = new SettingsClipboardTab(m_settings, inputs.aiConnectionValidator, pages);
     m_plugins = new SettingsPluginsTab(
         m_settings, inputs.pluginInstallStore, std::move(inputs.openVocabulary), pages);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Features/Settings/SettingsTab.h"
-#include "Features/Settings/SettingsText.h"
 #include "Models/AppAction.h"
 #include "Models/AppShortcut.h"
+#include "Utils/SettingsText.h"
 
 #include <QVariantAnimation>
 #include <QWidget>
@@ -13,6 +13,7 @@
 
 class AIConnectionValidator;
 class ClipPluginInstallStore;
+class PhysicalKeyboard;
 class QScrollArea;
 class SettingsBadge;
 class SettingsClipboardTab;
@@ -46,6 +47,8 @@ public:
         // Releases (true) or takes back (false) the program's own global keys, so the recorder
         // can see the current shortcut pressed.
         std::function<void(bool)> suspendHotkeys;
+        // Tells the recorder which physical key was pressed.
+        PhysicalKeyboard& keyboard;
         AIConnectionValidator& aiConnectionValidator;
         ClipPluginInstallStore& pluginInstallStore;
         std::function<void()> openVocabulary;

@@ -7,14 +7,15 @@
 
 SettingsWindowController::SettingsWindowController(SettingsStore& settings,
     ShortcutConflictService& conflictService, SettingsView::SaveShortcut saveShortcut,
-    std::function<void(bool)> suspendHotkeys, AIConnectionValidator& aiConnectionValidator,
-    ClipPluginInstallStore& pluginInstallStore, std::function<void()> openVocabulary,
-    QObject* parent)
+    std::function<void(bool)> suspendHotkeys, PhysicalKeyboard& keyboard,
+    AIConnectionValidator& aiConnectionValidator, ClipPluginInstallStore& pluginInstallStore,
+    std::function<void()> openVocabulary, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_conflictService(conflictService)
     , m_saveShortcut(std::move(saveShortcut))
     , m_suspendHotkeys(std::move(suspendHotkeys))
+    , m_keyboard(keyboard)
     , m_aiConnectionValidator(aiConnectionValidator)
     , m_pluginInstallStore(pluginInstallStore)
     , m_openVocabulary(std::move(openVocabulary))
@@ -28,7 +29,7 @@ void SettingsWindowController::show()
         TechTheme::applyToApplication();
         m_window = std::make_unique<SettingsView>(
             SettingsView::Inputs { m_settings, m_conflictService, m_saveShortcut, m_suspendHotkeys,
-                m_aiConnectionValidator, m_pluginInstallStore, m_openVocabulary });
+                m_keyboard, m_aiConnectionValidator, m_pluginInstallStore, m_openVocabulary });
         m_window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
         m_window->setWindowTitle(windowTitle());

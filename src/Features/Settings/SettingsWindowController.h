@@ -16,8 +16,9 @@ class SettingsWindowController : public QObject
 public:
     SettingsWindowController(SettingsStore& settings, ShortcutConflictService& conflictService,
         SettingsView::SaveShortcut saveShortcut, std::function<void(bool)> suspendHotkeys,
-        AIConnectionValidator& aiConnectionValidator, ClipPluginInstallStore& pluginInstallStore,
-        std::function<void()> openVocabulary, QObject* parent = nullptr);
+        PhysicalKeyboard& keyboard, AIConnectionValidator& aiConnectionValidator,
+        ClipPluginInstallStore& pluginInstallStore, std::function<void()> openVocabulary,
+        QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
     // Brings the window to the front and gives it the keyboard, making it on the first call.
@@ -33,6 +34,7 @@ private:
     ShortcutConflictService& m_conflictService;
     SettingsView::SaveShortcut m_saveShortcut;
     std::function<void(bool)> m_suspendHotkeys;
+    PhysicalKeyboard& m_keyboard;
     AIConnectionValidator& m_aiConnectionValidator;
     ClipPluginInstallStore& m_pluginInstallStore;
     std::function<void()> m_openVocabulary;

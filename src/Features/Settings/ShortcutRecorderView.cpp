@@ -1,8 +1,7 @@
 #include "Features/Settings/ShortcutRecorderView.h"
 
 #include "Models/KeyCodeTable.h"
-#include "Platform/X11Display.h"
-#include "Platform/X11Keyboard.h"
+#include "Platform/PhysicalKeyboard.h"
 #include "Utils/TechCard.h"
 #include "Utils/TechTheme.h"
 
@@ -39,9 +38,11 @@ bool isModifierOnly(int key)
 
 } // namespace
 
-ShortcutRecorderView::ShortcutRecorderView(std::function<void()> onCancel,
-    std::function<void(const AppShortcut&)> onRecord, QWidget* parent)
+ShortcutRecorderView::ShortcutRecorderView(PhysicalKeyboard& keyboard,
+    std::function<void()> onCancel, std::function<void(const AppShortcut&)> onRecord,
+    QWidget* parent)
     : QWidget(parent)
+    , m_keyboard(keyboard)
     , m_onCancel(std::move(onCancel))
     , m_onRecord(std::move(onRecord))
 {
@@ -50,30 +51,9 @@ ShortcutRecorderView::ShortcutRecorderView(std::function<void()> onCancel,
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (xcb_connection_t* connection = X11Display::qtConnection()) {
-        m_keyboard = std::make_unique<X11Keyboard>(connection);
-    }
 }
 
 ShortcutRecorderView::~ShortcutRecorderView() = default;
-
-quint32 ShortcutRecorderView::appModifiers(quint32 xState, quint16 superMask, quint16 altMask)
-{
-    quint32 flags = 0;
-    if (superMask && (xState & superMask)) {
-        flags |= AppShortcut::commandModifier;
-    }
-    if (xState & XCB_MOD_MASK_SHIFT) {
-        flags |= AppShortcut::shiftModifier;
-    }
-    if (altMask && (xState & altMask)) {
-        flags |= AppShortcut::optionModifier;
-    }
-    if (xState & XCB_MOD_MASK_CONTROL) {
-        flags |= AppShortcut::controlModifier;
-    }
-    return flags;
-}
 
 bool ShortcutRecorderView::event(QEvent* event)
 {
@@ -94,11 +74,10 @@ bool ShortcutRecorderView::event(QEvent* event)
 void ShortcutRecorderView::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-    if (isModifierOnly(event->key()) || !m_keyboard) {
+    if (isModifierOnly(event->key())) {
         return;
     }
-    const auto name = m_keyboard->xkbNameForKeycode(xcb_keycode_t(event->nativeScanCode()));
-    const KeyCodeEntry* entry = name ? KeyCodeTable::forXkbName(*name) : nullptr;
+    const KeyCodeEntry* entry = m_keyboard.key(event->nativeScanCode());
     if (!entry) {
         return;
     }
@@ -109,7 +88,7 @@ void ShortcutRecorderView::keyPressEvent(QKeyEvent* event)
         return;
     }
     const AppShortcut shortcut { entry->keyCode,
-        appModifiers(event->nativeModifiers(), m_keyboard->superMask(), m_keyboard->altMask()) };
+        m_keyboard.modifierFlags(event->nativeModifiers()) };
     if (m_onRecord) {
         m_onRecord(shortcut);
     }
@@ -118,9 +97,7 @@ void ShortcutRecorderView::keyPressEvent(QKeyEvent* event)
 void ShortcutRecorderView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_keyboard) {
-        m_keyboard->reload(); // the keymap may have changed since the last recording
-    }
+    m_keyboard.reload();
     // On the next turn: the window may only now be getting mapped.
     QPointer<ShortcutRecorderView> self(this);
     QTimer::singleShot(0, this, [self] {

@@ -5,10 +5,8 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
-class X11Keyboard;
+class PhysicalKeyboard;
 
 // Captures one key press with its modifiers as a shortcut in the stored form. The physical key
 // is looked up through the key table by its position (XKB name), so any layout records the same
@@ -19,15 +17,12 @@ class ShortcutRecorderView : public QWidget
     Q_OBJECT
 
 public:
-    ShortcutRecorderView(std::function<void()> onCancel,
+    // keyboard tells the physical key and modifiers of each press; it must outlive the view.
+    ShortcutRecorderView(PhysicalKeyboard& keyboard, std::function<void()> onCancel,
         std::function<void(const AppShortcut&)> onRecord, QWidget* parent = nullptr);
     ~ShortcutRecorderView() override;
 
     static QString prompt() { return QStringLiteral("PRESS KEYS \u00b7 ESC CANCELS"); }
-
-    // The stored modifier mask for an X key-event state: Super gives Command, Alt gives Option,
-    // Control and Shift themselves; Lock, Num Lock and the rest are dropped.
-    static quint32 appModifiers(quint32 xState, quint16 superMask, quint16 altMask);
 
     QSize sizeHint() const override { return QSize(200, 44); }
 
@@ -38,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    PhysicalKeyboard& m_keyboard;
     std::function<void()> m_onCancel;
     std::function<void(const AppShortcut&)> m_onRecord;
-    std::unique_ptr<X11Keyboard> m_keyboard;
 };

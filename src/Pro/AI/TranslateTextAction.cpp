@@ -1,7 +1,7 @@
 #include "Pro/AI/TranslateTextAction.h"
 
+#include "Models/TranslationLanguageResolver.h"
 #include "Pro/AI/TextAIService.h"
-#include "Pro/TranslationLanguageResolver.h"
 #include "Settings/SettingsSnapshotPublisher.h"
 
 TranslateTextAction::TranslateTextAction(

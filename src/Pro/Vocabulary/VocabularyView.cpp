@@ -1,10 +1,10 @@
 #include "Pro/Vocabulary/VocabularyView.h"
 
-#include "Features/Settings/SettingsText.h"
 #include "Pro/Vocabulary/VocabularyListModel.h"
 #include "Pro/Vocabulary/VocabularyRowDelegate.h"
 #include "Pro/Vocabulary/VocabularyViewModel.h"
 #include "Settings/SettingsStore.h"
+#include "Utils/SettingsText.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechCard.h"
 #include "Utils/TechSecondaryButtonStyle.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Models/BuiltInClipPlugin.h"
 #include "Models/ClipItem.h"
-#include "Pipeline/BuiltInClipPlugin.h"
 #include "Pipeline/ClipPipelineContext.h"
 #include "Pipeline/ClipPipelineRunner.h"
 #include "Pro/ProActionResult.h"

@@ -25,7 +25,6 @@ namespace {
 // What a stored limit of zero or below means: the default, never "keep nothing".
 constexpr int kDefaultHistoryLimit = Setting::historyMaxCount.fallback;
 
-const QString kTextType = QStringLiteral("text/plain");
 const QString kRtfType = QStringLiteral("text/rtf");
 const QString kHtmlType = QStringLiteral("text/html");
 const QString kPngType = QStringLiteral("image/png");

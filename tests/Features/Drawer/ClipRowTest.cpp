@@ -372,11 +372,9 @@ class ClipRowPaintTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        store.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
-        TechTheme::setDefaultsStore(&store);
+        TechTheme::setThemeSource([] { return AppVisualTheme::glassNight; });
     }
-    void TearDown() override { TechTheme::setDefaultsStore(nullptr); }
-    InMemoryDefaultsStore store;
+    void TearDown() override { TechTheme::setThemeSource({}); }
 };
 
 TEST_F(ClipRowPaintTest, SelectedRowShowsItsDotAndFillAndAPictureFillsTheThumbnail)

@@ -4,6 +4,7 @@
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11Display.h"
@@ -130,15 +131,16 @@ protected:
         defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
         defaults.seed(QStringLiteral("auto_paste_enabled"), true);
         defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("slow"));
-        TechTheme::setDefaultsStore(&defaults);
         settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        TechTheme::setThemeSource([this] { return settings->visualTheme(); });
         monitor = std::make_unique<ClipboardMonitorService>(*settings,
             std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
             std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
         controller = std::make_unique<DrawerWindowController>(
             *monitor, *settings, [this](const ClipItem& clip) { monitor->paste(clip); }, [] {},
-            activeWindow, pointerMonitor, windowManager);
+            activeWindow, pointerMonitor, windowManager,
+            [] { return std::make_unique<ApertiumSystemTranslator>(); });
         hotkeys = std::make_unique<HotkeyManager>(
             HotkeyManager::Shortcuts {
                 { AppAction::toggleDrawer, settings->toggleDrawerShortcut() } },
@@ -157,7 +159,7 @@ protected:
         hotkeys.reset();
         controller.reset();
         monitor.reset();
-        TechTheme::setDefaultsStore(nullptr);
+        TechTheme::setThemeSource({});
     }
 
     void readHelper(int timeoutMs)

@@ -8,6 +8,7 @@
 #include "Features/Drawer/Preview/ClipContentPreview.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
 #include "Features/Drawer/Preview/EditableTextPreview.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
@@ -96,8 +97,8 @@ protected:
     {
         defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
         defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
-        TechTheme::setDefaultsStore(&defaults);
         settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        TechTheme::setThemeSource([this] { return settings->visualTheme(); });
         monitor = std::make_unique<ClipboardMonitorService>(*settings,
             std::make_unique<ClipRepository>(databasePath()),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
@@ -108,13 +109,14 @@ protected:
                 pasted << clip.id;
                 monitor->paste(clip);
             },
-            [] {}, activeWindow, pointerMonitor, windowManager);
+            [] {}, activeWindow, pointerMonitor, windowManager,
+            [] { return std::make_unique<ApertiumSystemTranslator>(); });
     }
     void TearDown() override
     {
         controller.reset();
         monitor.reset();
-        TechTheme::setDefaultsStore(nullptr);
+        TechTheme::setThemeSource({});
     }
 
     QString databasePath() const { return dir.filePath(QStringLiteral("clips.sqlite")); }

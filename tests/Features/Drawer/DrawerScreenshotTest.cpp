@@ -7,6 +7,7 @@
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Features/Drawer/DrawerView.h"
+#include "Platform/ApertiumSystemTranslator.h"
 
 #include <QDir>
 #include <QLinearGradient>
@@ -117,7 +118,8 @@ TEST_F(DrawerScreenshotTest, RowsTitlesAndMarginsInBothThemesAndInTheNarrowestDr
 {
     fill();
     DrawerView view(
-        *f.monitor, *f.settings, reset, [](const ClipItem&) {}, [] {});
+        *f.monitor, *f.settings, reset, [](const ClipItem&) {}, [] {},
+        std::make_unique<ApertiumSystemTranslator>());
     view.resize(420, 900);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

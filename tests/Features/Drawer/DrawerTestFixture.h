@@ -27,8 +27,8 @@ struct DrawerTestFixture
     DrawerTestFixture()
     {
         defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
-        TechTheme::setDefaultsStore(&defaults);
         settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        TechTheme::setThemeSource([this] { return settings->visualTheme(); });
         monitor = std::make_unique<ClipboardMonitorService>(*settings,
             std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
@@ -37,7 +37,7 @@ struct DrawerTestFixture
     ~DrawerTestFixture()
     {
         monitor.reset();
-        TechTheme::setDefaultsStore(nullptr);
+        TechTheme::setThemeSource({});
     }
 
     ClipItem add(ClipType type, const QString& text, std::optional<QString> sourceApp = {})

@@ -13,6 +13,7 @@
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
 #include "Features/Drawer/DrawerSymbolButton.h"
 #include "Features/Drawer/DrawerTestFixture.h"
+#include "Platform/ApertiumSystemTranslator.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,7 +39,7 @@ protected:
     {
         view = std::make_unique<DrawerView>(
             *f.monitor, *f.settings, reset, [this](const ClipItem& clip) { pasted << clip.id; },
-            [this] { ++settingsOpened; });
+            [this] { ++settingsOpened; }, std::make_unique<ApertiumSystemTranslator>());
         view->resize(420, 900);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -105,6 +106,36 @@ TEST_F(DrawerViewTest, SearchAndFilterTabsReachTheMonitor)
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(f.monitor->filter(), ClipFilter::text);
     EXPECT_EQ(listedIds(), (QStringList { banana.id, apple.id }));
+}
+
+// The monitor's setters read the history themselves; the view must not read it again.
+TEST_F(DrawerViewTest, ClearingTheSearchOrChangingTheTabReadsTheHistoryOnce)
+{
+    f.add(ClipType::text, QStringLiteral("apple"));
+    f.add(ClipType::document, QStringLiteral("/tmp/apple.pdf"));
+    DrawerFilterBar* tabs = view->filterBar();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "tab", [] {},
+            [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center()); } },
+        { "arrow", [] {}, [&] { press(Qt::Key_Right); } },
+        { "clear", [&] { f.monitor->setSearchText(QStringLiteral("apple")); },
+            [&] { QTest::mouseClick(view->searchBar()->clearButton(), Qt::LeftButton); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        QTest::qWait(100);
+        QSignalSpy reads(f.monitor.get(), &ClipboardMonitorService::clipsChanged);
+        c.act();
+        QTest::qWait(100);
+        EXPECT_EQ(reads.count(), 1);
+    }
 }
 
 TEST_F(DrawerViewTest, ListScrollsWithAThemedIndicatorInsideItsFrame)

@@ -9,6 +9,7 @@
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Features/Drawer/DrawerView.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/X11PointerMonitor.h"
 #include "Platform/X11WindowManager.h"
 #include "Support/ServerWindowWatch.h"
@@ -100,7 +101,8 @@ protected:
     {
         controller = std::make_unique<DrawerWindowController>(
             *f.monitor, *f.settings, [this](const ClipItem& clip) { onPaste(clip); },
-            [this] { ++settingsOpened; }, f.activeWindow, pointerMonitor, windowManager);
+            [this] { ++settingsOpened; }, f.activeWindow, pointerMonitor, windowManager,
+            [] { return std::make_unique<ApertiumSystemTranslator>(); });
     }
     void TearDown() override { controller.reset(); }
 

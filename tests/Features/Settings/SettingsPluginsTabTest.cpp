@@ -2,7 +2,7 @@
 
 #include "Features/Settings/SettingsSwitch.h"
 #include "Features/Settings/SettingsTestFixture.h"
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 #include "Support/InMemoryCredentialStore.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "Pipeline/ClipPluginInstallStore.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/JsonDefaultsStore.h"
+#include "Platform/X11PhysicalKeyboard.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
@@ -37,8 +38,8 @@ struct SettingsTestFixture
         , save(std::move(save))
         , suspend(std::move(suspend))
     {
-        TechTheme::setDefaultsStore(defaults.get());
         settings = std::make_unique<SettingsStore>(*defaults, credentials, QStringList {});
+        TechTheme::setThemeSource([this] { return settings->visualTheme(); });
         makeController();
     }
     ~SettingsTestFixture()
@@ -46,7 +47,7 @@ struct SettingsTestFixture
         controller.reset();
         validator.reset();
         snapshots.reset();
-        TechTheme::setDefaultsStore(nullptr);
+        TechTheme::setThemeSource({});
     }
 
     void makeController()
@@ -65,7 +66,7 @@ struct SettingsTestFixture
                     suspend(suspended);
                 }
             },
-            *validator, installStore, [this] { ++vocabularyRequests; });
+            keyboard, *validator, installStore, [this] { ++vocabularyRequests; });
     }
 
     SettingsView* open()
@@ -87,6 +88,7 @@ struct SettingsTestFixture
     QTemporaryDir dir;
     QString defaultsPath;
     std::unique_ptr<JsonDefaultsStore> defaults;
+    X11PhysicalKeyboard keyboard;
     CredentialStore& credentials;
     ClipPluginInstallStore installStore;
     ShortcutConflictService conflicts;

@@ -1,4 +1,3 @@
-#include "Features/Settings/SettingsText.h"
 #include "Pro/Vocabulary/VocabularyRowDelegate.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Pro/Vocabulary/VocabularyView.h"
@@ -7,6 +6,7 @@
 #include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Utils/SettingsText.h"
 #include "Utils/TechTheme.h"
 
 #include <QApplication>
@@ -39,7 +39,7 @@ class VocabularyWindowTest : public ::testing::Test
 protected:
     VocabularyWindowTest()
     {
-        TechTheme::setDefaultsStore(&defaults);
+        TechTheme::setThemeSource([this] { return settings.visualTheme(); });
         EXPECT_TRUE(store.add(word("1", "Gato", std::nullopt, 0)).ok());
         EXPECT_TRUE(store.add(word("2", "Hello World", QStringLiteral("Terminal"), 1)).ok());
         EXPECT_TRUE(store.add(word("3", "Bonjour", QString(), 2)).ok());
@@ -47,7 +47,7 @@ protected:
     ~VocabularyWindowTest() override
     {
         controller.reset();
-        TechTheme::setDefaultsStore(nullptr);
+        TechTheme::setThemeSource({});
     }
 
     QStringList shown() const

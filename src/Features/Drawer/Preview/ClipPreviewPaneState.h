@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Models/TranslationLanguage.h"
 #include "Pro/ProBusyKind.h"
-#include "Pro/TranslationLanguage.h"
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Features/Drawer/DrawerView.h"
+#include "Platform/ApertiumSystemTranslator.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -18,7 +19,7 @@ protected:
     {
         view = std::make_unique<DrawerView>(
             *f.monitor, *f.settings, reset, [this](const ClipItem& clip) { pasted << clip.id; },
-            [] {});
+            [] {}, std::make_unique<ApertiumSystemTranslator>());
         view->resize(420, 900);
     }
     void show()
@@ -118,7 +119,7 @@ TEST_F(DrawerPreviewSectionTest, ALongTextComesInWholeForTheSelectedClipOnly)
             pastedTexts << (clip.plainTextIsPrefix ? QString()
                                                    : clip.plainText.value_or(QString()));
         },
-        [] {});
+        [] {}, std::make_unique<ApertiumSystemTranslator>());
     view->resize(420, 900);
     const QString older = QString(8'000'000, QLatin1Char('a'));
     const QString newer = QStringLiteral("b").repeated(10'000);

@@ -8,6 +8,7 @@
 #include "Features/Drawer/Preview/DocumentPreviewWindowController.h"
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/FilePreview.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Support/ClipFixtures.h"
 #include "Support/HostilePdfs.h"
 #include "Support/StallMeter.h"
@@ -185,7 +186,8 @@ TEST(PdfPagesView, LargeDocumentsInTheDrawerKeepTheGuiTurning)
         DrawerSelectionResetSignal reset;
         StallMeter meter;
         DrawerView drawer(
-            *f.monitor, *f.settings, reset, [](const ClipItem&) {}, [] {});
+            *f.monitor, *f.settings, reset, [](const ClipItem&) {}, [] {},
+            std::make_unique<ApertiumSystemTranslator>());
         drawer.resize(420, 900);
         drawer.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&drawer));

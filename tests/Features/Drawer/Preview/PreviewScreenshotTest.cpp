@@ -54,8 +54,8 @@ QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& b
 // theme's background. With VELLISENT_SCREENSHOT_DIR set, the pictures are kept there.
 TEST(PreviewScreenshot, EveryKindInBothThemes)
 {
-    InMemoryDefaultsStore defaults;
-    TechTheme::setDefaultsStore(&defaults);
+    AppVisualTheme shown = AppVisualTheme::glassNight;
+    TechTheme::setThemeSource([&shown] { return shown; });
     QTemporaryDir dir;
 
     QImage photo(640, 400, QImage::Format_RGB32);
@@ -131,7 +131,7 @@ TEST(PreviewScreenshot, EveryKindInBothThemes)
     stage.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
     for (const AppVisualTheme theme : allAppVisualThemes) {
-        defaults.seed(QStringLiteral("visual_theme"), rawValue(theme));
+        shown = theme;
         TechTheme::applyToApplication();
         for (const Shot& shot : shots) {
             SCOPED_TRACE(shot.name);
@@ -152,5 +152,5 @@ TEST(PreviewScreenshot, EveryKindInBothThemes)
             }
         }
     }
-    TechTheme::setDefaultsStore(nullptr);
+    TechTheme::setThemeSource({});
 }

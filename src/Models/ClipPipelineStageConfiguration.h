@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pipeline/ClipPipelineTrigger.h"
+#include "Models/ClipPipelineTrigger.h"
 #include "Utils/Result.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "Pipeline/ClipPluginManifest.h"
+#include "Models/ClipPluginManifest.h"
 
 #include "Utils/JsonFieldReader.h"
 

@@ -1,4 +1,4 @@
-#include "Pipeline/ClipPluginEntrypoint.h"
+#include "Models/ClipPluginEntrypoint.h"
 
 QString rawValue(ClipPluginEntrypoint::Kind kind)
 {

@@ -1,6 +1,6 @@
-#include "Pro/TranslationLanguage.h"
+#include "Models/TranslationLanguage.h"
 
-#include "Pro/TranslationLanguageResolver.h"
+#include "Models/TranslationLanguageResolver.h"
 
 #include <gtest/gtest.h>
 

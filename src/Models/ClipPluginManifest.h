@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pipeline/ClipPipelineTrigger.h"
-#include "Pipeline/ClipPluginEntrypoint.h"
+#include "Models/ClipPipelineTrigger.h"
+#include "Models/ClipPluginEntrypoint.h"
 #include "Utils/Result.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "Pro/TranslationLanguageResolver.h"
+#include "Models/TranslationLanguageResolver.h"
 
 #include <QLocale>
 #include <QRegularExpression>

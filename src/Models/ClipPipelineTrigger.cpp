@@ -1,4 +1,4 @@
-#include "Pipeline/ClipPipelineTrigger.h"
+#include "Models/ClipPipelineTrigger.h"
 
 #include <QJsonArray>
 

@@ -1,4 +1,4 @@
-#include "Features/Settings/SettingsText.h"
+#include "Utils/SettingsText.h"
 
 #include "Utils/TechTheme.h"
 

@@ -1,4 +1,4 @@
-#include "Pro/TranslationLanguage.h"
+#include "Models/TranslationLanguage.h"
 
 namespace {
 

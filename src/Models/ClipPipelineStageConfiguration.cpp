@@ -1,4 +1,4 @@
-#include "Pipeline/ClipPipelineStageConfiguration.h"
+#include "Models/ClipPipelineStageConfiguration.h"
 
 #include "Utils/JsonFieldReader.h"
 

@@ -1,4 +1,4 @@
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 
 #include <QUuid>
 

@@ -1,4 +1,4 @@
-#include "App/LaunchAtLoginService.h"
+#include "Platform/LaunchAtLoginService.h"
 
 #include <QDir>
 #include <QFile>

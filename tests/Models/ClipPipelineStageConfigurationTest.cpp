@@ -1,6 +1,6 @@
-#include "Pipeline/ClipPipelineStageConfiguration.h"
+#include "Models/ClipPipelineStageConfiguration.h"
 
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "Pipeline/ClipPluginManifest.h"
+#include "Models/ClipPluginManifest.h"
 
-#include "Pipeline/BuiltInClipPlugin.h"
+#include "Models/BuiltInClipPlugin.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
