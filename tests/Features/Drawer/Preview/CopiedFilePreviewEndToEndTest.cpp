@@ -9,6 +9,7 @@
 #include "Features/Drawer/Preview/LargeDocumentPreview.h"
 #include "Features/Drawer/Preview/OfficeDocumentPreview.h"
 #include "Features/Drawer/Preview/VideoPreview.h"
+#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
@@ -108,11 +109,11 @@ protected:
         qputenv("XDG_CACHE_HOME", files.filePath(QStringLiteral("cache")).toUtf8());
         h.defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
         h.defaults.seed(QStringLiteral("preview_height"), 360.0);
-        TechTheme::setDefaultsStore(&h.defaults);
         auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+        TechTheme::setThemeSource([this] { return h.settings.visualTheme(); });
         controller = std::make_unique<DrawerWindowController>(
             monitor, h.settings, [](const ClipItem&) {}, [] {}, activeWindow, pointerMonitor,
-            windowManager);
+            windowManager, [] { return std::make_unique<ApertiumSystemTranslator>(); });
         monitor.start();
         controller->open();
         ASSERT_TRUE(runUntil([&] { return controller->panel() && pane(); }, 5000));
@@ -123,7 +124,7 @@ protected:
         qputenv("XDG_CACHE_HOME", savedCache);
         qputenv("PATH", savedPath);
         OfficeDocumentConverter::setTimeLimit(OfficeDocumentConverter::defaultTimeLimit);
-        TechTheme::setDefaultsStore(nullptr);
+        TechTheme::setThemeSource({});
     }
 
     ClipPreviewPane* pane() const
