@@ -231,6 +231,8 @@ TEST(SecretServiceCredentialTest, LockedKeyringIsUnavailableAndNothingIsMovedOrR
         EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-legacy"));
         EXPECT_EQ(store.apiKeyStorageWarning(), SettingsStore::apiKeyNotSavedMessage());
     }
+    // The store writes in the background; what the file holds is read once it is written.
+    defaults.flush();
     EXPECT_EQ(JsonDefaultsStore(path).stringValue(QStringLiteral("pro_ai_api_key")),
         QStringLiteral("sk-legacy"));
 
