@@ -9,7 +9,6 @@
 // list refresh); "gui_stall_ms" = the longest gap between the ticks of a 5 ms timer on the GUI
 // thread during the copies; "rss_mb" = the process's resident memory after them.
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/CredentialStore.h"
@@ -20,6 +19,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 

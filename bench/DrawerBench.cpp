@@ -6,7 +6,6 @@
 //
 //   tests/with-display.sh build/bench/DrawerBench
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/ClipListModel.h"
@@ -26,6 +25,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Support/BenchProbes.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/InMemoryCredentialStore.h"

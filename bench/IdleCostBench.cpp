@@ -9,7 +9,6 @@
 // /proc/<pid>/stat over 30 s after a 3 s start-up; reports CPU ms per second and the clock ticks
 // (10 ms each) of those 30 s, whose budget is one.
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/CredentialStore.h"
@@ -20,6 +19,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Support/BenchProbes.h"
 #include "Support/BulkClipWriter.h"
 #include "Support/InMemoryCredentialStore.h"

@@ -13,7 +13,6 @@
 //   longest time between two ticks (recognition runs on the action pool, so the GUI thread only
 //   builds the run and publishes the outcome).
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/ActiveWindow.h"
@@ -22,6 +21,7 @@
 #include "Services/Clipboard/ClipActionDispatcher.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Support/FakeClipboard.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"

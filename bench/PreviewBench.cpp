@@ -1,25 +1,44 @@
 // The drawer's preview pane: from a selection change to the painted preview for a 1 MB text, a
 // 200 KB RTF, a 4K picture and a 50-page PDF, and the resident memory after paging through 200
-// mixed clips with the pane open. Needs an X server: run it through tests/with-display.sh.
+// mixed clips with the pane open. Then the real drawer over a history whose newest clip is a
+// long text (1, 5 and 20 MB on one line, 5 MB in short lines; a short note for comparison): the
+// hot key's action to the drawer's first frame, a selection to the painted preview, the longest
+// stall of the GUI thread meanwhile (a 5 ms timer), and the resident memory above the figure
+// before the first open, with the text shown and after another clip was selected. Needs an X
+// server: run it through tests/with-display.sh.
 //
 //   tests/with-display.sh build/bench/PreviewBench
 
+#include "Features/Drawer/ClipListView.h"
+#include "Features/Drawer/DrawerPanel.h"
+#include "Features/Drawer/DrawerPreviewSection.h"
+#include "Features/Drawer/DrawerView.h"
+#include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
 #include "Support/BenchProbes.h"
 #include "Support/ClipFixtures.h"
+#include "Support/DrawerLibrary.h"
 #include "Support/FakeSystemTranslator.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/StallMeter.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -141,6 +160,158 @@ void BM_MemoryAfterPagingThrough200Clips(benchmark::State& state)
     state.counters["rss_MiB"] = residentKiB() / 1024.0;
 }
 
+// A history of a few short notes under one long text, the newest clip.
+struct LongTextLibrary : DrawerLibrary
+{
+    LongTextLibrary(qsizetype size, qsizetype lineLength)
+        : DrawerLibrary(50)
+    {
+        auto repository = std::make_unique<ClipRepository>(databasePath());
+        const double start = ClipItem::now() - 100;
+        for (int i = 0; i < 5; ++i) {
+            ClipItem note = clipOf(ClipType::text, QStringLiteral("short note %1").arg(i));
+            note.createdAt = start + i;
+            note.contentHash = QString::number(i).rightJustified(64, QLatin1Char('0'));
+            (void)repository->insert(note);
+        }
+        const QString word = QStringLiteral("lorem ipsum dolor sit amet ");
+        QString text;
+        text.reserve(size);
+        while (text.size() < size) {
+            text += word;
+            if (lineLength > 0 && text.size() % lineLength < word.size())
+                text += QLatin1Char('\n');
+        }
+        text.truncate(size);
+        ClipItem big = clipOf(ClipType::text, text);
+        big.createdAt = start + 10;
+        big.contentHash = QString(64, QLatin1Char('f'));
+        (void)repository->insert(big);
+        open(std::move(repository));
+    }
+};
+
+double meanOf(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+double worstOf(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// Spins until done() or the deadline; the benchmark's own waiting, not the program's.
+void spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+// The text view the pane shows the clip in, once there is one.
+QAbstractScrollArea* shownTextView(DrawerWindowController& controller)
+{
+    ClipPreviewPane* pane = controller.view()->preview()->pane();
+    if (!previewSettled(*pane) || !pane->clipPreview())
+        return nullptr;
+    return pane->clipPreview()->findChild<QAbstractScrollArea*>();
+}
+
+void pressKey(DrawerWindowController& controller, int key)
+{
+    QWidget* target = controller.view()->clipList();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// How many times each long-text case runs; the figures are the mean and the worst.
+int longTextRuns()
+{
+    const int runs = qEnvironmentVariableIntValue("PREVIEW_BENCH_RUNS");
+    return runs > 0 ? runs : 10;
+}
+
+void BM_LongTextInTheDrawer(benchmark::State& state, qsizetype size, qsizetype lineLength)
+{
+    LongTextLibrary library(size, lineLength);
+    spinUntil([] { return false; }, 300);
+    const qint64 idleKiB = residentKiB();
+    auto controller = std::make_unique<DrawerWindowController>(
+        *library.monitor, *library.settings, [](const ClipItem&) {}, [] {}, library.activeWindow,
+        library.pointerMonitor, library.windowManager);
+    std::vector<double> firstFrame, selection, stalls;
+    qint64 shownKiB = 0;
+    for (auto _ : state) {
+        StallMeter meter;
+        // The hot key's action to the first painted frame of the drawer, the long text selected.
+        PaintWatcher panelPaint;
+        QElapsedTimer clock;
+        clock.start();
+        controller->toggle();
+        controller->panel()->installEventFilter(&panelPaint);
+        spinUntil([&] { return panelPaint.painted; }, 120000);
+        firstFrame.push_back(clock.nsecsElapsed() / 1e6);
+        controller->panel()->removeEventFilter(&panelPaint);
+        spinUntil([&] { return shownTextView(*controller) != nullptr; }, 120000);
+        spinUntil([] { return false; }, 300);
+
+        // Down to a short note, then Up to the long text again until its view has painted.
+        pressKey(*controller, Qt::Key_Down);
+        spinUntil([&] { return shownTextView(*controller) != nullptr; }, 120000);
+        spinUntil([] { return false; }, 100);
+        clock.restart();
+        pressKey(*controller, Qt::Key_Up);
+        QAbstractScrollArea* view = nullptr;
+        spinUntil([&] { return (view = shownTextView(*controller)) != nullptr; }, 120000);
+        if (view) {
+            PaintWatcher viewPaint;
+            view->viewport()->installEventFilter(&viewPaint);
+            view->viewport()->update();
+            spinUntil([&] { return viewPaint.painted; }, 120000);
+            view->viewport()->removeEventFilter(&viewPaint);
+        }
+        selection.push_back(clock.nsecsElapsed() / 1e6);
+        // The memory with the whole text in (a listed clip carries only its start).
+        spinUntil(
+            [&] {
+                const auto& shown = controller->view()->preview()->pane()->inputs().clip;
+                return shown && !shown->plainTextIsPrefix;
+            },
+            120000);
+        shownKiB = std::max(shownKiB, residentKiB());
+        // Scrolled to its end and back, then left for a short note again.
+        if (view) {
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            spinUntil([] { return false; }, 100);
+            view->verticalScrollBar()->setValue(0);
+        }
+        spinUntil([] { return false; }, 300);
+        pressKey(*controller, Qt::Key_Down);
+        spinUntil([] { return false; }, 300);
+        stalls.push_back(double(meter.worstMs()));
+        controller->close();
+        spinUntil([&] { return !controller->isShown(); }, 120000);
+        spinUntil([] { return false; }, 100);
+        state.SetIterationTime(firstFrame.back() / 1000.0);
+    }
+    state.counters["first_frame_ms"] = meanOf(firstFrame);
+    state.counters["first_frame_worst_ms"] = worstOf(firstFrame);
+    state.counters["selection_to_paint_ms"] = meanOf(selection);
+    state.counters["selection_to_paint_worst_ms"] = worstOf(selection);
+    state.counters["stall_ms"] = meanOf(stalls);
+    state.counters["stall_worst_ms"] = worstOf(stalls);
+    state.counters["rss_shown_above_idle_MiB"] = (shownKiB - idleKiB) / 1024.0;
+    state.counters["rss_after_above_idle_MiB"] = (residentKiB() - idleKiB) / 1024.0;
+    state.counters["text_MiB"] = double(size) / (1024.0 * 1024.0);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, text_1MB, &Fixtures::text)
@@ -156,3 +327,24 @@ BENCHMARK_CAPTURE(BM_SelectionToPaintedPreview, pdf_50_pages, &Fixtures::pdf)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 BENCHMARK(BM_MemoryAfterPagingThrough200Clips)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, short_note, 40, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(longTextRuns());
+BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_1MB, 1 << 20, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(longTextRuns());
+BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_5MB, 5 << 20, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(longTextRuns());
+BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, one_line_20MB, 20 << 20, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(longTextRuns());
+BENCHMARK_CAPTURE(BM_LongTextInTheDrawer, lines_of_50_5MB, 5 << 20, 50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(longTextRuns());

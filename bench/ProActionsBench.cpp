@@ -2,12 +2,12 @@
 // trip against a server on 127.0.0.1 (client overhead only: the server answers at once), and
 // saving a word into a vocabulary that already holds 10,000.
 
-#include "App/SettingsSnapshotPublisher.h"
-#include "App/SettingsStore.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Pro/OCR/OCRService.h"
 #include "Pro/Vocabulary/AddToVocabularyAction.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
+#include "Settings/SettingsSnapshotPublisher.h"
+#include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/LoopbackHttpServer.h"

@@ -17,7 +17,6 @@
 // every ninth keystroke a long text is edited, all on the history's writer thread while the
 // search thread reads.
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/ClipListView.h"
@@ -34,6 +33,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Support/BenchProbes.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/InMemoryCredentialStore.h"

@@ -4,8 +4,6 @@
 //
 //   tests/with-display.sh build/bench/SettingsWindowBench
 
-#include "App/SettingsSnapshotPublisher.h"
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsTabSwitcher.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindowController.h"
@@ -13,6 +11,8 @@
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
+#include "Settings/SettingsSnapshotPublisher.h"
+#include "Settings/SettingsStore.h"
 #include "Support/BenchProbes.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"

@@ -12,6 +12,8 @@ packages=(
   libxcb-ewmh-dev libxcb-icccm4-dev libxkbcommon-dev libxkbcommon-x11-dev
   libsecret-1-dev
   libxml2-dev
+  # pictures: PNG decoded under our own limits, HEIC photos
+  libpng-dev libheif-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   # screen-region capture for screenshot text recognition
   maim
@@ -24,6 +26,8 @@ packages=(
   # tests: a private X server, window manager, clipboard peers, D-Bus session and keyring
   xvfb xauth openbox xclip xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   python3
+  # tests: HEIC pictures made from rendered PNGs, compressed streams in hostile PDF fixtures
+  libheif-examples zlib1g-dev
   # tests: checking the installed menu entry
   desktop-file-utils
 )

@@ -1,5 +1,6 @@
 #include "App/SingleInstanceLock.h"
 #include "App/VellisentApplication.h"
+#include "Features/Drawer/Preview/PreviewWork.h"
 #include "Platform/TerminationSignals.h"
 #include "Utils/AppPaths.h"
 
@@ -67,11 +68,21 @@ int main(int argc, char** argv)
     QObject::connect(
         &termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
-    VellisentApplication delegate;
-    delegate.applicationDidFinishLaunching();
-    if (const std::optional<QString>& failure = delegate.startupFailure()) {
-        std::fprintf(stderr, "%s\n", qPrintable(*failure));
-        return 1;
+    int status = 0;
+    {
+        VellisentApplication delegate;
+        delegate.applicationDidFinishLaunching();
+        if (const std::optional<QString>& failure = delegate.startupFailure()) {
+            std::fprintf(stderr, "%s\n", qPrintable(*failure));
+            return 1;
+        }
+        status = QApplication::exec();
     }
-    return QApplication::exec();
+    // The history and the settings are closed by now. A preview still decoding a file must
+    // neither hold the quit nor run on while the toolkit is taken down around it.
+    if (PreviewWork::abandon()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 const QString kNotInstalledMessage = QStringLiteral(
-    "Launch at login is saved, but OS registration requires running from an app bundle.");
+    "Launch at login is saved, but desktop registration requires running the installed program.");
 
 // An installed program sits in a "bin" folder (the install rule puts it in <prefix>/bin); one
 // started straight from a build folder does not, and registering that copy would make the next

@@ -10,7 +10,7 @@ namespace StartupNotices {
 QString noTrayWarning(const AppShortcut& hotKey)
 {
     return QStringLiteral("No system tray is available; the drawer opens with %1.")
-        .arg(hotKey.keyboardText());
+        .arg(hotKey.displayString());
 }
 
 QString unreachableMessage(const std::vector<HotkeyManager::Refusal>& refused)
@@ -23,7 +23,7 @@ QString unreachableMessage(const std::vector<HotkeyManager::Refusal>& refused)
             continue;
         }
         named << refusal.shortcut;
-        const QString keys = refusal.shortcut.keyboardText();
+        const QString keys = refusal.shortcut.displayString();
         reasons << (refusal.status == GlobalHotkeys::StatusAlreadyTaken
                 ? keys + QStringLiteral(" is already used by another program")
                 : keys + QStringLiteral(" cannot be grabbed on this keyboard"));

@@ -1,7 +1,5 @@
 #include "App/VellisentApplication.h"
 
-#include "App/SettingsSnapshotPublisher.h"
-#include "App/SettingsStore.h"
 #include "App/StartupNotices.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -27,6 +25,8 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
+#include "Settings/SettingsSnapshotPublisher.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
 #include "Utils/TechTheme.h"

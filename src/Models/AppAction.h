@@ -27,7 +27,7 @@ quint32 hotKeyId(AppAction action);
 // "Toggle Drawer", "Screenshot OCR".
 QString displayTitle(AppAction action);
 
-// ⌘⇧V for the drawer, ⌥⇧R for screenshot text recognition.
+// Super+Shift+V for the drawer, Alt+Shift+R for screenshot text recognition.
 AppShortcut defaultShortcut(AppAction action);
 
 inline size_t qHash(AppAction action, size_t seed = 0) noexcept

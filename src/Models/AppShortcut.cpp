@@ -8,34 +8,17 @@
 
 QString AppShortcut::displayString() const
 {
-    QString text;
-    // Command first and Shift last: the order users of this program know, not the menu order.
-    if (modifierFlags & commandModifier) {
-        text += QChar(0x2318); // ⌘
-    }
-    if (modifierFlags & optionModifier) {
-        text += QChar(0x2325); // ⌥
-    }
-    if (modifierFlags & controlModifier) {
-        text += QChar(0x2303); // ⌃
-    }
-    if (modifierFlags & shiftModifier) {
-        text += QChar(0x21E7); // ⇧
-    }
-    return text + keyName(keyCode);
-}
-
-QString AppShortcut::keyboardText() const
-{
+    // The names printed on a Linux keyboard, in the order its desktops write them. Command is
+    // the Super key, Option is Alt.
     QString text;
     if (modifierFlags & commandModifier) {
         text += QStringLiteral("Super+");
     }
-    if (modifierFlags & optionModifier) {
-        text += QStringLiteral("Alt+");
-    }
     if (modifierFlags & controlModifier) {
         text += QStringLiteral("Ctrl+");
+    }
+    if (modifierFlags & optionModifier) {
+        text += QStringLiteral("Alt+");
     }
     if (modifierFlags & shiftModifier) {
         text += QStringLiteral("Shift+");

@@ -29,12 +29,9 @@ struct AppShortcut
     // key, which must never be grabbed for the whole desktop.
     constexpr bool hasModifier() const { return (modifierFlags & anyModifier) != 0; }
 
-    // The text users see, e.g. "⌘⇧V": the modifier glyphs in the order ⌘ ⌥ ⌃ ⇧, then the key.
+    // The text users see, e.g. "Super+Shift+V": the modifiers Super, Ctrl, Alt and Shift in
+    // that order, each followed by "+", then the key.
     QString displayString() const;
-
-    // The same combination in the words of this desktop, e.g. "Super+Shift+V" (Command is the
-    // Super key, Option is Alt), for messages outside the program's own windows.
-    QString keyboardText() const;
 
     // The name of one key: a letter, "Space", "Esc", an arrow, or "Key <code>" for the rest.
     static QString keyName(quint32 keyCode);

@@ -1,12 +1,12 @@
 #include "Pipeline/ClipPluginInstallStore.h"
 
 #include "Pipeline/BuiltInClipPlugin.h"
+#include "Pipeline/PluginPackageChooser.h"
 #include "Pipeline/PluginPackageFiles.h"
 #include "Utils/AppPaths.h"
 
 #include <QCollator>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -124,19 +124,11 @@ void ClipPluginInstallStore::refresh()
 
 void ClipPluginInstallStore::chooseAndInstallPluginPackage(QWidget* parent)
 {
-    // One dialog that offers files and folders alike: a chosen file is refused with its own
-    // message instead of being impossible to pick.
-    QFileDialog dialog(parent, QStringLiteral("Install Brevanta Plugin"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    if (dialog.exec() != QDialog::Accepted) {
+    PluginPackageChooser chooser(parent);
+    if (chooser.exec() != QDialog::Accepted || chooser.chosenPath().isEmpty()) {
         return;
     }
-    const QStringList chosen = dialog.selectedFiles();
-    if (!chosen.isEmpty()) {
-        installPluginPackage(chosen.first());
-    }
+    installPluginPackage(chooser.chosenPath());
 }
 
 void ClipPluginInstallStore::installPluginPackage(const QString& packagePath)

@@ -41,8 +41,8 @@ public:
     // module lies inside them are left out silently; so are hidden entries and links.
     void refresh();
 
-    // Asks for a package folder in a modal chooser and installs it; a cancelled chooser changes
-    // nothing.
+    // Asks for a package (a file or a folder) in a modal chooser and installs it; a cancelled
+    // chooser changes nothing.
     void chooseAndInstallPluginPackage(QWidget* parent = nullptr);
 
     // Installs the package folder at `packagePath` and reports the outcome in statusMessage.

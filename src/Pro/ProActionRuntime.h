@@ -1,8 +1,8 @@
 #pragma once
 
-#include "App/SettingsSnapshotPublisher.h"
 #include "Pro/ProActionEngine.h"
 #include "Pro/ProActionPool.h"
+#include "Settings/SettingsSnapshotPublisher.h"
 
 class SettingsStore;
 class VocabularyStore;

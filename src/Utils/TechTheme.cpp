@@ -2,6 +2,7 @@
 
 #include "Platform/DefaultsStore.h"
 #include "Platform/JsonDefaultsStore.h"
+#include "Utils/TechScrollBarStyle.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -21,8 +22,9 @@
 
 namespace {
 
-// Fonts from Debian packages (fonts-inter, fonts-dejavu-core, fonts-noto-color-emoji) stand in
-// for the original families; the later names in each list catch a machine that lacks the first.
+// Fonts from Debian packages (fonts-inter, fonts-dejavu-core, fonts-noto-color-emoji) that the
+// setup installs, so every window has the same faces and widths on any desktop; the later names
+// in each list catch a machine that lacks the first.
 // DejaVu carries monochrome emoji, so the colour emoji font comes before it: a character is
 // taken from the first family in the list that has it.
 const QString emojiFamily = QStringLiteral("Noto Color Emoji");
@@ -535,9 +537,9 @@ void TechTheme::applyToApplication()
     }
     // Fusion draws every standard control from the palette alone, so the palette is the whole
     // theme for them; desktop styles would mix in colours of their own.
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+    if (!qobject_cast<TechScrollBarStyle*>(QApplication::style())) {
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-            QApplication::setStyle(fusion);
+            QApplication::setStyle(new TechScrollBarStyle(fusion));
         }
     }
     QApplication::setPalette(widgetPalette(activeTheme()));

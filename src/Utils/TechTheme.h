@@ -52,7 +52,9 @@ public:
     // window, so a theme change reaches windows that are already open.
     static void applyToApplication();
 
-    // The fill that stands in for the platform's ultra-thin translucent material.
+    // The frosted layer under small controls and panels that sit on the window background, so
+    // they read as lifted off it; semi-opaque, since without a compositor nothing behind the
+    // window would show through a transparent one.
     static QColor materialTint(AppVisualTheme theme);
 
     // Draws a named interface symbol ("gearshape", "photo", ...) centred in box at a glyph size

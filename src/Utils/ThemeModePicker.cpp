@@ -1,6 +1,6 @@
 #include "Utils/ThemeModePicker.h"
 
-#include "App/SettingsStore.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechTheme.h"
 
 #include <QPainter>

@@ -219,8 +219,8 @@ TEST_F(LaunchAtLoginServiceTest, ProgramThatIsNotAnInstalledExecutableOnlySavesT
             const auto result = LaunchAtLoginService::apply(enabled, candidate);
             ASSERT_TRUE(result.ok());
             EXPECT_EQ(result.value(),
-                "Launch at login is saved, but OS registration requires running from an app "
-                "bundle.");
+                "Launch at login is saved, but desktop registration requires running the "
+                "installed program.");
         }
         EXPECT_FALSE(
             QFileInfo::exists(QFileInfo(LaunchAtLoginService::autostartEntryPath()).path()));
@@ -230,7 +230,8 @@ TEST_F(LaunchAtLoginServiceTest, ProgramThatIsNotAnInstalledExecutableOnlySavesT
     const auto running = LaunchAtLoginService::apply(true);
     ASSERT_TRUE(running.ok());
     EXPECT_EQ(running.value(),
-        "Launch at login is saved, but OS registration requires running from an app bundle.");
+        "Launch at login is saved, but desktop registration requires running the installed "
+        "program.");
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(LaunchAtLoginService::autostartEntryPath()).path()));
 }
 

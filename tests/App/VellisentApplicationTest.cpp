@@ -1,6 +1,5 @@
 #include "App/VellisentApplication.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Drawer/DrawerHeaderBar.h"
 #include "Features/Drawer/DrawerSymbolButton.h"
 #include "Features/Drawer/DrawerView.h"
@@ -12,6 +11,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Hotkey/HotkeyManager.h"
+#include "Settings/SettingsStore.h"
 #include "Support/GatedCredentialStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
@@ -396,7 +396,8 @@ TEST_F(VellisentApplicationTest, HotKeyErrorsReachTheBannerAndASuccessfulChangeC
     ASSERT_EQ(line, "ready");
     const AppShortcut taken { 40, AppShortcut::commandModifier | AppShortcut::optionModifier };
     EXPECT_FALSE(app->saveShortcut(AppAction::toggleDrawer, taken));
-    EXPECT_EQ(monitor.bannerMessage(), QStringLiteral("Could not register ⌘⌥K. Reverted to ⌘⇧V."));
+    EXPECT_EQ(monitor.bannerMessage(),
+        QStringLiteral("Could not register Super+Alt+K. Reverted to Super+Shift+V."));
 
     // Any banner goes with the next successful change.
     monitor.setBannerMessage(QStringLiteral("Failed to save clipboard item."));

@@ -16,27 +16,29 @@ struct DisplayCase
     const char* shown;
 };
 
-TEST(AppShortcutTest, DisplayStringPutsGlyphsInFixedOrderBeforeTheKeyName)
+TEST(AppShortcutTest, DisplayStringNamesTheLinuxModifiersInFixedOrderBeforeTheKey)
 {
     const DisplayCase cases[] = {
-        { 9, 0x300, "⌘⇧V" },
-        { 15, 0xA00, "⌥⇧R" },
-        { 12, 0x1100, "⌘⌃Q" },
-        { 2, 0x1800, "⌥⌃D" },
-        { 40, 0x900, "⌘⌥K" },
-        { 49, 0x1F00, "⌘⌥⌃⇧Space" },
+        { 9, 0x300, "Super+Shift+V" },
+        { 15, 0xA00, "Alt+Shift+R" },
+        { 12, 0x1100, "Super+Ctrl+Q" },
+        { 2, 0x1800, "Ctrl+Alt+D" },
+        { 40, 0x900, "Super+Alt+K" },
+        { 49, 0x1F00, "Super+Ctrl+Alt+Shift+Space" },
         { 9, 0, "V" },
         { 0, 0x1, "A" }, // only a bit outside the four modifiers
         { 0, 0x400 | 0x1, "A" },
-        { 53, 0x200, "⇧Esc" },
-        { 123, 0x100, "⌘←" },
+        { 0, 0x1000, "Ctrl+A" },
+        { 8, 0x1200, "Ctrl+Shift+C" },
+        { 53, 0x200, "Shift+Esc" },
+        { 123, 0x100, "Super+←" },
         { 124, 0, "→" },
         { 125, 0, "↓" },
         { 126, 0, "↑" },
-        { 36, 0x100, "⌘Key 36" }, // Return has no name of its own
+        { 36, 0x100, "Super+Key 36" }, // Return has no name of its own
         { 18, 0, "Key 18" }, // the digit 1
         { 10, 0, "Key 10" }, // between C and B, no name
-        { 48, 0x100, "⌘Key 48" }, // Tab
+        { 48, 0x100, "Super+Key 48" }, // Tab
         { 51, 0, "Key 51" }, // Delete
         { 122, 0, "Key 122" }, // F1
         { 127, 0, "Key 127" }, // past the arrows, no key at all
@@ -137,7 +139,8 @@ TEST(AppActionTest, CasesCarryTheirRawValueIdTitleAndDefault)
     EXPECT_EQ(hotKeyId(AppAction::toggleDrawer), 1u);
     EXPECT_EQ(displayTitle(AppAction::toggleDrawer), QStringLiteral("Toggle Drawer"));
     EXPECT_EQ(defaultShortcut(AppAction::toggleDrawer), (AppShortcut { 9, 0x300 }));
-    EXPECT_EQ(defaultShortcut(AppAction::toggleDrawer).displayString(), QStringLiteral("⌘⇧V"));
+    EXPECT_EQ(
+        defaultShortcut(AppAction::toggleDrawer).displayString(), QStringLiteral("Super+Shift+V"));
 
     EXPECT_EQ(rawValue(AppAction::screenshotOCR), QStringLiteral("screenshotOCR"));
     EXPECT_EQ(hotKeyId(AppAction::screenshotOCR), 2u);

@@ -1,6 +1,6 @@
-#include "App/SettingsStore.h"
 #include "Platform/JsonDefaultsStore.h"
 #include "Platform/SecretServiceCredentialStore.h"
+#include "Settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Pro/ProActionEngine.h"
 
-#include "App/SettingsSnapshotPublisher.h"
+#include "Settings/SettingsSnapshotPublisher.h"
 #include "Support/ProSettingsFixture.h"
 
 #include <QThread>

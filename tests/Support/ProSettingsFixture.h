@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/SettingsSnapshotPublisher.h"
-#include "App/SettingsStore.h"
+#include "Settings/SettingsSnapshotPublisher.h"
+#include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 

@@ -1,4 +1,4 @@
-#include "App/SettingsStore.h"
+#include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Utils/TechPrimaryButtonStyle.h"

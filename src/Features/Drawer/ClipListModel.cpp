@@ -44,6 +44,9 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
 
 void ClipListModel::setClips(const QList<ClipItem>& clips)
 {
+    // A new listing is when a payload file removed or rewritten since its row was painted
+    // shows: the old picture must not outlive its file.
+    m_thumbnails.revalidate();
     const qsizetype kept = leadingRowsKept(clips);
     if (kept < m_clips.size()) {
         replaceAll(clips);

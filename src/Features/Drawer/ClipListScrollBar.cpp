@@ -2,6 +2,8 @@
 
 #include "Utils/TechTheme.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +19,41 @@ ClipListScrollBar::ClipListScrollBar(QScrollBar& source, QWidget* parent)
     connect(&source, &QScrollBar::rangeChanged, this, &ClipListScrollBar::sourceChanged);
     connect(&source, &QScrollBar::valueChanged, this, &ClipListScrollBar::sourceChanged);
     sourceChanged();
+}
+
+ClipListScrollBar* ClipListScrollBar::attach(QAbstractScrollArea* area)
+{
+    if (!area) {
+        return nullptr;
+    }
+    // The classic bar stays the scroll model; only its look goes.
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* bar = new ClipListScrollBar(*area->verticalScrollBar(), area);
+    bar->m_area = area;
+    area->installEventFilter(bar);
+    bar->followArea();
+    return bar;
+}
+
+bool ClipListScrollBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        followArea();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClipListScrollBar::followArea()
+{
+    if (!m_area) {
+        return;
+    }
+    // Beside the viewport's right edge, inside the view's frame and clear of rounded corners.
+    constexpr int clearance = 4;
+    const QRect inner = m_area->contentsRect();
+    setGeometry(inner.right() + 1 - barWidth, inner.top() + clearance, barWidth,
+        std::max(0, inner.height() - 2 * clearance));
+    raise();
 }
 
 void ClipListScrollBar::sourceChanged()

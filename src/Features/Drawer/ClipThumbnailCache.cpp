@@ -1,5 +1,6 @@
 #include "Features/Drawer/ClipThumbnailCache.h"
 
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QtConcurrent>
@@ -9,6 +10,16 @@ namespace {
 QString keyFor(const QString& clipId, const QString& path)
 {
     return clipId + QLatin1Char('\n') + path;
+}
+
+QString clipIdOf(const QString& key)
+{
+    return key.section(QLatin1Char('\n'), 0, 0);
+}
+
+QString pathOf(const QString& key)
+{
+    return key.section(QLatin1Char('\n'), 1);
 }
 
 } // namespace
@@ -46,23 +57,81 @@ QImage ClipThumbnailCache::decode(const QString& path, QSize size)
     return image;
 }
 
+ClipThumbnailCache::FileStamp ClipThumbnailCache::stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return {};
+    }
+    return { true, info.size(), info.lastModified() };
+}
+
 std::optional<QImage> ClipThumbnailCache::thumbnail(const QString& clipId, const QString& path)
 {
     const QString key = keyFor(clipId, path);
-    if (const QImage* cached = m_images.object(key)) {
-        return *cached;
+    if (const Entry* cached = m_images.object(key)) {
+        return cached->image;
     }
     if (m_pending.contains(key)) {
         return std::nullopt;
     }
     m_pending.insert(key, clipId);
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
+    auto* watcher = new QFutureWatcher<Entry>(this);
+    connect(watcher, &QFutureWatcher<Entry>::finished, this, [this, watcher, key] {
         const QString id = m_pending.take(key);
-        m_images.insert(key, new QImage(watcher->result()));
+        m_images.insert(key, new Entry(watcher->result()));
         watcher->deleteLater();
         Q_EMIT thumbnailReady(id);
     });
-    watcher->setFuture(QtConcurrent::run(&ClipThumbnailCache::decode, path, m_targetSize));
+    // The stamp is taken before the read, so a file rewritten meanwhile is read again later.
+    watcher->setFuture(QtConcurrent::run([path, size = m_targetSize] {
+        const FileStamp stamp = stampOf(path);
+        return Entry { decode(path, size), stamp };
+    }));
     return std::nullopt;
+}
+
+void ClipThumbnailCache::revalidate()
+{
+    if (m_revalidating) {
+        m_revalidateAgain = true;
+        return;
+    }
+    QList<std::pair<QString, FileStamp>> held;
+    const QList<QString> keys = m_images.keys();
+    held.reserve(keys.size());
+    for (const QString& key : keys) {
+        held.append({ key, m_images.object(key)->stamp });
+    }
+    if (held.isEmpty()) {
+        return;
+    }
+    m_revalidating = true;
+    auto* watcher = new QFutureWatcher<QList<std::pair<QString, FileStamp>>>(this);
+    connect(watcher, &QFutureWatcher<QList<std::pair<QString, FileStamp>>>::finished, this,
+        [this, watcher] {
+            m_revalidating = false;
+            for (const auto& [key, stamp] : watcher->result()) {
+                // Only the picture that was checked: one read since then stays.
+                const Entry* entry = m_images.object(key);
+                if (entry && entry->stamp == stamp) {
+                    m_images.remove(key);
+                    Q_EMIT thumbnailReady(clipIdOf(key));
+                }
+            }
+            watcher->deleteLater();
+            if (m_revalidateAgain) {
+                m_revalidateAgain = false;
+                revalidate();
+            }
+        });
+    watcher->setFuture(QtConcurrent::run([held] {
+        QList<std::pair<QString, FileStamp>> stale;
+        for (const auto& [key, stamp] : held) {
+            if (stampOf(pathOf(key)) != stamp) {
+                stale.append({ key, stamp });
+            }
+        }
+        return stale;
+    }));
 }

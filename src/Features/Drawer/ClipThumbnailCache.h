@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCache>
+#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -29,11 +30,36 @@ public:
 
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
 
+    // Checks, off the GUI thread, that the files of the pictures held are still the ones they
+    // were decoded from; a picture whose file is gone or was replaced is dropped and its clip
+    // announced through thumbnailReady, so its row paints again and asks anew.
+    void revalidate();
+    bool isRevalidating() const { return m_revalidating; }
+
 Q_SIGNALS:
     void thumbnailReady(const QString& clipId);
 
+public:
+    // What a file looked like when it was read: enough to tell it was removed or rewritten.
+    struct FileStamp
+    {
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const QString& path);
+
 private:
+    struct Entry
+    {
+        QImage image;
+        FileStamp stamp;
+    };
+
     QSize m_targetSize;
-    QCache<QString, QImage> m_images;
+    QCache<QString, Entry> m_images;
     QHash<QString, QString> m_pending; // key -> clip id
+    bool m_revalidating = false;
+    bool m_revalidateAgain = false;
 };

@@ -55,11 +55,11 @@ protected:
 QList<DrawerFooterBar::Hint> DrawerFooterBar::hints()
 {
     return {
-        { QStringLiteral("⌘N"), QStringLiteral("New") },
-        { QStringLiteral("⌘R"), QStringLiteral("Scan") },
-        { QStringLiteral("⌥T"), QStringLiteral("Text") },
-        { QStringLiteral("⌘V"), QStringLiteral("Paste") },
-        { QStringLiteral("⌘1–9"), QStringLiteral("1-9") },
+        { QStringLiteral("Ctrl+N"), QStringLiteral("New") },
+        { QStringLiteral("Ctrl+R"), QStringLiteral("Scan") },
+        { QStringLiteral("Alt+T"), QStringLiteral("Text") },
+        { QStringLiteral("Ctrl+V"), QStringLiteral("Paste") },
+        { QStringLiteral("Ctrl+1–9"), QStringLiteral("1-9") },
     };
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "App/SettingsSchema.h"
 #include "Models/DrawerAnimationSpeed.h"
 #include "Models/DrawerEdge.h"
+#include "Settings/SettingsSchema.h"
 
 #include <QRect>
 

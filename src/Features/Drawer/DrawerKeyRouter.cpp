@@ -7,12 +7,21 @@ DrawerKeyDecision decide(DrawerKeyDecision::Action action, int index = -1)
     return DrawerKeyDecision { action, index };
 }
 
+bool isArrow(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
 } // namespace
 
 DrawerKeyDecision DrawerKeyRouter::route(
-    int key, Qt::KeyboardModifiers modifiers, bool hasSelection, int clipCount)
+    int key, Qt::KeyboardModifiers modifiers, bool hasSelection, int clipCount, bool inEditor)
 {
     using Action = DrawerKeyDecision::Action;
+    if (inEditor && isArrow(key)) {
+        // Taking them from the editor would switch the tab under an unsaved edit.
+        return decide(Action::passOn);
+    }
     // The keypad flag only says where the key sits; Return and Enter, digits and arrows count
     // the same from either block.
     const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;

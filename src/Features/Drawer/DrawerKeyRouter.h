@@ -25,7 +25,9 @@ struct DrawerKeyDecision
 struct DrawerKeyRouter
 {
     // key and modifiers as Qt reports them; hasSelection: a listed clip is selected;
-    // clipCount: how many clips are listed. Ctrl stands where other desktops use Command.
-    static DrawerKeyDecision route(
-        int key, Qt::KeyboardModifiers modifiers, bool hasSelection, int clipCount);
+    // clipCount: how many clips are listed; inEditor: a text editor of the preview has the
+    // keyboard, and the arrows (with any modifiers) move its cursor as in every editor, while
+    // Return and Ctrl with a digit still paste. Ctrl stands where other desktops use Command.
+    static DrawerKeyDecision route(int key, Qt::KeyboardModifiers modifiers, bool hasSelection,
+        int clipCount, bool inEditor = false);
 };

@@ -1,9 +1,11 @@
 #include "Features/Drawer/DrawerPreviewSection.h"
 
-#include "App/SettingsStore.h"
+#include "Data/Database/ClipRepository.h"
+#include "Data/Database/ClipTextReader.h"
 #include "Pipeline/BuiltInClipPlugin.h"
 #include "Platform/SystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Settings/SettingsStore.h"
 
 #include <QVBoxLayout>
 
@@ -17,6 +19,11 @@ DrawerPreviewSection::DrawerPreviewSection(ClipboardMonitorService& monitor,
     , m_selectedClip(std::move(selectedClip))
 {
     setObjectName(QStringLiteral("DrawerPreviewSection"));
+    m_reader = std::make_unique<ClipTextReader>(m_monitor.repository().databasePath());
+    connect(m_reader.get(), &ClipTextReader::finished, this,
+        [this](quint64 ticket, const QString&, const std::optional<QString>& text) {
+            wholeTextRead(ticket, text);
+        });
     ClipPreviewPane::Actions actions;
     actions.onPaste = std::move(onPaste);
     actions.onSaveTextClip = [this](const ClipItem& clip, const QString& text) {
@@ -67,12 +74,18 @@ DrawerPreviewSection::DrawerPreviewSection(ClipboardMonitorService& monitor,
     refresh();
 }
 
-ClipPreviewPaneInputs DrawerPreviewSection::currentInputs() const
+DrawerPreviewSection::~DrawerPreviewSection() = default;
+
+ClipPreviewPaneInputs DrawerPreviewSection::currentInputs()
 {
     ClipPreviewPaneInputs inputs;
     inputs.clip = m_selectedClip();
-    if (inputs.clip)
+    if (inputs.clip) {
+        requestWholeText(*inputs.clip);
         inputs.clip = withWholeText(*inputs.clip);
+    } else {
+        forgetWholeText();
+    }
     // A result is shown only with the clip it was made from.
     if (inputs.clip && m_monitor.proResultClipID() == inputs.clip->id) {
         inputs.proResultTitle = m_monitor.proResultTitle();
@@ -91,18 +104,49 @@ ClipPreviewPaneInputs DrawerPreviewSection::currentInputs() const
 
 ClipItem DrawerPreviewSection::withWholeText(ClipItem clip) const
 {
-    if (!clip.plainTextIsPrefix)
-        return clip;
-    if (clip.id != m_wholeTextClipID || clip.contentHash != m_wholeTextHash) {
-        m_wholeTextClipID = clip.id;
-        m_wholeTextHash = clip.contentHash;
-        m_wholeText = m_monitor.fullText(clip);
-    }
-    if (m_wholeText) {
+    if (clip.plainTextIsPrefix && !m_reading && m_wholeText && clip.id == m_wholeTextClipID
+        && clip.contentHash == m_wholeTextHash) {
         clip.plainText = m_wholeText;
         clip.plainTextIsPrefix = false;
     }
     return clip;
+}
+
+void DrawerPreviewSection::requestWholeText(const ClipItem& clip)
+{
+    if (!clip.plainTextIsPrefix) {
+        forgetWholeText();
+        return;
+    }
+    if (clip.id == m_wholeTextClipID && clip.contentHash == m_wholeTextHash)
+        return;
+    m_wholeTextClipID = clip.id;
+    m_wholeTextHash = clip.contentHash;
+    // The text of the clip selected before goes at once: two long texts are never held.
+    m_wholeText.reset();
+    m_reading = true;
+    m_readTicket = m_reader->read(clip.id);
+}
+
+void DrawerPreviewSection::forgetWholeText()
+{
+    // A text read for a clip no longer selected is not wanted any more.
+    if (m_reading)
+        m_reader->cancel();
+    m_reading = false;
+    m_wholeText.reset();
+    m_wholeTextClipID.clear();
+    m_wholeTextHash.clear();
+}
+
+void DrawerPreviewSection::wholeTextRead(quint64 ticket, const std::optional<QString>& text)
+{
+    if (ticket != m_readTicket || !m_reading)
+        return;
+    m_reading = false;
+    m_wholeText = text;
+    if (text)
+        refresh();
 }
 
 void DrawerPreviewSection::refresh()
@@ -118,6 +162,8 @@ void DrawerPreviewSection::applySettings()
     setVisible(enabled);
     if (enabled)
         refresh();
-    else
+    else {
         m_pane->setInputs({}); // switched off: the pane's state goes with it
+        forgetWholeText();
+    }
 }

@@ -5,8 +5,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ClipTextReader;
 class ClipboardMonitorService;
 class SettingsStore;
 class SystemTranslator;
@@ -16,6 +18,11 @@ class SystemTranslator;
 // selection whenever one of them changes, and connects the pane's actions to the monitor:
 // paste, text edits, the actions on a clip, the hand-over of a system translation and the copy
 // of a result.
+//
+// A listed clip carries only the start of a long text. The pane gets that at once, and the whole
+// text is read off the GUI thread; when it comes in, the pane gets the clip again with all of
+// it. A read for a clip no longer selected is dropped, and the whole text of a clip is let go
+// when another one is selected.
 class DrawerPreviewSection : public QWidget
 {
     Q_OBJECT
@@ -26,25 +33,34 @@ public:
     DrawerPreviewSection(ClipboardMonitorService& monitor, SettingsStore& settings,
         SelectedClip selectedClip, std::function<void(const ClipItem&)> onPaste,
         std::unique_ptr<SystemTranslator> translator, QWidget* parent = nullptr);
+    ~DrawerPreviewSection() override;
 
     // Rebuilds the pane's inputs; the drawer calls it when its selection changes.
     void refresh();
 
     ClipPreviewPane* pane() const { return m_pane; }
-    ClipPreviewPaneInputs currentInputs() const;
+    // Asks for the whole text of the selected clip when it is shortened and not in yet.
+    ClipPreviewPaneInputs currentInputs();
+
+    // The clip with its whole text when that has been read for it; otherwise the clip as given.
+    ClipItem withWholeText(ClipItem clip) const;
 
 private:
     void applySettings();
-    // The listed clips carry only the start of a long text; the pane edits, translates and
-    // copies the whole of it, so a shortened clip gets its text from the history first.
-    ClipItem withWholeText(ClipItem clip) const;
+    // Asks for the whole text of a shortened clip unless it is in or on its way.
+    void requestWholeText(const ClipItem& clip);
+    void forgetWholeText();
+    void wholeTextRead(quint64 ticket, const std::optional<QString>& text);
 
     ClipboardMonitorService& m_monitor;
     SettingsStore& m_settings;
     SelectedClip m_selectedClip;
     ClipPreviewPane* m_pane = nullptr;
-    // The last whole text read, kept so repeated refreshes of one clip read it once.
-    mutable QString m_wholeTextClipID;
-    mutable QString m_wholeTextHash;
-    mutable std::optional<QString> m_wholeText;
+    std::unique_ptr<ClipTextReader> m_reader;
+    // The clip (id and content hash) whose whole text is read or being read, and the text.
+    QString m_wholeTextClipID;
+    QString m_wholeTextHash;
+    quint64 m_readTicket = 0;
+    bool m_reading = false;
+    std::optional<QString> m_wholeText;
 };

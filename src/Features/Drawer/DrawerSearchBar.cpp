@@ -10,7 +10,7 @@
 
 namespace {
 
-// A small text painted in a palette role at every paint (the "⌘F" hint).
+// A small text painted in a palette role at every paint (the "Ctrl+F" hint).
 class HintLabel : public QWidget
 {
 public:
@@ -24,7 +24,7 @@ public:
         const QFontMetrics metrics(font());
         return QSize(metrics.horizontalAdvance(text()) + 2, metrics.height());
     }
-    static QString text() { return QStringLiteral("⌘F"); }
+    static QString text() { return QStringLiteral("Ctrl+F"); }
 
 protected:
     void paintEvent(QPaintEvent*) override

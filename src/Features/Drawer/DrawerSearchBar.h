@@ -11,7 +11,8 @@ class QLabel;
 class QLineEdit;
 
 // The search field with its magnifier, and at its end either the clear button (while there is
-// text) or the "⌘F" hint. The fill follows the theme of the settings, the rest the active theme.
+// text) or the "Ctrl+F" hint. The fill follows the theme of the settings, the rest the active
+// theme.
 class DrawerSearchBar : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,5 @@
 #include "Features/Drawer/DrawerView.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Drawer/ClipListModel.h"
 #include "Features/Drawer/ClipListView.h"
 #include "Features/Drawer/ClipRowDelegate.h"
@@ -16,6 +15,7 @@
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
 #include "Platform/ApertiumSystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechTheme.h"
 
@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -156,8 +157,11 @@ DrawerView::DrawerView(ClipboardMonitorService& monitor, SettingsStore& settings
             setSelectedClipID(
                 DrawerSelection::afterResult(m_selectedClipID, id, m_model->idIndex()));
         });
-    connect(&m_reset, &DrawerSelectionResetSignal::generationChanged, this,
-        [this] { resetSelectionToFirstClip(); });
+    connect(&m_reset, &DrawerSelectionResetSignal::generationChanged, this, [this] {
+        // Payload files may have gone while the drawer was closed.
+        m_model->thumbnails().revalidate();
+        resetSelectionToFirstClip();
+    });
     connect(&m_settings, &SettingsStore::monitoringPausedChanged, this,
         [this](bool paused) { m_header->setPaused(paused); });
 }
@@ -238,7 +242,8 @@ void DrawerView::moveFilter(int delta)
 void DrawerView::paste(const ClipItem& clip)
 {
     if (m_onPaste) {
-        m_onPaste(clip);
+        // A long text read for the preview already goes along, so it is not read again.
+        m_onPaste(m_preview->withWholeText(clip));
     }
 }
 
@@ -446,11 +451,17 @@ bool DrawerView::eventFilter(QObject* watched, QEvent* event)
     return handleKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
 }
 
+bool DrawerView::previewEditorHasFocus() const
+{
+    const auto* editor = qobject_cast<const QPlainTextEdit*>(QApplication::focusWidget());
+    return editor && !editor->isReadOnly() && m_preview->isAncestorOf(editor);
+}
+
 bool DrawerView::handleKey(QKeyEvent* event, bool act)
 {
     using Action = DrawerKeyDecision::Action;
-    const DrawerKeyDecision decision = DrawerKeyRouter::route(
-        event->key(), event->modifiers(), selectedIndex().has_value(), m_model->rowCount());
+    const DrawerKeyDecision decision = DrawerKeyRouter::route(event->key(), event->modifiers(),
+        selectedIndex().has_value(), m_model->rowCount(), previewEditorHasFocus());
     if (!decision.consumed()) {
         return false;
     }

@@ -82,6 +82,8 @@ private:
     void resetSelectionToFirstClip();
     void moveSelection(int delta);
     void moveFilter(int delta);
+    // The preview's text editor has the keyboard: its arrows move the cursor.
+    bool previewEditorHasFocus() const;
     void paste(const ClipItem& clip);
     void selectClickedRow(int row);
 

@@ -1,6 +1,5 @@
 #include "Features/Drawer/DrawerWindowController.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Drawer/DrawerGeometry.h"
 #include "Features/Drawer/DrawerPanel.h"
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
@@ -9,6 +8,7 @@
 #include "Platform/PointerMonitor.h"
 #include "Platform/WindowManager.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QBackingStore>

@@ -1,6 +1,6 @@
 #include "Features/MenuBar/MenuBarController.h"
 
-#include "App/SettingsStore.h"
+#include "Settings/SettingsStore.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,6 +1,5 @@
 #include "Features/Settings/SettingsClipboardTab.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsBadge.h"
 #include "Features/Settings/SettingsDivider.h"
 #include "Features/Settings/SettingsLabelBlock.h"
@@ -10,6 +9,7 @@
 #include "Features/Settings/SettingsText.h"
 #include "Features/Settings/SettingsView.h"
 #include "Pro/AI/AIConnectionValidator.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 
@@ -159,7 +159,7 @@ SettingsClipboardTab::SettingsClipboardTab(
     m_layout->addWidget(SettingsView::settingsRow(QStringLiteral("Deduplicate"),
         QStringLiteral("Skip consecutive identical captures."), m_dedup));
     m_layout->addWidget(SettingsView::settingsRow(QStringLiteral("Auto paste"),
-        QStringLiteral("After selecting a clip, send \u2318V automatically."), m_autoPaste));
+        QStringLiteral("After selecting a clip, send Ctrl+V automatically."), m_autoPaste));
     m_layout->addWidget(SettingsView::settingsRow(QStringLiteral("Auto close"),
         QStringLiteral("Close drawer after selection."), m_autoClose));
     m_layout->addWidget(fieldBlock(QStringLiteral("Ignored apps"),
@@ -193,7 +193,8 @@ SettingsClipboardTab::SettingsClipboardTab(
     TechSecondaryButtonStyle::apply(m_test);
     auto* testRow = new QHBoxLayout;
     testRow->setSpacing(10);
-    testRow->addWidget(m_test);
+    // As wide as its text, with or without a result beside it.
+    testRow->addWidget(m_test, 0, Qt::AlignLeft | Qt::AlignVCenter);
     testRow->addWidget(m_testStatus, 1);
     m_layout->addLayout(testRow);
     connect(m_test, &QPushButton::clicked, &m_validator, &AIConnectionValidator::testConnection);
@@ -281,7 +282,15 @@ void SettingsClipboardTab::refresh()
     const bool testing = m_validator.isTesting();
     m_test->setText(
         testing ? QStringLiteral("Testing\u2026") : QStringLiteral("Test AI Connection"));
+    // A focused button that is disabled hands the focus on through the window, and it would
+    // land on the first tab button; the tab holds it while the test runs and gives it back.
+    if (testing && m_test->hasFocus()) {
+        setFocus(Qt::OtherFocusReason);
+    }
     m_test->setEnabled(!testing);
+    if (!testing && hasFocus()) {
+        m_test->setFocus(Qt::OtherFocusReason);
+    }
     const auto result = m_validator.statusMessage();
     m_testStatus->setText(result.value_or(QString()));
     m_testStatus->setVisible(result.has_value());

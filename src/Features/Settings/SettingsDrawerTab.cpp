@@ -1,12 +1,12 @@
 #include "Features/Settings/SettingsDrawerTab.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsBadge.h"
 #include "Features/Settings/SettingsLabelBlock.h"
 #include "Features/Settings/SettingsRowFrame.h"
 #include "Features/Settings/SettingsSlider.h"
 #include "Features/Settings/SettingsSwitch.h"
 #include "Features/Settings/SettingsView.h"
+#include "Settings/SettingsStore.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "Features/Settings/SettingsGeneralTab.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsLabelBlock.h"
 #include "Features/Settings/SettingsRowFrame.h"
 #include "Features/Settings/SettingsSwitch.h"
 #include "Features/Settings/SettingsText.h"
 #include "Features/Settings/SettingsView.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/ThemeModePicker.h"
 
 #include <QSignalBlocker>

@@ -1,6 +1,5 @@
 #include "Features/Settings/SettingsPluginsTab.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsDivider.h"
 #include "Features/Settings/SettingsLabelBlock.h"
 #include "Features/Settings/SettingsRowFrame.h"
@@ -9,15 +8,17 @@
 #include "Features/Settings/SettingsView.h"
 #include "Pipeline/BuiltInClipPlugin.h"
 #include "Pipeline/ClipPluginInstallStore.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 
-#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +33,14 @@ public:
         , m_on(on)
     {
         setFixedSize(28, 28);
+    }
+
+    void setOn(bool on)
+    {
+        if (m_on != on) {
+            m_on = on;
+            update();
+        }
     }
 
 protected:
@@ -67,18 +76,25 @@ QFont explanationFont()
     return TechTheme::systemFont(11, QFont::Medium);
 }
 
-void clear(QVBoxLayout* layout)
+// Puts the rows in the layout in the given order, moving only those out of place; a row that is
+// moved keeps its widgets, and with them the keyboard focus.
+template<typename Row> void arrange(QVBoxLayout* layout, const QList<Row*>& rows)
 {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once (no look-up finds it again); deleted once the click that
-            // may have started this is over.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
+    for (int index = 0; index < rows.size(); ++index) {
+        if (layout->indexOf(rows.at(index)) != index) {
+            layout->removeWidget(rows.at(index));
+            layout->insertWidget(index, rows.at(index));
         }
-        delete item;
     }
+}
+
+// A row that shows nothing any more leaves at once (no look-up finds it again) and is deleted
+// once the click that may have started this is over.
+void discard(QWidget* row)
+{
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
 }
 
 QPushButton* iconButton(const QString& symbol, const QString& tip, const QString& name)
@@ -93,6 +109,134 @@ QPushButton* iconButton(const QString& symbol, const QString& tip, const QString
 }
 
 } // namespace
+
+// One post-capture stage: switch, title, explanation, state tag and the two move buttons.
+class SettingsPluginsTab::StageRow : public SettingsRowFrame
+{
+public:
+    explicit StageRow(const QString& id)
+        : SettingsRowFrame(SettingsRowFrame::rowLook())
+        , toggle(new SettingsSwitch(QString()))
+        , title(new SettingsText(QString(), TechTheme::labelFont(), &ThemePalette::text))
+        , explanation(new SettingsText(QString(), explanationFont(), &ThemePalette::muted))
+        , tag(new SettingsText(QString(), TechTheme::monoFont(), &ThemePalette::muted))
+        , up(iconButton(QStringLiteral("chevron.up"), QStringLiteral("Move up"),
+              QStringLiteral("MoveUp_") + id))
+        , down(iconButton(QStringLiteral("chevron.down"), QStringLiteral("Move down"),
+              QStringLiteral("MoveDown_") + id))
+    {
+        setObjectName(QStringLiteral("Stage_") + id);
+        toggle->setObjectName(QStringLiteral("StageSwitch_") + id);
+        explanation->setWordWrap(true);
+        tag->setObjectName(QStringLiteral("StageTag_") + id);
+        tag->setFixedWidth(34);
+        tag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(title);
+        texts->addWidget(explanation);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->setSpacing(12);
+        layout->addWidget(toggle);
+        layout->addLayout(texts, 1);
+        layout->addWidget(tag);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(6);
+        buttons->addWidget(up);
+        buttons->addWidget(down);
+        layout->addLayout(buttons);
+    }
+
+    void display(const ClipPipelineStageConfiguration& stage, const QString& name)
+    {
+        setAccessibleName(name);
+        toggle->setAccessibleName(name);
+        title->setText(name.toUpper());
+        if (toggle->isChecked() != stage.enabled) {
+            const QSignalBlocker blocker(toggle);
+            toggle->setChecked(stage.enabled);
+        }
+        explanation->setText(stage.enabled
+                ? QStringLiteral("Auto-runs after copy when content matches.")
+                : QStringLiteral("Available, but not running automatically after copy."));
+        tag->setText(stage.enabled ? QStringLiteral("AUTO") : QStringLiteral("OFF"));
+        tag->setRole(stage.enabled ? &ThemePalette::success : &ThemePalette::muted);
+    }
+
+    SettingsSwitch* toggle;
+    SettingsText* title;
+    SettingsText* explanation;
+    SettingsText* tag;
+    QPushButton* up;
+    QPushButton* down;
+};
+
+// One plugin of the library: switch, icon, name, version, description and kind tag, dimmed
+// while the plugin is off.
+class SettingsPluginsTab::PluginRow : public SettingsRowFrame
+{
+public:
+    explicit PluginRow(const ClipPluginManifest& shown)
+        : SettingsRowFrame({ 0.22, 0, 0, 7 })
+        , manifest(shown)
+        , dim(new QGraphicsOpacityEffect(this))
+        , toggle(new SettingsSwitch(shown.name))
+        , icon(new PluginIcon(shown.entrypoint.isWasm() ? QStringLiteral("cube.transparent")
+                                                        : QStringLiteral("shippingbox"),
+              true))
+        , tag(new SettingsText(
+              shown.entrypoint.isWasm() ? QStringLiteral("WASM") : QStringLiteral("BUILT-IN"),
+              TechTheme::monoFont(), &ThemePalette::success))
+        , layout(new QHBoxLayout(this))
+    {
+        setObjectName(QStringLiteral("Plugin_") + shown.id);
+        setAccessibleName(shown.name);
+        setGraphicsEffect(dim);
+        toggle->setObjectName(QStringLiteral("PluginSwitch_") + shown.id);
+        tag->setObjectName(QStringLiteral("PluginTag_") + shown.id);
+
+        auto* nameLine = new QHBoxLayout;
+        nameLine->setSpacing(6);
+        nameLine->addWidget(
+            new SettingsText(shown.name.toUpper(), TechTheme::labelFont(), &ThemePalette::text));
+        nameLine->addWidget(
+            new SettingsText(shown.version, TechTheme::monoFont(), &ThemePalette::muted));
+        nameLine->addStretch(1);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addLayout(nameLine);
+        auto* description
+            = new SettingsText(shown.description, explanationFont(), &ThemePalette::muted);
+        description->setWordWrap(true);
+        texts->addWidget(description);
+
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->setSpacing(12);
+        layout->addWidget(toggle);
+        layout->addWidget(icon);
+        layout->addLayout(texts, 1);
+    }
+
+    void display(bool on)
+    {
+        if (toggle->isChecked() != on) {
+            const QSignalBlocker blocker(toggle);
+            toggle->setChecked(on);
+        }
+        dim->setOpacity(on ? 1.0 : 0.58);
+        icon->setOn(on);
+        tag->setRole(on ? &ThemePalette::success : &ThemePalette::muted);
+    }
+
+    ClipPluginManifest manifest;
+    QGraphicsOpacityEffect* dim;
+    SettingsSwitch* toggle;
+    PluginIcon* icon;
+    SettingsText* tag;
+    QHBoxLayout* layout;
+};
 
 SettingsPluginsTab::SettingsPluginsTab(SettingsStore& settings,
     ClipPluginInstallStore& installStore, std::function<void()> openVocabulary, QWidget* parent)
@@ -188,23 +332,8 @@ std::optional<ClipPluginManifest> SettingsPluginsTab::manifest(const QString& pl
 
 void SettingsPluginsTab::refresh()
 {
-    // Rows are rebuilt from the store; the keyboard focus goes back to the same control.
-    QWidget* focused = QApplication::focusWidget();
-    const QString focusedName
-        = focused && isAncestorOf(focused) ? focused->objectName() : QString();
-
-    clear(m_stagesLayout);
-    const auto stages = visibleStages();
-    for (const auto& stage : stages) {
-        m_stagesLayout->addWidget(stageRow(stage));
-    }
-    m_emptyStages->setVisible(stages.isEmpty());
-    m_stages->setVisible(!stages.isEmpty());
-
-    clear(m_libraryLayout);
-    for (const ClipPluginManifest& each : library()) {
-        m_libraryLayout->addWidget(pluginRow(each));
-    }
+    refreshStages();
+    refreshLibrary();
 
     const std::optional<QString> status = m_installStore.statusMessage();
     m_installStatus->setText(status.value_or(QString()));
@@ -213,117 +342,96 @@ void SettingsPluginsTab::refresh()
     m_installStatus->setRole(status && status->startsWith(QStringLiteral("Plugin install failed: "))
             ? &ThemePalette::warning
             : &ThemePalette::success);
-
-    if (!focusedName.isEmpty()) {
-        if (auto* again = findChild<QWidget*>(focusedName)) {
-            again->setFocus(Qt::OtherFocusReason);
-        }
-    }
 }
 
-QWidget* SettingsPluginsTab::stageRow(const ClipPipelineStageConfiguration& stage)
+void SettingsPluginsTab::refreshStages()
 {
-    auto* row = new SettingsRowFrame(SettingsRowFrame::rowLook());
-    row->setObjectName(QStringLiteral("Stage_") + stage.id);
-    const auto found = manifest(stage.pluginID);
-    const QString title = found ? found->name : stage.pluginID;
-    row->setAccessibleName(title);
+    const auto stages = visibleStages();
+    QSet<QString> shown;
+    QList<StageRow*> rows;
+    for (const auto& stage : stages) {
+        shown.insert(stage.id);
+        StageRow* row = m_stageRows.value(stage.id);
+        if (!row) {
+            row = makeStageRow(stage.id);
+            m_stageRows.insert(stage.id, row);
+        }
+        const auto found = manifest(stage.pluginID);
+        row->display(stage, found ? found->name : stage.pluginID);
+        rows.append(row);
+    }
+    for (auto it = m_stageRows.begin(); it != m_stageRows.end();) {
+        if (!shown.contains(it.key())) {
+            discard(it.value());
+            it = m_stageRows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    arrange(m_stagesLayout, rows);
+    m_emptyStages->setVisible(stages.isEmpty());
+    m_stages->setVisible(!stages.isEmpty());
+}
 
-    auto* toggle = new SettingsSwitch(title);
-    toggle->setObjectName(QStringLiteral("StageSwitch_") + stage.id);
-    toggle->setChecked(stage.enabled);
-    connect(toggle, &QAbstractButton::toggled, this, [this, stage](bool on) {
-        ClipPipelineStageConfiguration changed = stage;
-        changed.enabled = on;
-        m_settings.updatePostCapturePipelineStage(changed);
+void SettingsPluginsTab::refreshLibrary()
+{
+    const QSet<QString> enabled = m_settings.enabledPluginIDs();
+    QSet<QString> shown;
+    QList<PluginRow*> rows;
+    for (const ClipPluginManifest& each : library()) {
+        shown.insert(each.id);
+        PluginRow* row = m_pluginRows.value(each.id);
+        if (row && !(row->manifest == each)) {
+            // Installed again with another manifest: the row is made anew.
+            discard(row);
+            row = nullptr;
+        }
+        if (!row) {
+            row = makePluginRow(each);
+            m_pluginRows.insert(each.id, row);
+        }
+        row->display(enabled.contains(each.id));
+        rows.append(row);
+    }
+    for (auto it = m_pluginRows.begin(); it != m_pluginRows.end();) {
+        if (!shown.contains(it.key())) {
+            discard(it.value());
+            it = m_pluginRows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    arrange(m_libraryLayout, rows);
+}
+
+SettingsPluginsTab::StageRow* SettingsPluginsTab::makeStageRow(const QString& id)
+{
+    auto* row = new StageRow(id);
+    // The stored record of the moment of the click: other fields may have changed since the row
+    // was made.
+    connect(row->toggle, &QAbstractButton::toggled, this, [this, id](bool on) {
+        for (ClipPipelineStageConfiguration stage : m_settings.postCapturePipelineStages()) {
+            if (stage.id == id) {
+                stage.enabled = on;
+                m_settings.updatePostCapturePipelineStage(stage);
+                return;
+            }
+        }
     });
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(
-        new SettingsText(title.toUpper(), TechTheme::labelFont(), &ThemePalette::text));
-    auto* explanation = new SettingsText(stage.enabled
-            ? QStringLiteral("Auto-runs after copy when content matches.")
-            : QStringLiteral("Available, but not running automatically after copy."),
-        explanationFont(), &ThemePalette::muted);
-    explanation->setWordWrap(true);
-    texts->addWidget(explanation);
-
-    auto* tag = new SettingsText(stage.enabled ? QStringLiteral("AUTO") : QStringLiteral("OFF"),
-        TechTheme::monoFont(), stage.enabled ? &ThemePalette::success : &ThemePalette::muted);
-    tag->setObjectName(QStringLiteral("StageTag_") + stage.id);
-    tag->setFixedWidth(34);
-    tag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    QPushButton* up = iconButton(QStringLiteral("chevron.up"), QStringLiteral("Move up"),
-        QStringLiteral("MoveUp_") + stage.id);
-    QPushButton* down = iconButton(QStringLiteral("chevron.down"), QStringLiteral("Move down"),
-        QStringLiteral("MoveDown_") + stage.id);
-    const QString id = stage.id;
-    connect(up, &QPushButton::clicked, this,
+    connect(row->up, &QPushButton::clicked, this,
         [this, id] { m_settings.movePostCapturePipelineStage(id, -1); });
-    connect(down, &QPushButton::clicked, this,
+    connect(row->down, &QPushButton::clicked, this,
         [this, id] { m_settings.movePostCapturePipelineStage(id, +1); });
-
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(12);
-    layout->addWidget(toggle);
-    layout->addLayout(texts, 1);
-    layout->addWidget(tag);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    buttons->addWidget(up);
-    buttons->addWidget(down);
-    layout->addLayout(buttons);
     return row;
 }
 
-QWidget* SettingsPluginsTab::pluginRow(const ClipPluginManifest& manifest)
+SettingsPluginsTab::PluginRow* SettingsPluginsTab::makePluginRow(const ClipPluginManifest& manifest)
 {
-    const bool on = m_settings.enabledPluginIDs().contains(manifest.id);
-    const bool wasm = manifest.entrypoint.isWasm();
-    auto* row = new SettingsRowFrame({ 0.22, 0, 0, 7 });
-    row->setObjectName(QStringLiteral("Plugin_") + manifest.id);
-    row->setAccessibleName(manifest.name);
-    auto* dim = new QGraphicsOpacityEffect(row);
-    dim->setOpacity(on ? 1.0 : 0.58);
-    row->setGraphicsEffect(dim);
-
-    auto* toggle = new SettingsSwitch(manifest.name);
-    toggle->setObjectName(QStringLiteral("PluginSwitch_") + manifest.id);
-    toggle->setChecked(on);
+    auto* row = new PluginRow(manifest);
     const QString id = manifest.id;
-    connect(toggle, &QAbstractButton::toggled, this,
+    connect(row->toggle, &QAbstractButton::toggled, this,
         [this, id](bool enabled) { m_settings.setPluginEnabled(enabled, id); });
-
-    auto* nameLine = new QHBoxLayout;
-    nameLine->setSpacing(6);
-    nameLine->addWidget(
-        new SettingsText(manifest.name.toUpper(), TechTheme::labelFont(), &ThemePalette::text));
-    nameLine->addWidget(
-        new SettingsText(manifest.version, TechTheme::monoFont(), &ThemePalette::muted));
-    nameLine->addStretch(1);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addLayout(nameLine);
-    auto* description
-        = new SettingsText(manifest.description, explanationFont(), &ThemePalette::muted);
-    description->setWordWrap(true);
-    texts->addWidget(description);
-
-    auto* tag = new SettingsText(wasm ? QStringLiteral("WASM") : QStringLiteral("BUILT-IN"),
-        TechTheme::monoFont(), on ? &ThemePalette::success : &ThemePalette::muted);
-    tag->setObjectName(QStringLiteral("PluginTag_") + manifest.id);
-
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(12);
-    layout->addWidget(toggle);
-    layout->addWidget(new PluginIcon(
-        wasm ? QStringLiteral("cube.transparent") : QStringLiteral("shippingbox"), on));
-    layout->addLayout(texts, 1);
-    if (manifest.id == builtInPluginID(BuiltInClipPlugin::addToVocabulary)) {
+    if (id == builtInPluginID(BuiltInClipPlugin::addToVocabulary)) {
         // The one way into the saved words.
         auto* open = new QPushButton(QStringLiteral("Vocabulary"));
         open->setObjectName(QStringLiteral("OpenVocabularyButton"));
@@ -333,8 +441,8 @@ QWidget* SettingsPluginsTab::pluginRow(const ClipPluginManifest& manifest)
                 m_openVocabulary();
             }
         });
-        layout->addWidget(open);
+        row->layout->addWidget(open);
     }
-    layout->addWidget(tag);
+    row->layout->addWidget(row->tag);
     return row;
 }

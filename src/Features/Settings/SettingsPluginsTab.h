@@ -4,6 +4,8 @@
 #include "Pipeline/ClipPluginManifest.h"
 #include "Utils/TechCard.h"
 
+#include <QHash>
+
 #include <functional>
 #include <optional>
 
@@ -15,7 +17,9 @@ class SettingsText;
 
 // The post-capture stages (switch, order, reset) and the plugin library (the five built-in
 // plugins and the installed ones, each with its switch, and the install button). Stages of a plugin
-// that is switched off are hidden, not changed, and keep their place.
+// that is switched off are hidden, not changed, and keep their place. Rows live as long as what
+// they show: a change updates them in place and moves them, so the control just used keeps the
+// focus and the page does not jump.
 class SettingsPluginsTab : public TechCard
 {
     Q_OBJECT
@@ -44,8 +48,13 @@ public Q_SLOTS:
     void refresh();
 
 private:
-    QWidget* stageRow(const ClipPipelineStageConfiguration& stage);
-    QWidget* pluginRow(const ClipPluginManifest& manifest);
+    class StageRow;
+    class PluginRow;
+
+    StageRow* makeStageRow(const QString& id);
+    PluginRow* makePluginRow(const ClipPluginManifest& manifest);
+    void refreshStages();
+    void refreshLibrary();
 
     SettingsStore& m_settings;
     ClipPluginInstallStore& m_installStore;
@@ -59,4 +68,6 @@ private:
     QVBoxLayout* m_librarySection;
     QWidget* m_library;
     QVBoxLayout* m_libraryLayout;
+    QHash<QString, StageRow*> m_stageRows; // by stage id
+    QHash<QString, PluginRow*> m_pluginRows; // by plugin id
 };

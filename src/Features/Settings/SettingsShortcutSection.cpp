@@ -1,10 +1,10 @@
 #include "Features/Settings/SettingsShortcutSection.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsLabelBlock.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/ShortcutRecorderView.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 
@@ -192,6 +192,11 @@ void SettingsShortcutSection::render()
     m_conflictLine->setVisible(m_conflictMessage.has_value());
     const bool warningShown = m_warningMessage && (m_recordingAction || m_pendingActionForWarning);
     m_warningLine->setText(m_warningMessage.value_or(QString()));
+    if (!warningShown && m_saveAnyway->hasFocus()) {
+        // Hidden while focused, the button would hand the focus on through the window, to the
+        // first tab button; the row's own button is where the user goes on from here.
+        m_setButton->setFocus(Qt::OtherFocusReason);
+    }
     m_warningRow->setVisible(warningShown);
     m_registrationLine->setText(m_registrationMessage.value_or(QString()));
     m_registrationLine->setVisible(m_registrationMessage.has_value());

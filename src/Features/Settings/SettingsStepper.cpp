@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -72,4 +73,19 @@ void SettingsStepper::stepBy(int direction)
     // From a stored value outside the range the first press lands inside it.
     const qint64 next = qint64(m_value()) + qint64(direction) * m_step;
     Q_EMIT valueChosen(int(std::clamp<qint64>(next, m_minimum, m_maximum)));
+}
+
+void SettingsStepper::wheelEvent(QWheelEvent* event)
+{
+    constexpr int notch = 120;
+    m_wheelRest += event->angleDelta().y();
+    while (m_wheelRest >= notch) {
+        m_wheelRest -= notch;
+        stepBy(+1);
+    }
+    while (m_wheelRest <= -notch) {
+        m_wheelRest += notch;
+        stepBy(-1);
+    }
+    event->accept();
 }

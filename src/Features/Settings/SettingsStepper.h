@@ -22,6 +22,10 @@ public:
 Q_SIGNALS:
     void valueChosen(int value);
 
+protected:
+    // One step per notch, up for a turn away from the user.
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     void stepBy(int direction);
 
@@ -31,4 +35,6 @@ private:
     std::function<int()> m_value;
     QAbstractButton* m_up;
     QAbstractButton* m_down;
+    // The part of a notch that fine-grained wheels have turned so far.
+    int m_wheelRest = 0;
 };

@@ -8,9 +8,18 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int padding = 5;
+
+int indexOf(SettingsTab tab)
+{
+    const auto found = std::find(allSettingsTabs.begin(), allSettingsTabs.end(), tab);
+    return static_cast<int>(found - allSettingsTabs.begin());
+}
 
 // One tab: its symbol and upper-cased title, on the accent fill while selected.
 class SettingsTabButton : public QAbstractButton
@@ -43,11 +52,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing, true);
         const ThemePalette p = TechTheme::activePalette();
         const bool selected = m_switcher->selected() == m_tab;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        if (selected) {
-            painter.fillPath(shape, p.accent);
-        }
+        // The accent fill is the switcher's, so it can move between the buttons.
         if (hasFocus()) {
             painter.setPen(QPen(selected ? p.onAccent : p.accent, 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
@@ -77,19 +82,58 @@ SettingsTabSwitcher::SettingsTabSwitcher(QWidget* parent)
         connect(button, &QAbstractButton::clicked, this, [this, tab] { Q_EMIT tabChosen(tab); });
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_highlight.setDuration(TechTheme::springDurationMs);
+    m_highlight.setEasingCurve(TechTheme::springEasing());
+    m_highlight.setStartValue(qreal(indexOf(m_selected)));
+    m_highlight.setEndValue(qreal(indexOf(m_selected)));
+    connect(&m_highlight, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void SettingsTabSwitcher::setSelected(SettingsTab tab)
 {
+    const qreal from = highlightIndex();
     m_selected = tab;
+    const qreal to = indexOf(tab);
+    m_highlight.stop();
+    m_highlight.setStartValue(from);
+    m_highlight.setEndValue(to);
+    if (isVisible() && !qFuzzyCompare(1 + from, 1 + to)) {
+        m_highlight.start();
+    }
     for (const auto& [each, button] : m_buttons) {
         button->update();
     }
     update();
 }
 
+qreal SettingsTabSwitcher::highlightIndex() const
+{
+    if (m_highlight.state() == QAbstractAnimation::Running) {
+        return m_highlight.currentValue().toReal();
+    }
+    return m_highlight.endValue().isValid() ? m_highlight.endValue().toReal()
+                                            : qreal(indexOf(m_selected));
+}
+
+QRectF SettingsTabSwitcher::highlightRect() const
+{
+    // Between the geometries of the two buttons it lies between, in proportion.
+    const qreal index = std::clamp(highlightIndex(), 0.0, qreal(allSettingsTabs.size() - 1));
+    const int lower = static_cast<int>(std::floor(index));
+    const int upper = std::min(lower + 1, static_cast<int>(allSettingsTabs.size()) - 1);
+    const QRectF a = QRectF(m_buttons.at(allSettingsTabs[lower])->geometry());
+    const QRectF b = QRectF(m_buttons.at(allSettingsTabs[upper])->geometry());
+    const qreal t = index - lower;
+    return QRectF(a.left() + (b.left() - a.left()) * t, a.top(),
+        a.width() + (b.width() - a.width()) * t, a.height());
+}
+
 void SettingsTabSwitcher::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     TechCard::paint(painter, QRectF(rect()), false, 8);
+    QPainterPath fill;
+    fill.addRoundedRect(highlightRect(), 6, 6);
+    painter.fillPath(fill, TechTheme::activePalette().accent);
 }

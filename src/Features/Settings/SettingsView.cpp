@@ -1,6 +1,5 @@
 #include "Features/Settings/SettingsView.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsBadge.h"
 #include "Features/Settings/SettingsClipboardTab.h"
 #include "Features/Settings/SettingsDrawerTab.h"
@@ -9,15 +8,23 @@
 #include "Features/Settings/SettingsLabelBlock.h"
 #include "Features/Settings/SettingsPluginsTab.h"
 #include "Features/Settings/SettingsRowFrame.h"
+#include "Features/Settings/SettingsStepper.h"
 #include "Features/Settings/SettingsTabSwitcher.h"
+#include "Features/Settings/SettingsWheelGuard.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechTheme.h"
 
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 SettingsView::SettingsView(Inputs inputs, QWidget* parent)
     : QWidget(parent)
@@ -29,11 +36,13 @@ SettingsView::SettingsView(Inputs inputs, QWidget* parent)
     , m_drawer(nullptr)
     , m_clipboard(nullptr)
     , m_plugins(nullptr)
+    , m_pages(nullptr)
 {
     setObjectName(QStringLiteral("SettingsView"));
     setFixedSize(fixedWidth, fixedHeight);
 
     auto* pages = new QWidget;
+    m_pages = pages;
     pages->setObjectName(QStringLiteral("SettingsPages"));
     auto* pagesLayout = new QVBoxLayout(pages);
     pagesLayout->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +57,13 @@ SettingsView::SettingsView(Inputs inputs, QWidget* parent)
         pagesLayout->addWidget(tabWidget(tab));
     }
     pagesLayout->addStretch(1);
+    // The page scrolls under the pointer; a value control takes the wheel only once focused.
+    for (QWidget* control : pages->findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSlider*>(control)
+            || qobject_cast<SettingsStepper*>(control)) {
+            SettingsWheelGuard::install(control);
+        }
+    }
 
     m_scrollArea->setObjectName(QStringLiteral("SettingsScrollArea"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
@@ -68,6 +84,15 @@ SettingsView::SettingsView(Inputs inputs, QWidget* parent)
     layout->addWidget(m_tabSwitcher);
     layout->addWidget(m_scrollArea, 1);
 
+    // A new page comes up from a little below its place on the same spring as the highlight.
+    m_pageMotion.setDuration(TechTheme::springDurationMs);
+    m_pageMotion.setEasingCurve(TechTheme::springEasing());
+    m_pageMotion.setStartValue(qreal(0));
+    m_pageMotion.setEndValue(qreal(1));
+    connect(&m_pageMotion, &QVariantAnimation::valueChanged, this,
+        [this] { m_pages->layout()->setContentsMargins(0, pageOffset(), 0, 0); });
+    connect(&m_pageMotion, &QVariantAnimation::finished, this,
+        [this] { m_pages->layout()->setContentsMargins(0, 0, 0, 0); });
     connect(m_tabSwitcher, &SettingsTabSwitcher::tabChosen, this, &SettingsView::selectTab);
     selectTab(SettingsTab::general);
 
@@ -98,9 +123,24 @@ QWidget* SettingsView::tabWidget(SettingsTab tab) const
     return nullptr;
 }
 
+int SettingsView::pageOffset() const
+{
+    constexpr qreal rise = 18;
+    if (m_pageMotion.state() != QAbstractAnimation::Running) {
+        return 0;
+    }
+    return std::max(
+        0, static_cast<int>(std::lround(rise * (1 - m_pageMotion.currentValue().toReal()))));
+}
+
 void SettingsView::selectTab(SettingsTab tab)
 {
+    const bool changed = tab != m_selectedTab;
     m_selectedTab = tab;
+    if (changed && isVisible()) {
+        m_pageMotion.stop();
+        m_pageMotion.start();
+    }
     for (SettingsTab each : allSettingsTabs) {
         tabWidget(each)->setVisible(each == tab);
     }

@@ -5,6 +5,7 @@
 #include "Models/AppAction.h"
 #include "Models/AppShortcut.h"
 
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -56,8 +57,10 @@ public:
     static constexpr int fixedHeight = 460;
 
     SettingsTab selectedTab() const { return m_selectedTab; }
-    // What pressing a tab button does.
+    // What pressing a tab button does: the highlight and the new page spring into place.
     void selectTab(SettingsTab tab);
+    // How far below its place the page shown is now; 0 once it has settled.
+    int pageOffset() const;
 
     SettingsHeader* header() const { return m_header; }
     SettingsTabSwitcher* tabSwitcher() const { return m_tabSwitcher; }
@@ -90,4 +93,6 @@ private:
     SettingsDrawerTab* m_drawer;
     SettingsClipboardTab* m_clipboard;
     SettingsPluginsTab* m_plugins;
+    QWidget* m_pages;
+    QVariantAnimation m_pageMotion;
 };

@@ -1,6 +1,6 @@
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 
-#include "App/SettingsSnapshotPublisher.h"
+#include "Settings/SettingsSnapshotPublisher.h"
 #include "Utils/JsonText.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "Pro/AI/TranslateTextAction.h"
 
-#include "App/SettingsSnapshotPublisher.h"
 #include "Pro/AI/TextAIService.h"
 #include "Pro/TranslationLanguageResolver.h"
+#include "Settings/SettingsSnapshotPublisher.h"
 
 TranslateTextAction::TranslateTextAction(
     std::shared_ptr<const TextAIService> service, const SettingsSnapshotPublisher& settings)

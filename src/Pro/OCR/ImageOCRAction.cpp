@@ -1,7 +1,7 @@
 #include "Pro/OCR/ImageOCRAction.h"
 
-#include "App/SettingsSnapshotPublisher.h"
 #include "Pro/OCR/OCRService.h"
+#include "Settings/SettingsSnapshotPublisher.h"
 
 ImageOCRAction::ImageOCRAction(
     std::shared_ptr<const OCRService> ocrService, const SettingsSnapshotPublisher& settings)

@@ -1,8 +1,8 @@
 #include "Pro/OCR/ScreenshotOCRAction.h"
 
-#include "App/SettingsSnapshotPublisher.h"
 #include "Pro/OCR/OCRService.h"
 #include "Pro/OCR/ScreenshotService.h"
+#include "Settings/SettingsSnapshotPublisher.h"
 
 ScreenshotOCRAction::ScreenshotOCRAction(std::shared_ptr<const ScreenshotService> screenshotService,
     std::shared_ptr<const OCRService> ocrService, const SettingsSnapshotPublisher& settings)

@@ -40,9 +40,12 @@ QRect VocabularyRowDelegate::deleteButtonRect(const QRect& row)
     return QRect(card.right() - padding - 22, card.top() + padding - 3, 24, 24);
 }
 
-QSize VocabularyRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize VocabularyRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), rowHeight + spacing);
+    // No width of its own: a list of rows lays each one out as wide as its viewport, so a row
+    // follows the viewport when a scroll bar comes or goes instead of keeping the width of the
+    // first layout (and pushing its trash button out of view).
+    return QSize(0, rowHeight + spacing);
 }
 
 void VocabularyRowDelegate::paint(

@@ -1,10 +1,10 @@
 #include "Pro/Vocabulary/VocabularyView.h"
 
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsText.h"
 #include "Pro/Vocabulary/VocabularyListModel.h"
 #include "Pro/Vocabulary/VocabularyRowDelegate.h"
 #include "Pro/Vocabulary/VocabularyViewModel.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechCard.h"
 #include "Utils/TechSecondaryButtonStyle.h"
@@ -107,6 +107,8 @@ VocabularyView::VocabularyView(
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows take the viewport's width; there is never anything to scroll sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setPalette(transparent);
     m_list->viewport()->setAutoFillBackground(false);

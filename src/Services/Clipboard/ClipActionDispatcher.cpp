@@ -1,12 +1,12 @@
 #include "Services/Clipboard/ClipActionDispatcher.h"
 
-#include "App/SettingsStore.h"
 #include "Pipeline/BuiltInProActionPipelinePlugin.h"
 #include "Platform/ActiveWindow.h"
 #include "Pro/ProActionEngine.h"
 #include "Pro/ProActionPool.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
 
 #include <QFile>
@@ -100,6 +100,15 @@ void ClipActionDispatcher::runImageOCR(const ClipItem& clip)
             if (!outcome) {
                 m_monitor.setBannerMessage(QStringLiteral("Image OCR failed: ") + outcome.error());
                 return;
+            }
+            // A recognition that could not run (its language data missing, say) is a failure
+            // with its own reason, not a picture without text.
+            for (const ClipPipelineStageResult& stage : outcome.value().stageResults) {
+                if (stage.status == ClipPipelineStageStatus::failed && stage.message) {
+                    m_monitor.setBannerMessage(
+                        QStringLiteral("Image OCR failed: ") + *stage.message);
+                    return;
+                }
             }
             handlePipelineTextResult(
                 outcome.value(), QStringLiteral("No text found in image."), clipID);

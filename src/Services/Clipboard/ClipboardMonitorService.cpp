@@ -1,6 +1,5 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipHistoryWriter.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Database/ClipSearcher.h"
@@ -11,6 +10,7 @@
 #include "Pro/ProActionRuntime.h"
 #include "Services/Clipboard/ClipActionDispatcher.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
 
 #include <QCoreApplication>

@@ -7,13 +7,16 @@ constexpr quint32 NoKey = 0xFFFFFFFF;
 } // namespace
 
 ShortcutConflictService::ShortcutConflictService()
+    // The Super combinations Linux desktops keep for themselves; the window manager takes them
+    // before any other client, so a grab of one would either fail or steal the desktop's own.
     : m_reservedShortcuts {
-        { AppShortcut { 49, 0x100 }, QStringLiteral("Spotlight commonly uses ⌘Space.") },
-        { AppShortcut { 48, 0x100 }, QStringLiteral("App switching commonly uses ⌘Tab.") },
-        { AppShortcut { 12, 0x100 }, QStringLiteral("Quit commonly uses ⌘Q.") },
-        { AppShortcut { 13, 0x100 }, QStringLiteral("Close window commonly uses ⌘W.") },
-        { AppShortcut { 4, 0x100 }, QStringLiteral("Hide app commonly uses ⌘H.") },
-        { AppShortcut { 12, 0x1100 }, QStringLiteral("Lock screen commonly uses ⌃⌘Q.") },
+        { AppShortcut { 49, 0x100 },
+            QStringLiteral("Switching input source commonly uses Super+Space.") },
+        { AppShortcut { 48, 0x100 }, QStringLiteral("App switching commonly uses Super+Tab.") },
+        { AppShortcut { 37, 0x100 }, QStringLiteral("Lock screen commonly uses Super+L.") },
+        { AppShortcut { 2, 0x100 }, QStringLiteral("Show desktop commonly uses Super+D.") },
+        { AppShortcut { 0, 0x100 }, QStringLiteral("Show applications commonly uses Super+A.") },
+        { AppShortcut { 4, 0x100 }, QStringLiteral("Hide window commonly uses Super+H.") },
     }
 { }
 

@@ -192,6 +192,48 @@ TEST(ClipThumbnailCacheTest, DecodesOnceOffThePaintPathAtAboutTheShownSize)
     EXPECT_TRUE(none->isNull());
 }
 
+TEST(ClipThumbnailCacheTest, APictureDoesNotOutliveItsFile)
+{
+    QTemporaryDir dir;
+    const QString kept = writePng(dir, QStringLiteral("kept.png"), QSize(40, 30), Qt::green);
+    const QString removed = writePng(dir, QStringLiteral("removed.png"), QSize(40, 30), Qt::red);
+    const QString rewritten
+        = writePng(dir, QStringLiteral("rewritten.png"), QSize(40, 30), Qt::blue);
+    ClipThumbnailCache cache(QSize(92, 68));
+    QSignalSpy ready(&cache, &ClipThumbnailCache::thumbnailReady);
+    const auto settled = [&] {
+        return QTest::qWaitFor(
+            [&] { return cache.pendingCount() == 0 && !cache.isRevalidating(); }, 5000);
+    };
+    for (const auto& [id, path] :
+        { std::pair { "K", kept }, std::pair { "R", removed }, std::pair { "W", rewritten } }) {
+        cache.thumbnail(QString::fromLatin1(id), path);
+    }
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(cache.thumbnail(QStringLiteral("R"), removed)->pixelColor(2, 2), QColor(Qt::red));
+
+    ASSERT_TRUE(QFile::remove(removed));
+    ASSERT_TRUE(QFile::remove(rewritten));
+    writePng(dir, QStringLiteral("rewritten.png"), QSize(60, 30), Qt::yellow);
+    ready.clear();
+    cache.revalidate();
+    ASSERT_TRUE(settled());
+    QStringList announced;
+    for (const auto& signal : ready) {
+        announced << signal.at(0).toString();
+    }
+    announced.sort();
+    EXPECT_EQ(announced, (QStringList { "R", "W" }));
+    // Asked again, the rows get what the files hold now.
+    EXPECT_FALSE(cache.thumbnail(QStringLiteral("R"), removed).has_value());
+    EXPECT_FALSE(cache.thumbnail(QStringLiteral("W"), rewritten).has_value());
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(cache.thumbnail(QStringLiteral("R"), removed)->isNull());
+    EXPECT_EQ(
+        cache.thumbnail(QStringLiteral("W"), rewritten)->pixelColor(2, 2), QColor(Qt::yellow));
+    EXPECT_EQ(cache.thumbnail(QStringLiteral("K"), kept)->pixelColor(2, 2), QColor(Qt::green));
+}
+
 TEST(ClipListModelTest, SameClipsRefreshInPlaceAndTheSelectionFollowsTheId)
 {
     ClipListModel model;

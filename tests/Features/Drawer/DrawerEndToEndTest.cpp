@@ -1,4 +1,3 @@
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/DrawerPanel.h"
@@ -15,6 +14,7 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Hotkey/HotkeyManager.h"
+#include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Utils/TechTheme.h"

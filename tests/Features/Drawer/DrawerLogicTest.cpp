@@ -108,6 +108,7 @@ struct KeyCase
     bool hasSelection;
     int clipCount;
     DrawerKeyDecision expected;
+    bool inEditor = false;
 };
 
 TEST(DrawerKeyRouterTest, KeyModifiersAndStateGiveOneAction)
@@ -145,10 +146,20 @@ TEST(DrawerKeyRouterTest, KeyModifiersAndStateGiveOneAction)
         { "Ctrl+V is a label only", Qt::Key_V, ctrl, true, 3, {} },
         { "a letter is typed", Qt::Key_A, none, true, 3, {} },
         { "Escape belongs to the panel", Qt::Key_Escape, none, true, 3, {} },
+        // With the preview's editor at the keyboard the arrows are its own; the pastes stay.
+        { "editor: Left moves its cursor", Qt::Key_Left, none, true, 3, {}, true },
+        { "editor: Right", Qt::Key_Right, none, true, 3, {}, true },
+        { "editor: Up", Qt::Key_Up, none, true, 3, {}, true },
+        { "editor: Down", Qt::Key_Down, none, true, 3, {}, true },
+        { "editor: Ctrl+Down", Qt::Key_Down, ctrl, true, 3, {}, true },
+        { "editor: keypad Up", Qt::Key_Up, keypad, true, 3, {}, true },
+        { "editor: Return still pastes", Qt::Key_Return, none, true, 3, { Action::pasteSelected },
+            true },
+        { "editor: Ctrl+2 still pastes", Qt::Key_2, ctrl, true, 3, { Action::pasteAt, 1 }, true },
     };
     for (const auto& c : cases) {
         const DrawerKeyDecision decision
-            = DrawerKeyRouter::route(c.key, c.modifiers, c.hasSelection, c.clipCount);
+            = DrawerKeyRouter::route(c.key, c.modifiers, c.hasSelection, c.clipCount, c.inEditor);
         EXPECT_EQ(decision, c.expected) << c.label;
         EXPECT_EQ(decision.consumed(), c.expected.action != Action::passOn) << c.label;
     }

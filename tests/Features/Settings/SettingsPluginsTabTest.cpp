@@ -9,8 +9,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -296,6 +300,139 @@ TEST_F(SettingsPluginsTabTest, AHostilePackageShowsTheFailureAndChangesNothingOu
     press(QStringLiteral("InstallPluginButton"));
     EXPECT_TRUE(
         tab->installStatusLine()->text().startsWith(QStringLiteral("Plugin install failed: ")));
+}
+
+// A click of the real pointer (XTest) in the middle of a control.
+void pointerClick(QWidget* control)
+{
+    const QPoint at = control->mapToGlobal(control->rect().center());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                  { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                      QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") }),
+        0);
+}
+
+TEST_F(SettingsPluginsTabTest, SwitchingAndMovingAStageKeepsThePageAndTheRowInPlace)
+{
+    f.settings->setEnabledPluginIDs(
+        { ocr, translate, summarize, vocabulary, builtInPluginID(BuiltInClipPlugin::rewriteText) });
+    f.settings->setPostCapturePipelineStages({ stage("A", ocr, 10), stage("B", translate, 20),
+        stage("C", summarize, 30), stage("D", vocabulary, 40) });
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    QScrollBar* page = view->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(page->maximum() > 0);
+    // Rows made, laid out and painted before anything is measured.
+    QTest::qWait(300);
+    const auto row = [&](const QString& id) {
+        return tab->findChild<QWidget*>(QStringLiteral("Stage_") + id);
+    };
+    const auto top = [&](const QString& id) { return row(id)->mapToGlobal(QPoint(0, 0)).y(); };
+    const auto bottom
+        = [&](const QString& id) { return row(id)->mapToGlobal(QPoint(0, row(id)->height())).y(); };
+    // The page scrolled part way, the stage rows in the middle of the view.
+    page->setValue(std::min(page->maximum(), row("B")->mapTo(tab, QPoint(0, 0)).y() - 30));
+    QTest::qWait(100);
+    const int scrolled = page->value();
+    ASSERT_GT(scrolled, 0);
+
+    struct Step
+    {
+        const char* what;
+        QString control;
+        std::function<bool()> done;
+        std::function<void()> check;
+    };
+    int oldTopOfB = 0;
+    int oldTopOfC = 0;
+    int oldBottomOfD = 0;
+    QWidget* stageRowC = row("C");
+    const std::vector<Step> steps {
+        { "switch C on", "StageSwitch_C",
+            [&] { return f.settings->postCapturePipelineStages().at(2).enabled; },
+            [&] { EXPECT_EQ(top("C"), oldTopOfC); } },
+        { "move C up", "MoveUp_C", [&] { return shownStages().at(1).startsWith("SUMMARIZE"); },
+            [&] { EXPECT_EQ(top("C"), oldTopOfB); } },
+        { "move C down twice: once", "MoveDown_C",
+            [&] { return shownStages().at(2).startsWith("SUMMARIZE"); }, [] {} },
+        { "and again, past D", "MoveDown_C",
+            [&] { return shownStages().at(3).startsWith("SUMMARIZE"); },
+            [&] { EXPECT_EQ(bottom("C"), oldBottomOfD); } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        oldTopOfB = top("B");
+        oldTopOfC = top("C");
+        oldBottomOfD = bottom("D");
+        auto* control = tab->findChild<QWidget*>(step.control);
+        ASSERT_NE(control, nullptr);
+        const QPoint controlBefore = control->mapToGlobal(QPoint(0, 0));
+        pointerClick(control);
+        ASSERT_TRUE(QTest::qWaitFor(step.done, 5000));
+        // Whatever the layout does after the click has happened.
+        QTest::qWait(100);
+        EXPECT_EQ(page->value(), scrolled);
+        // The row kept its widgets: the same control has the focus, none was made anew.
+        EXPECT_EQ(tab->findChild<QWidget*>(step.control), control);
+        EXPECT_TRUE(control->hasFocus());
+        EXPECT_EQ(row("C"), stageRowC);
+        if (QString(step.what).startsWith("switch")) {
+            EXPECT_EQ(control->mapToGlobal(QPoint(0, 0)), controlBefore);
+        }
+        step.check();
+    }
+
+    // A library switch further down: the page and the row stay as well.
+    const QString rewrite = builtInPluginID(BuiltInClipPlugin::rewriteText);
+    auto* library = tab->findChild<QWidget*>("PluginSwitch_" + rewrite);
+    ASSERT_NE(library, nullptr);
+    view->scrollArea()->ensureWidgetVisible(library, 0, 40);
+    QTest::qWait(100);
+    const int libraryScrolled = page->value();
+    const QPoint libraryBefore = library->mapToGlobal(QPoint(0, 0));
+    pointerClick(library);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !f.settings->enabledPluginIDs().contains(rewrite); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(page->value(), libraryScrolled);
+    EXPECT_EQ(library->mapToGlobal(QPoint(0, 0)), libraryBefore);
+    EXPECT_TRUE(library->hasFocus());
+}
+
+TEST_F(SettingsPluginsTabTest, ThePackageChooserTakesAPlainFileAndTheInstallRefusesIt)
+{
+    const QString file = f.dir.filePath(QStringLiteral("downloads/word-count.wasm"));
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile plain(file);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("\0asm\1\0\0\0", 8);
+    }
+    bool filtered = true;
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [&, attempt] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(50, *attempt);
+            return;
+        }
+        // Files are listed and choosable: no folders-only mode, no type filter to get past.
+        filtered = dialog->fileMode() == QFileDialog::Directory
+            || dialog->testOption(QFileDialog::ShowDirsOnly)
+            || !(dialog->nameFilters().isEmpty()
+                || dialog->nameFilters() == QStringList { QStringLiteral("All Files (*)") });
+        dialog->setDirectory(QFileInfo(file).path());
+        dialog->selectFile(QFileInfo(file).fileName());
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+    QTimer::singleShot(50, *attempt);
+    press(QStringLiteral("InstallPluginButton"));
+
+    EXPECT_FALSE(filtered);
+    EXPECT_EQ(tab->installStatusLine()->text(),
+        QStringLiteral("Plugin install failed: Choose an unpacked .brevantaplugin folder."));
+    EXPECT_EQ(tab->installStatusLine()->colour(), TechTheme::activePalette().warning);
+    EXPECT_TRUE(tab->installStatusLine()->isVisible());
 }
 
 TEST_F(SettingsPluginsTabTest, TheVocabularyButtonOpensTheVocabulary)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "App/SettingsSnapshotPublisher.h"
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindowController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
@@ -10,6 +8,8 @@
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
+#include "Settings/SettingsSnapshotPublisher.h"
+#include "Settings/SettingsStore.h"
 #include "Utils/TechTheme.h"
 
 #include <QFile>

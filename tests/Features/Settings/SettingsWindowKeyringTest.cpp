@@ -98,7 +98,7 @@ TEST_F(SettingsWindowTest, OneWindowShownRaisedAndKeptWithItsTab)
     EXPECT_EQ(view->size(), QSize(620, 460));
     EXPECT_EQ(view->minimumSize(), view->maximumSize()) << "not resizable";
     EXPECT_EQ(view->selectedTab(), SettingsTab::general);
-    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("\u2318\u21e7V"));
+    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("Super+Shift+V"));
 
     click(view->tabSwitcher()->button(SettingsTab::clipboard));
     EXPECT_EQ(view->selectedTab(), SettingsTab::clipboard);
@@ -117,7 +117,7 @@ TEST_F(SettingsWindowTest, OneWindowShownRaisedAndKeptWithItsTab)
     // A shortcut stored elsewhere shows in the header at once.
     f.settings->setToggleDrawerShortcut(
         { 0x28, AppShortcut::commandModifier | AppShortcut::optionModifier });
-    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("\u2318\u2325K"));
+    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("Super+Alt+K"));
 }
 
 TEST_F(SettingsWindowTest, KeyboardFocusWalksTheTabsThenTheControls)
@@ -286,7 +286,8 @@ TEST_F(SettingsWindowTest, LaunchAtLoginReportsTheOutcomeInTheColourOfHowTheProg
     EXPECT_TRUE(f.settings->launchAtLoginEnabled());
     EXPECT_EQ(general->launchAtLoginStatus()->text(),
         QStringLiteral(
-            "Launch at login is saved, but OS registration requires running from an app bundle."));
+            "Launch at login is saved, but desktop registration requires running the installed "
+            "program."));
     EXPECT_EQ(general->launchAtLoginStatus()->colour(), p.warning);
     EXPECT_TRUE(general->launchAtLoginStatus()->isVisible());
 

@@ -104,7 +104,7 @@ TEST_F(ShortcutRecorderTest, RecordedShortcutIsGrabbedThenStored)
     EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandShiftK);
     // The settings file is written shortly after a change, off the window's thread.
     EXPECT_TRUE(QTest::qWaitFor([&] { return fileHoldsShortcut(); }, 5000));
-    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("\u2318\u21e7K"));
+    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("Super+Shift+K"));
     EXPECT_EQ(section->setShortcutButton()->text(), QStringLiteral("Set Shortcut"));
     EXPECT_TRUE(section->recorder()->isHidden());
     EXPECT_FALSE(freeForOthers(QStringLiteral("AC08"), QStringLiteral("super+shift")));
@@ -126,11 +126,11 @@ TEST_F(ShortcutRecorderTest, ACombinationTakenByAnotherClientFailsAndKeepsTheOld
     type(QStringLiteral("Num_Lock"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
     EXPECT_EQ(
-        section->registrationMessage(), QStringLiteral("Registration failed; kept \u2318\u21e7V."));
+        section->registrationMessage(), QStringLiteral("Registration failed; kept Super+Shift+V."));
     EXPECT_TRUE(section->registrationLine()->isVisible());
     EXPECT_EQ(section->registrationLine()->colour(), SettingsShortcutSection::standardRed());
     EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandShiftV);
-    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("\u2318\u21e7V"));
+    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("Super+Shift+V"));
     EXPECT_FALSE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")))
         << "the old shortcut is registered again";
     type(QStringLiteral("super+shift+v"));
@@ -142,7 +142,8 @@ TEST_F(ShortcutRecorderTest, AReservedCombinationNeedsSaveAnyway)
     startListening();
     type(QStringLiteral("super+space"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
-    EXPECT_EQ(section->warningMessage(), QStringLiteral("Spotlight commonly uses \u2318Space."));
+    EXPECT_EQ(section->warningMessage(),
+        QStringLiteral("Switching input source commonly uses Super+Space."));
     EXPECT_TRUE(section->saveAnywayButton()->isVisible());
     EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandShiftV);
 
@@ -177,7 +178,7 @@ TEST_F(ShortcutRecorderTest, EscapeAndRefusalsLeaveTheOldGrabInPlace)
     EXPECT_EQ(
         section->conflictMessage(), QStringLiteral("Shortcut must include a non-modifier key."));
     EXPECT_TRUE(section->conflictLine()->isVisible());
-    EXPECT_EQ(section->currentShortcutText()->text(), QStringLiteral("\u2318\u21e7V"));
+    EXPECT_EQ(section->currentShortcutText()->text(), QStringLiteral("Super+Shift+V"));
     EXPECT_FALSE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")));
 
     // The stored shortcut itself can be recorded: it is registered again and the lines clear.

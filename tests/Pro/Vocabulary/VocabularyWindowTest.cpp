@@ -1,10 +1,10 @@
-#include "App/SettingsStore.h"
 #include "Features/Settings/SettingsText.h"
 #include "Pro/Vocabulary/VocabularyRowDelegate.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Pro/Vocabulary/VocabularyView.h"
 #include "Pro/Vocabulary/VocabularyViewModel.h"
 #include "Pro/Vocabulary/VocabularyWindowController.h"
+#include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Utils/TechTheme.h"
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -139,6 +140,55 @@ TEST_F(VocabularyWindowTest, AFailedDeleteSaysWhyAndKeepsTheList)
     ASSERT_TRUE(failing.statusMessage().has_value());
     EXPECT_TRUE(failing.statusMessage()->startsWith(QStringLiteral("Delete failed: ")))
         << failing.statusMessage()->toStdString();
+}
+
+TEST_F(VocabularyWindowTest, RowsFitTheViewportWithOrWithoutAScrollBar)
+{
+    // Three words fit without a vertical bar, four just need one, forty need a long one; a row
+    // whose width was taken before the bar appeared would reach under it and beyond.
+    for (const int count : { 3, 4, 40 }) {
+        SCOPED_TRACE(count);
+        for (const auto& item : store.allItems()) {
+            ASSERT_TRUE(store.remove(item.id).ok());
+        }
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(store
+                            .add(word(QString::number(i), QStringLiteral("Word %1").arg(i),
+                                QStringLiteral("Terminal"), i % 60))
+                            .ok());
+        }
+        // A fresh window each time: the first opening is the one that went wrong.
+        controller = std::make_unique<VocabularyWindowController>(viewModel, settings);
+        controller->show();
+        VocabularyView* view = controller->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        QListView* list = view->list();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == count; }, 5000));
+        QCoreApplication::processEvents();
+
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        if (count == 40) {
+            EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+        }
+        const QRect viewport = list->viewport()->rect();
+        for (int row = 0; row < count; ++row) {
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            const QRect trash = VocabularyRowDelegate::deleteButtonRect(rect);
+            EXPECT_EQ(rect.left(), 0) << "row " << row;
+            EXPECT_LE(rect.right(), viewport.right()) << "row " << row;
+            EXPECT_GE(trash.left(), viewport.left()) << "row " << row;
+            EXPECT_LE(trash.right(), viewport.right()) << "row " << row;
+        }
+        // And the first row's trash button, clicked where it shows, deletes that row.
+        const QString first = viewModel.items().first().id;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+            VocabularyRowDelegate::deleteButtonRect(list->visualRect(list->model()->index(0, 0)))
+                .center());
+        ASSERT_EQ(viewModel.items().size(), count - 1);
+        EXPECT_NE(viewModel.items().first().id, first);
+        controller.reset();
+    }
 }
 
 TEST_F(VocabularyWindowTest, ScreenshotInBothThemes)

@@ -145,12 +145,16 @@ TEST_F(ClipActionDispatcherTest, BannersByScenario)
             QString("Image OCR failed: This plugin is disabled in Settings.") },
         { "OCR finding nothing", [&] { dispatcher->runImageOCR(picture()); },
             QString("No text found in image.") },
-        { "OCR failing",
+        { "OCR failing says why instead of finding nothing",
             [&] {
-                answer(K::imageOCR, [](const auto&) { return failure("broken picture"); });
+                answer(K::imageOCR, [](const auto&) {
+                    return failure("No text-recognition data is installed for en. Install the "
+                                   "package tesseract-ocr-eng.");
+                });
                 dispatcher->runImageOCR(picture());
             },
-            QString("No text found in image.") },
+            QString("Image OCR failed: No text-recognition data is installed for en. Install the "
+                    "package tesseract-ocr-eng.") },
         { "OCR finding text",
             [&] {
                 answerText(K::imageOCR, "Invoice 42");
@@ -232,6 +236,15 @@ TEST_F(ClipActionDispatcherTest, BannersByScenario)
             [&] {
                 enableStages({ BuiltInClipPlugin::imageOCR });
                 answerText(K::imageOCR, "Invoice 42");
+                dispatcher->runPostCapturePipeline(picture());
+            },
+            std::nullopt },
+        { "a picture whose recognition fails after capture says nothing of it",
+            [&] {
+                enableStages({ BuiltInClipPlugin::imageOCR });
+                answer(K::imageOCR, [](const auto&) {
+                    return failure("No text-recognition data is installed for en.");
+                });
                 dispatcher->runPostCapturePipeline(picture());
             },
             std::nullopt },

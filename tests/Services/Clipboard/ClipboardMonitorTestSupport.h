@@ -4,7 +4,6 @@
 // in a private temporary directory, real X11 clipboard/window/keystroke services (or a scripted
 // clipboard where a fault must be injected), and separate X clients for the other side.
 
-#include "App/SettingsStore.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/ActiveWindow.h"
@@ -13,6 +12,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
 #include "Support/ClipboardOwners.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"

@@ -120,9 +120,10 @@ TEST(HotkeyManager, LaunchRegistersTheStoredShortcutOrSilentlyFallsBackToTheDefa
         setup.hotkeys.refuse(combination(OptionControlD));
         manager.updateShortcut(OptionControlD, AppAction::toggleDrawer);
         const QString expectedError = c.refused.size() == 2
-            ? QStringLiteral("Could not register ⌥⌃D. Could not restore ⌘⇧V either.")
-            : QStringLiteral("Could not register ⌥⌃D. Reverted to ") + expected.displayString()
-                + QStringLiteral(".");
+            ? QStringLiteral(
+                "Could not register Ctrl+Alt+D. Could not restore Super+Shift+V either.")
+            : QStringLiteral("Could not register Ctrl+Alt+D. Reverted to ")
+                + expected.displayString() + QStringLiteral(".");
         EXPECT_EQ(manager.lastError(), expectedError);
     }
 }
@@ -171,16 +172,18 @@ TEST(HotkeyManager, AFailedUpdateRollsBackToTheLastWorkingShortcut)
             unregistration(1), registration(1, CommandOptionK), registration(1, CommandShiftV) }));
     EXPECT_EQ(setup.hotkeys.registered(),
         (std::map<quint32, Combination> { { 1, combination(CommandShiftV) } }));
-    EXPECT_EQ(manager.lastError(), QStringLiteral("Could not register ⌘⌥K. Reverted to ⌘⇧V."));
+    EXPECT_EQ(manager.lastError(),
+        QStringLiteral("Could not register Super+Alt+K. Reverted to Super+Shift+V."));
     EXPECT_EQ(errors.count(), 1);
     EXPECT_EQ(manager.activeShortcuts().at(AppAction::toggleDrawer), CommandShiftV);
     EXPECT_EQ(log.messages(),
         (QStringList { QStringLiteral("RegisterEventHotKey failed with status 10"),
-            QStringLiteral("Failed to register shortcut ⌘⌥K, rolling back") }));
+            QStringLiteral("Failed to register shortcut Super+Alt+K, rolling back") }));
 
     // A second failure still goes back to the shortcut that worked, not to the one refused.
     EXPECT_FALSE(manager.updateShortcut(ControlShiftV, AppAction::toggleDrawer));
-    EXPECT_EQ(manager.lastError(), QStringLiteral("Could not register ⌃⇧V. Reverted to ⌘⇧V."));
+    EXPECT_EQ(manager.lastError(),
+        QStringLiteral("Could not register Ctrl+Shift+V. Reverted to Super+Shift+V."));
     EXPECT_EQ(setup.hotkeys.registered(),
         (std::map<quint32, Combination> { { 1, combination(CommandShiftV) } }));
 }
@@ -194,7 +197,7 @@ TEST(HotkeyManager, SaysSoWhenTheRollBackFailsToo)
 
     EXPECT_FALSE(manager.updateShortcut(CommandOptionK, AppAction::toggleDrawer));
     EXPECT_EQ(manager.lastError(),
-        QStringLiteral("Could not register ⌘⌥K. Could not restore ⌘⇧V either."));
+        QStringLiteral("Could not register Super+Alt+K. Could not restore Super+Shift+V either."));
     EXPECT_TRUE(setup.hotkeys.registered().empty());
     EXPECT_EQ(manager.activeShortcuts().at(AppAction::toggleDrawer), CommandShiftV);
 
@@ -215,7 +218,7 @@ TEST(HotkeyManager, AnActionWithoutAWorkingShortcutRetriesTheNewOne)
     EXPECT_EQ(setup.hotkeys.calls(),
         (std::vector<Call> { registration(2, OptionShiftR), registration(2, OptionShiftR) }));
     EXPECT_EQ(manager.lastError(),
-        QStringLiteral("Could not register ⌥⇧R. Could not restore ⌥⇧R either."));
+        QStringLiteral("Could not register Alt+Shift+R. Could not restore Alt+Shift+R either."));
     EXPECT_EQ(manager.activeShortcuts(),
         (HotkeyManager::Shortcuts { { AppAction::toggleDrawer, CommandShiftV },
             { AppAction::screenshotOCR, OptionShiftR } }));
@@ -343,7 +346,8 @@ TEST(HotkeyManagerOnX11, AShortcutAnotherProgramHoldsFallsBackAndRollsBack)
     EXPECT_EQ(togglesAfter(toggles, { SuperL, ShiftL }, "AB04"), 1);
 
     EXPECT_FALSE(manager.updateShortcut(CommandOptionK, AppAction::toggleDrawer));
-    EXPECT_EQ(manager.lastError(), QStringLiteral("Could not register ⌘⌥K. Reverted to ⌘⇧V."));
+    EXPECT_EQ(manager.lastError(),
+        QStringLiteral("Could not register Super+Alt+K. Reverted to Super+Shift+V."));
     EXPECT_EQ(togglesAfter(toggles, { SuperL, ShiftL }, "AB04"), 1);
 
     EXPECT_TRUE(manager.updateShortcut(OptionControlD, AppAction::toggleDrawer));

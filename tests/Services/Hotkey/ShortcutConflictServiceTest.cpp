@@ -27,7 +27,7 @@ ShortcutConflictResult warned(const char* message)
 
 const AppShortcut OptionShiftR { 15, 0xA00 };
 const AppShortcut CommandSpace { 49, 0x100 };
-const AppShortcut CommandQ { 12, 0x100 };
+const AppShortcut SuperL { 37, 0x100 };
 
 } // namespace
 
@@ -43,28 +43,29 @@ TEST(ShortcutConflictService, AppliesTheFirstRuleThatMatches)
             blocked("Shortcut must include a non-modifier key.") },
         { "held by the other action", OptionShiftR, AppAction::toggleDrawer,
             { { AppAction::screenshotOCR, OptionShiftR } },
-            blocked("⌥⇧R is already assigned to Screenshot OCR.") },
+            blocked("Alt+Shift+R is already assigned to Screenshot OCR.") },
         { "held by the other action, the other way round", { 9, 0x300 }, AppAction::screenshotOCR,
             { { AppAction::toggleDrawer, { 9, 0x300 } } },
-            blocked("⌘⇧V is already assigned to Toggle Drawer.") },
-        { "a conflict beats a reserved warning", CommandQ, AppAction::toggleDrawer,
-            { { AppAction::screenshotOCR, CommandQ } },
-            blocked("⌘Q is already assigned to Screenshot OCR.") },
+            blocked("Super+Shift+V is already assigned to Toggle Drawer.") },
+        { "a conflict beats a reserved warning", SuperL, AppAction::toggleDrawer,
+            { { AppAction::screenshotOCR, SuperL } },
+            blocked("Super+L is already assigned to Screenshot OCR.") },
         { "its own entry never conflicts", CommandSpace, AppAction::toggleDrawer,
             { { AppAction::toggleDrawer, CommandSpace } },
-            warned("Spotlight commonly uses ⌘Space.") },
-        { "Command-Tab", { 48, 0x100 }, AppAction::toggleDrawer, {},
-            warned("App switching commonly uses ⌘Tab.") },
-        { "Command-Q", CommandQ, AppAction::toggleDrawer, {}, warned("Quit commonly uses ⌘Q.") },
-        { "Command-W", { 13, 0x100 }, AppAction::toggleDrawer, {},
-            warned("Close window commonly uses ⌘W.") },
-        { "Command-H", { 4, 0x100 }, AppAction::toggleDrawer, {},
-            warned("Hide app commonly uses ⌘H.") },
-        { "Control-Command-Q", { 12, 0x1100 }, AppAction::toggleDrawer, {},
-            warned("Lock screen commonly uses ⌃⌘Q.") },
-        { "Control-Option-Command-Q is not reserved", { 12, 0x1900 }, AppAction::toggleDrawer, {},
-            {} },
-        { "Command-Shift-Q is not reserved", { 12, 0x300 }, AppAction::toggleDrawer, {}, {} },
+            warned("Switching input source commonly uses Super+Space.") },
+        { "Super-Tab", { 48, 0x100 }, AppAction::toggleDrawer, {},
+            warned("App switching commonly uses Super+Tab.") },
+        { "Super-L", SuperL, AppAction::toggleDrawer, {},
+            warned("Lock screen commonly uses Super+L.") },
+        { "Super-D", { 2, 0x100 }, AppAction::toggleDrawer, {},
+            warned("Show desktop commonly uses Super+D.") },
+        { "Super-A", { 0, 0x100 }, AppAction::toggleDrawer, {},
+            warned("Show applications commonly uses Super+A.") },
+        { "Super-H", { 4, 0x100 }, AppAction::toggleDrawer, {},
+            warned("Hide window commonly uses Super+H.") },
+        { "Super-Shift-L is not reserved", { 37, 0x300 }, AppAction::toggleDrawer, {}, {} },
+        { "Ctrl-Super-L is not reserved", { 37, 0x1100 }, AppAction::toggleDrawer, {}, {} },
+        { "Super-Q of the original table is free", { 12, 0x100 }, AppAction::toggleDrawer, {}, {} },
         { "a free combination", { 40, 0x900 }, AppAction::toggleDrawer,
             { { AppAction::toggleDrawer, { 9, 0x300 } },
                 { AppAction::screenshotOCR, OptionShiftR } },
@@ -78,4 +79,22 @@ TEST(ShortcutConflictService, AppliesTheFirstRuleThatMatches)
         EXPECT_EQ(result.warningMessage, c.expected.warningMessage);
         EXPECT_EQ(result.conflictMessage, c.expected.conflictMessage);
     }
+}
+
+TEST(ShortcutConflictService, ReservesExactlyTheDesktopsOwnSuperCombinations)
+{
+    const ShortcutConflictService service;
+    std::map<QString, QString> table;
+    for (const auto& [shortcut, text] : service.reservedShortcuts()) {
+        table[shortcut.displayString()] = text;
+    }
+    const std::map<QString, QString> expected {
+        { "Super+Space", "Switching input source commonly uses Super+Space." },
+        { "Super+Key 48", "App switching commonly uses Super+Tab." }, // Tab has no name
+        { "Super+L", "Lock screen commonly uses Super+L." },
+        { "Super+D", "Show desktop commonly uses Super+D." },
+        { "Super+A", "Show applications commonly uses Super+A." },
+        { "Super+H", "Hide window commonly uses Super+H." },
+    };
+    EXPECT_EQ(table, expected);
 }

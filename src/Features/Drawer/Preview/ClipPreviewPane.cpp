@@ -197,7 +197,7 @@ public:
     void setResult(const QString& title, const QString& text)
     {
         m_title->setText(title.toUpper());
-        m_text->setPlainText(PlainTextPreview::shownText(text));
+        m_text->showText(text);
     }
     QString title() const { return m_title->text(); }
     QString text() const { return m_text->toPlainText(); }
@@ -369,6 +369,8 @@ void ClipPreviewPane::translate(const ClipItem& clip)
             m_actions.onAITranslate(clip);
         return;
     }
+    if (clip.plainTextIsPrefix)
+        return;
     const QString text = clip.plainText.value_or(QString()).trimmed();
     if (text.isEmpty()) {
         if (m_actions.onSystemTranslateFailure)
@@ -437,7 +439,8 @@ void ClipPreviewPane::refreshHeader()
     m_showOriginal->setChecked(m_displayMode == DisplayMode::original);
     m_showResult->setChecked(m_displayMode == DisplayMode::result);
     m_copy->setEnabled(!busy);
-    m_translate->setEnabled(!busy);
+    // A clip holding only the start of its text is translated once all of it is in.
+    m_translate->setEnabled(!busy && !(m_inputs.clip && m_inputs.clip->plainTextIsPrefix));
     m_toText->setEnabled(!busy);
     m_paste->setEnabled(!busy);
     m_translate->setText(m_inputs.proBusyState == ProBusyKind::aiTranslate || isSystemTranslating()
@@ -483,7 +486,10 @@ void ClipPreviewPane::showClipPreview()
         const ClipItem& shown = m_clipPreview->clip();
         const bool editorFollows = m_clipPreview->shown() == ClipContentPreview::Shown::editor
             && clip.type == ClipType::text && shown.type == ClipType::text;
-        if (editorFollows || shown == clip) {
+        // The whole text of a clip that came with only its start changes nothing else.
+        const bool textCameIn = shown.plainTextIsPrefix && !clip.plainTextIsPrefix
+            && shown.id == clip.id && shown.contentHash == clip.contentHash;
+        if (editorFollows || textCameIn || shown == clip) {
             m_clipPreview->setClip(clip);
             m_contentStack->setCurrentWidget(m_clipPreview);
             return;

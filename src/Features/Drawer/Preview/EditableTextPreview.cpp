@@ -1,11 +1,14 @@
 #include "Features/Drawer/Preview/EditableTextPreview.h"
 
+#include "Features/Drawer/ClipListScrollBar.h"
 #include "Features/Drawer/Preview/PreviewTextStyle.h"
+#include "Features/Drawer/Preview/TextHead.h"
 #include "Utils/TechPrimaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -23,6 +26,19 @@ QString textOf(const ClipItem& clip)
     return clip.plainText.value_or(QString());
 }
 
+// Two texts of the same clip compared without reading megabytes when they share their data.
+bool sameText(const ClipItem& a, const ClipItem& b)
+{
+    if (a.plainTextIsPrefix != b.plainTextIsPrefix
+        || a.plainText.has_value() != b.plainText.has_value())
+        return false;
+    if (!a.plainText)
+        return true;
+    const QString& x = *a.plainText;
+    const QString& y = *b.plainText;
+    return x.size() == y.size() && (x.constData() == y.constData() || x == y);
+}
+
 } // namespace
 
 EditableTextPreview::EditableTextPreview(const ClipItem& clip, SaveAction onSave, QWidget* parent)
@@ -33,15 +49,25 @@ EditableTextPreview::EditableTextPreview(const ClipItem& clip, SaveAction onSave
     setObjectName(QStringLiteral("EditableTextPreview"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kOuterMargin, kOuterMargin, kOuterMargin, kOuterMargin);
+    layout->setSpacing(4);
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(QStringLiteral("TextClipEditor"));
     m_editor->setFont(TechTheme::systemFont(14));
     m_editor->document()->setDocumentMargin(10);
     m_editor->setTabChangesFocus(false);
     PreviewTextStyle::prepare(m_editor);
-    m_editor->setPlainText(textOf(clip));
+    ClipListScrollBar::attach(m_editor);
     m_editor->viewport()->installEventFilter(this);
-    layout->addWidget(m_editor);
+    layout->addWidget(m_editor, 1);
+
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("TextClipEditorNote"));
+    m_note->setFont(TechTheme::systemFont(11, QFont::Medium));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    m_note->setContentsMargins(4, 0, 4, 0);
+    m_note->hide();
+    layout->addWidget(m_note);
 
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_save->setObjectName(QStringLiteral("SaveTextButton"));
@@ -55,29 +81,82 @@ EditableTextPreview::EditableTextPreview(const ClipItem& clip, SaveAction onSave
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, &EditableTextPreview::save);
 
+    load(clip);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &EditableTextPreview::updateDirtyState);
+}
+
+void EditableTextPreview::load(const ClipItem& clip)
+{
+    m_clip = clip;
+    m_text = textOf(clip);
+    m_whole = !clip.plainTextIsPrefix;
+    m_headLength = TextHead::length(m_text);
+    const QStringView head = QStringView(m_text).first(m_headLength);
+    // The same head again (the whole text of a clip whose start was shown) keeps the cursor
+    // and the scroll position where they are.
+    if (m_baseline != head || m_editor->toPlainText() != m_baseline) {
+        const QSignalBlocker quiet(m_editor);
+        m_editor->setPlainText(head.toString());
+    }
+    m_baseline = m_editor->toPlainText();
+    m_editor->setReadOnly(!m_whole);
+    updateNote();
+    updateDirtyState();
 }
 
 void EditableTextPreview::setClip(const ClipItem& clip)
 {
-    const bool sameClip = clip.id == m_clip.id;
-    const QString before = textOf(m_clip);
+    if (clip.id != m_clip.id) {
+        load(clip);
+        return;
+    }
+    if (sameText(clip, m_clip)) {
+        m_clip = clip;
+        updateDirtyState();
+        return;
+    }
+    if (!isDirty()) {
+        load(clip);
+        return;
+    }
+    if (takeSavedText(clip))
+        return;
+    // Unsaved edits stay, over the text they were made on.
     m_clip = clip;
-    if (!sameClip || (textOf(clip) != before && draft() == before))
-        m_editor->setPlainText(textOf(clip));
     updateDirtyState();
+}
+
+bool EditableTextPreview::takeSavedText(const ClipItem& clip)
+{
+    if (clip.plainTextIsPrefix || !m_whole)
+        return false;
+    const QString stored = textOf(clip);
+    const QString head = m_editor->toPlainText();
+    const QStringView rest = QStringView(m_text).sliced(m_headLength);
+    if (stored.size() != head.size() + rest.size() || QStringView(stored).first(head.size()) != head
+        || QStringView(stored).sliced(head.size()) != rest)
+        return false;
+    m_clip = clip;
+    m_text = stored;
+    m_headLength = head.size();
+    m_baseline = head;
+    updateNote();
+    updateDirtyState();
+    return true;
 }
 
 QString EditableTextPreview::draft() const
 {
     // toPlainText turns the line separator of Shift+Return into "\n", so the stored text holds
     // ordinary line breaks.
-    return m_editor->toPlainText();
+    QString whole = m_editor->toPlainText();
+    whole.append(QStringView(m_text).sliced(m_headLength));
+    return whole;
 }
 
 bool EditableTextPreview::isDirty() const
 {
-    return draft() != textOf(m_clip);
+    return m_whole && m_editor->toPlainText() != m_baseline;
 }
 
 void EditableTextPreview::save()
@@ -85,6 +164,19 @@ void EditableTextPreview::save()
     if (!isDirty() || !m_onSave)
         return;
     m_onSave(m_clip, draft());
+}
+
+void EditableTextPreview::updateNote()
+{
+    QString note;
+    if (!m_whole)
+        note = QStringLiteral("Showing the start of this text; it can be edited once all of it "
+                              "has been read.");
+    else if (m_headLength < m_text.size())
+        note = TextHead::note(m_headLength, m_text.size())
+            + QStringLiteral(" Save keeps the rest as it is.");
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
 }
 
 void EditableTextPreview::updateDirtyState()
@@ -114,8 +206,9 @@ void EditableTextPreview::updateDirtyState()
 void EditableTextPreview::placeSaveButton()
 {
     m_save->adjustSize();
-    m_save->move(width() - kOuterMargin - 10 - m_save->width(),
-        height() - kOuterMargin - 10 - m_save->height());
+    const QRect area = m_editor->geometry();
+    m_save->move(
+        area.right() + 1 - 10 - m_save->width(), area.bottom() + 1 - 10 - m_save->height());
 }
 
 void EditableTextPreview::resizeEvent(QResizeEvent* event)
@@ -126,8 +219,15 @@ void EditableTextPreview::resizeEvent(QResizeEvent* event)
 
 bool EditableTextPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_editor->viewport() && event->type() == QEvent::Paint)
+    if (watched == m_editor->viewport() && event->type() == QEvent::Paint) {
         PreviewTextStyle::sync(m_editor);
+        const QColor muted = TechTheme::activePalette().muted;
+        if (m_note->palette().color(QPalette::WindowText) != muted) {
+            QPalette palette = m_note->palette();
+            palette.setColor(QPalette::WindowText, muted);
+            m_note->setPalette(palette);
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -25,6 +25,12 @@ QString FileInfoCard::modifiedLine() const
     return QStringLiteral("Modified ") + QLocale().toString(m_facts.modified, QLocale::ShortFormat);
 }
 
+void FileInfoCard::setNote(const QString& note)
+{
+    m_note = note;
+    update();
+}
+
 void FileInfoCard::paintEvent(QPaintEvent*)
 {
     const ThemePalette p = TechTheme::activePalette();
@@ -35,7 +41,14 @@ void FileInfoCard::paintEvent(QPaintEvent*)
     const QFont detailFont = TechTheme::systemFont(12);
     const int nameHeight = QFontMetrics(nameFont).height();
     const int detailHeight = QFontMetrics(detailFont).height();
-    const int total = iconSize + 12 + nameHeight + 4 + 2 * detailHeight + 2;
+    const QRect lines = rect().adjusted(16, 0, -16, 0);
+    const int noteHeight = m_note.isEmpty() ? 0
+                                            : 8
+            + QFontMetrics(detailFont)
+                  .boundingRect(
+                      QRect(0, 0, lines.width(), 1000), Qt::AlignHCenter | Qt::TextWordWrap, m_note)
+                  .height();
+    const int total = iconSize + 12 + nameHeight + 4 + 2 * detailHeight + 2 + noteHeight;
     int y = std::max(8, (height() - total) / 2);
     const QRect iconBox((width() - iconSize) / 2, y, iconSize, iconSize);
     if (!m_icon.isNull()) {
@@ -48,7 +61,6 @@ void FileInfoCard::paintEvent(QPaintEvent*)
             painter, QStringLiteral("doc.text"), QRectF(iconBox), 28, p.accent, QFont::Medium);
     }
     y += iconSize + 12;
-    const QRect lines = rect().adjusted(16, 0, -16, 0);
     painter.setFont(nameFont);
     painter.setPen(p.text);
     painter.drawText(QRect(lines.left(), y, lines.width(), nameHeight), Qt::AlignHCenter,
@@ -61,4 +73,10 @@ void FileInfoCard::paintEvent(QPaintEvent*)
     y += detailHeight + 2;
     painter.drawText(
         QRect(lines.left(), y, lines.width(), detailHeight), Qt::AlignHCenter, modifiedLine());
+    if (!m_note.isEmpty()) {
+        y += detailHeight + 8;
+        painter.setPen(p.text);
+        painter.drawText(QRect(lines.left(), y, lines.width(), noteHeight - 8),
+            Qt::AlignHCenter | Qt::TextWordWrap, m_note);
+    }
 }

@@ -28,6 +28,9 @@ public:
     // The lines under the name: "12.3 KB · PDF document" and the modification time.
     QString detailLine() const;
     QString modifiedLine() const;
+    // A line under the facts saying why the file is not shown (empty: none).
+    QString note() const { return m_note; }
+    void setNote(const QString& note);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,4 +38,5 @@ protected:
 private:
     Facts m_facts;
     QIcon m_icon;
+    QString m_note;
 };

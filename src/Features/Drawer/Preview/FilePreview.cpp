@@ -2,9 +2,11 @@
 
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/FittedImage.h"
+#include "Features/Drawer/Preview/PdfPagesView.h"
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/PreviewTextStyle.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
+#include "Features/Drawer/Preview/TextHead.h"
 #include "Utils/TechTheme.h"
 
 #include <QFile>
@@ -14,8 +16,6 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QStackedLayout>
 #include <QStringDecoder>
@@ -30,7 +30,6 @@ struct Loaded
 {
     FilePreview::Kind kind = FilePreview::Kind::unavailable;
     QImage picture;
-    std::shared_ptr<QPdfDocument> pdf;
     FilePreview::TextExcerpt text;
     FileInfoCard::Facts facts;
 };
@@ -53,15 +52,9 @@ Loaded load(const QString& path)
         if (result.picture.isNull())
             result.kind = FilePreview::Kind::card;
         break;
-    case FilePreview::Kind::pdf: {
-        auto document = std::make_unique<QPdfDocument>();
-        if (document->load(path) != QPdfDocument::Error::None || document->pageCount() < 1) {
-            result.kind = FilePreview::Kind::card;
-            break;
-        }
-        result.pdf = PreviewWork::handOver(std::move(document));
+    case FilePreview::Kind::pdf:
+        // Opened and rendered by the renderer process, never here.
         break;
-    }
     case FilePreview::Kind::text:
         if (auto excerpt = FilePreview::readTextExcerpt(path))
             result.text = std::move(*excerpt);
@@ -101,29 +94,6 @@ private:
     FittedImage m_image;
 };
 
-// The PDF view owns a share of its document.
-class PdfPreview : public QPdfView
-{
-public:
-    PdfPreview(std::shared_ptr<QPdfDocument> document, QWidget* parent)
-        : QPdfView(parent)
-        , m_document(std::move(document))
-    {
-        setObjectName(QStringLiteral("FilePdf"));
-        setFrameShape(QFrame::NoFrame);
-        setPageMode(QPdfView::PageMode::MultiPage);
-        setZoomMode(QPdfView::ZoomMode::FitToWidth);
-        setPageSpacing(8);
-        setDocumentMargins(QMargins(8, 8, 8, 8));
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setDocument(m_document.get());
-    }
-    ~PdfPreview() override { setDocument(nullptr); }
-
-private:
-    std::shared_ptr<QPdfDocument> m_document;
-};
-
 class TextFileView : public QWidget
 {
 public:
@@ -140,11 +110,17 @@ public:
         m_text->setFont(TechTheme::monospacedFont(12));
         m_text->document()->setDocumentMargin(12);
         PreviewTextStyle::prepare(m_text);
-        m_text->setPlainText(excerpt.text);
+        // Only the head is laid out: one long line of the excerpt alone kept the GUI thread
+        // for seconds.
+        const qsizetype head = TextHead::length(excerpt.text);
+        m_text->setPlainText(excerpt.text.first(head));
         m_text->viewport()->installEventFilter(this);
         layout->addWidget(m_text, 1);
-        if (excerpt.cut) {
-            m_note = new QLabel(FilePreview::cutNote(excerpt.fileSize), this);
+        if (excerpt.cut || head < excerpt.text.size()) {
+            m_note = new QLabel(head < excerpt.text.size()
+                    ? FilePreview::headNote(head, excerpt.fileSize)
+                    : FilePreview::cutNote(excerpt.fileSize),
+                this);
             m_note->setObjectName(QStringLiteral("FileTextCutNote"));
             m_note->setFont(TechTheme::systemFont(11, QFont::Medium));
             m_note->setContentsMargins(12, 4, 12, 6);
@@ -189,7 +165,7 @@ FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
                 show(loaded.kind, new PictureView(loaded.picture, this));
                 break;
             case Kind::pdf:
-                show(loaded.kind, new PdfPreview(loaded.pdf, this));
+                showPdf(m_path, loaded.facts);
                 break;
             case Kind::text:
                 show(loaded.kind, new TextFileView(loaded.text, this));
@@ -207,14 +183,36 @@ FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
         });
 }
 
-void FilePreview::show(Kind kind, QWidget* content)
+void FilePreview::showPdf(const QString& pdfPath, const FileInfoCard::Facts& card)
 {
-    m_kind = kind;
+    // In place while it opens, so that the first page is asked for at the width it is shown at.
+    auto* view = new PdfPagesView(pdfPath, m_interactive, this);
+    place(view);
+    connect(view, &PdfPagesView::opened, this, [this] {
+        m_kind = Kind::pdf;
+        Q_EMIT loaded();
+    });
+    connect(view, &PdfPagesView::failed, this, [this, view, card](PdfRenderClient::Failure why) {
+        auto* fallback = new FileInfoCard(card, this);
+        fallback->setNote(PdfRenderClient::describe(why));
+        show(Kind::card, fallback);
+        view->deleteLater();
+    });
+}
+
+void FilePreview::place(QWidget* content)
+{
     m_content = content;
     if (!m_interactive)
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_stack->addWidget(content);
     m_stack->setCurrentWidget(content);
+}
+
+void FilePreview::show(Kind kind, QWidget* content)
+{
+    m_kind = kind;
+    place(content);
     Q_EMIT loaded();
 }
 
@@ -272,4 +270,11 @@ QString FilePreview::cutNote(qint64 fileSize)
     const QLocale locale;
     return QStringLiteral("Showing the first %1 of %2.")
         .arg(locale.formattedDataSize(textLimit), locale.formattedDataSize(fileSize));
+}
+
+QString FilePreview::headNote(qsizetype characters, qint64 fileSize)
+{
+    const QLocale locale;
+    return QStringLiteral("Showing the first %1 characters of %2.")
+        .arg(locale.toString(characters), locale.formattedDataSize(fileSize));
 }

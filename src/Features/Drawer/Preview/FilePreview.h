@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Features/Drawer/Preview/FileInfoCard.h"
+
 #include <QMimeType>
 #include <QString>
 #include <QWidget>
 
 class QStackedLayout;
 
-// The preview of a file on disk, chosen by its MIME type: a picture, a PDF (the first page
-// sharp at the view's width, later pages rendered as they scroll into view), the beginning of
+// The preview of a file on disk, chosen by its MIME type: a picture, a PDF (shown by a
+// PdfPagesView, rendered in a process of its own), the beginning of
 // a text file, or a card with the file's icon, name, size, type and modification time. The file
 // is read, decoded and loaded on the preview's worker threads; until then the view is empty.
 // A missing or unreadable file shows the "Preview unavailable" placeholder.
@@ -44,6 +46,15 @@ public:
     static std::optional<TextExcerpt> readTextExcerpt(const QString& path);
     // The note under a cut text: "Showing the first 256 KB of 1.2 MB."
     static QString cutNote(qint64 fileSize);
+    // The note under a text whose excerpt is longer than the view lays out (TextHead):
+    // "Showing the first 4,000 characters of 1.2 MB."
+    static QString headNote(qsizetype characters, qint64 fileSize);
+
+    // Shows the PDF at pdfPath (the file itself, or a PDF made from it) through the renderer
+    // process: the first pages at the view's width, the rest as they scroll into view. The kind
+    // turns to pdf once it is open; when it cannot be shown, the card of card with a line saying
+    // why takes its place.
+    void showPdf(const QString& pdfPath, const FileInfoCard::Facts& card);
 
 Q_SIGNALS:
     // The content is in place (whatever kind it turned out to be).
@@ -51,6 +62,7 @@ Q_SIGNALS:
 
 private:
     void show(Kind kind, QWidget* content);
+    void place(QWidget* content);
 
     QString m_path;
     bool m_interactive;

@@ -1,6 +1,7 @@
 #include "Features/Drawer/Preview/PlainTextPreview.h"
 
 #include "Features/Drawer/Preview/PreviewTextStyle.h"
+#include "Features/Drawer/Preview/TextHead.h"
 #include "Utils/TechTheme.h"
 
 PlainTextPreview::PlainTextPreview(const QString& text, QWidget* parent)
@@ -13,12 +14,23 @@ PlainTextPreview::PlainTextPreview(const QString& text, QWidget* parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     document()->setDocumentMargin(16);
     PreviewTextStyle::prepare(this);
+    showText(text);
+}
+
+void PlainTextPreview::showText(const QString& text)
+{
     setPlainText(shownText(text));
 }
 
 QString PlainTextPreview::shownText(const QString& text)
 {
-    return text.isEmpty() ? QStringLiteral("Empty text clip") : text;
+    if (text.isEmpty())
+        return QStringLiteral("Empty text clip");
+    const qsizetype head = TextHead::length(text);
+    if (head == text.size())
+        return text;
+    // Read-only: the note can stand in the text itself, after a blank line.
+    return text.left(head) + QStringLiteral("\n\n") + TextHead::note(head, text.size());
 }
 
 void PlainTextPreview::paintEvent(QPaintEvent* event)

@@ -15,7 +15,13 @@ namespace PreviewWork {
 
 // The pool of the preview's work; two threads, so a slow file cannot hold up the next one
 // for long and the previews never take the machine's cores from the rest of the program.
+// It belongs to no object and is never destroyed: its destruction would wait for the work in
+// hand, and a quit must never wait on a preview.
 QThreadPool& pool();
+
+// At quit: drops the work not yet started, and says whether some is still running (a decode
+// that cannot be interrupted from inside the process).
+bool abandon();
 
 template<typename Work, typename Done> void run(QObject* context, Work work, Done done)
 {

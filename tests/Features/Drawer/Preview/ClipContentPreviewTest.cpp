@@ -1,5 +1,6 @@
 #include "Features/Drawer/Preview/ClipContentPreview.h"
 
+#include "Data/Database/ClipRepository.h"
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Features/Drawer/Preview/ClickableFilePreview.h"
 #include "Features/Drawer/Preview/EditableTextPreview.h"
@@ -9,10 +10,12 @@
 #include "Features/Drawer/Preview/PlainTextPreview.h"
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
+#include "Features/Drawer/Preview/TextHead.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/ClipFixtures.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
@@ -201,6 +204,37 @@ TEST(ClipContentPreview, FilesGetThePreviewOfTheirType)
     EXPECT_FALSE(facts->facts().typeName.isEmpty());
 }
 
+TEST(ClipContentPreview, ATextFileShowsTheHeadOfItsExcerpt)
+{
+    QTemporaryDir dir;
+    QByteArray marks;
+    while (marks.size() < 600'000)
+        marks += "\xCC\x81"; // U+0301 on nothing, one line
+    struct Case
+    {
+        const char* label;
+        QByteArray bytes;
+        qsizetype shown;
+    };
+    for (const Case& c : { Case { "one long line", QByteArray(300'000, 'a'), 4000 },
+             Case { "0xE9 in Windows-1252", QByteArray(400'000, '\xE9'), 4000 },
+             Case { "combining marks", marks, 4000 },
+             Case { "short lines", QByteArray("line\n").repeated(60'000), TextHead::maxLength } }) {
+        SCOPED_TRACE(c.label);
+        const QString path = writeFile(dir, QStringLiteral("%1.txt").arg(c.label), c.bytes);
+        const auto preview = shownPreview(clipOf(ClipType::document, path));
+        FilePreview* file = loadedFilePreview(*preview);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->kind(), FilePreview::Kind::text);
+        const auto* view = file->content()->findChild<QPlainTextEdit*>();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->document()->characterCount() - 1, c.shown);
+        const auto* note = file->content()->findChild<QLabel*>(QStringLiteral("FileTextCutNote"));
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->text(), FilePreview::headNote(c.shown, c.bytes.size()));
+    }
+}
+
 TEST(EditableTextPreview, SavingStoresTheTextAndItsHash)
 {
     DrawerTestFixture f;
@@ -273,4 +307,81 @@ TEST(EditableTextPreview, FollowsTheDraftRules)
     editor.editor()->moveCursor(QTextCursor::End);
     QTest::keyClick(editor.editor(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(editor.draft(), QStringLiteral("beta 2\n"));
+}
+
+TEST(EditableTextPreview, ALongTextIsEditedByItsHeadAndSavedWhole)
+{
+    const QString text = QString(50'000, QLatin1Char('x')) + u'\n' + QString(100'000, u'y');
+    ClipItem clip = clipOf(ClipType::text, text);
+    QStringList saved;
+    EditableTextPreview editor(clip, [&](const ClipItem&, const QString& t) { saved << t; });
+    EXPECT_TRUE(editor.isEditable());
+    EXPECT_FALSE(editor.showsWholeText());
+    EXPECT_EQ(editor.editor()->toPlainText(), text.left(TextHead::maxParagraphLength));
+    EXPECT_FALSE(editor.isDirty());
+    EXPECT_EQ(editor.note()->text(),
+        TextHead::note(TextHead::maxParagraphLength, text.size())
+            + QStringLiteral(" Save keeps the rest as it is."));
+
+    editor.editor()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(editor.editor(), QStringLiteral("ab"));
+    ASSERT_TRUE(editor.isDirty());
+    editor.save();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved.first() == QStringLiteral("ab") + text) << "the rest is kept";
+
+    // The saved text comes back as a shortened listed clip, then whole: the edit stays on show
+    // and the editor turns clean once the whole text is the saved one.
+    ClipItem listed = clip;
+    listed.plainText = saved.first().left(ClipRepository::kListTextPrefix);
+    listed.plainTextIsPrefix = true;
+    listed.contentHash = QStringLiteral("new");
+    editor.setClip(listed);
+    EXPECT_TRUE(editor.isDirty());
+    ClipItem whole = listed;
+    whole.plainText = saved.first();
+    whole.plainTextIsPrefix = false;
+    editor.setClip(whole);
+    EXPECT_FALSE(editor.isDirty());
+    EXPECT_FALSE(editor.saveButton()->isVisible());
+    EXPECT_TRUE(editor.editor()->toPlainText().startsWith(QStringLiteral("abxxx")));
+    EXPECT_TRUE(editor.draft() == saved.first());
+}
+
+TEST(EditableTextPreview, AClipWithOnlyTheStartOfItsTextCannotBeSaved)
+{
+    ClipItem listed = clipOf(ClipType::text, QString(ClipRepository::kListTextPrefix, u'z'));
+    listed.plainTextIsPrefix = true;
+    int saves = 0;
+    EditableTextPreview editor(listed, [&](const ClipItem&, const QString&) { ++saves; });
+    EXPECT_FALSE(editor.isEditable());
+    EXPECT_TRUE(editor.editor()->isReadOnly());
+    EXPECT_TRUE(editor.note()->isVisibleTo(&editor));
+    editor.editor()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(editor.editor(), QStringLiteral("typed"));
+    editor.save();
+    EXPECT_EQ(saves, 0) << "the start is never stored as the whole";
+
+    // Its whole text arrives: the same clip becomes editable.
+    ClipItem whole = listed;
+    whole.plainText = QString(10'000, u'z');
+    whole.plainTextIsPrefix = false;
+    editor.setClip(whole);
+    EXPECT_TRUE(editor.isEditable());
+    EXPECT_FALSE(editor.editor()->isReadOnly());
+    EXPECT_EQ(editor.editor()->toPlainText().size(), TextHead::maxParagraphLength);
+}
+
+TEST(EditableTextPreview, LineBreaksTheEditorStoresAsItsOwnDoNotCountAsAnEdit)
+{
+    // A text view keeps CR LF, CR and the paragraph separator as its own line breaks; only an
+    // edit makes the draft differ.
+    ClipItem clip = clipOf(ClipType::text,
+        QStringLiteral("one\r\ntwo\rthree") + QChar(QChar::ParagraphSeparator) + u'4');
+    int saves = 0;
+    EditableTextPreview editor(clip, [&](const ClipItem&, const QString&) { ++saves; });
+    EXPECT_FALSE(editor.isDirty());
+    EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
+    editor.save();
+    EXPECT_EQ(saves, 0);
 }

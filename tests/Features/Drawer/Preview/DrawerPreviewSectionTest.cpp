@@ -109,3 +109,43 @@ TEST_F(DrawerPreviewSectionTest, FollowsThePreviewSettingsAndTheSelection)
     QTRY_COMPARE(pane()->inputs().clip->id, newer.id); // the selection follows the result
     EXPECT_EQ(pane()->content(), ClipPreviewPane::Content::result);
 }
+
+TEST_F(DrawerPreviewSectionTest, ALongTextComesInWholeForTheSelectedClipOnly)
+{
+    QStringList pastedTexts;
+    view = std::make_unique<DrawerView>(
+        *f.monitor, *f.settings, reset,
+        [&](const ClipItem& clip) {
+            pastedTexts << (clip.plainTextIsPrefix ? QString()
+                                                   : clip.plainText.value_or(QString()));
+        },
+        [] {});
+    view->resize(420, 900);
+    const QString older = QString(8'000'000, QLatin1Char('a'));
+    const QString newer = QStringLiteral("b").repeated(10'000);
+    const ClipItem a = f.insert(ClipType::text, older);
+    const ClipItem b = f.insert(ClipType::text, newer);
+    f.monitor->refresh();
+    show();
+
+    // The listed clip comes with the start of its text; the whole of it follows.
+    ASSERT_EQ(pane()->inputs().clip->id, b.id);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane()->inputs().clip->plainTextIsPrefix, 10000);
+    EXPECT_EQ(pane()->inputs().clip->plainText, newer);
+
+    // Down and back before the other text is in: its read is dropped, nothing of it is kept.
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(pane()->inputs().clip->id, a.id);
+    EXPECT_TRUE(pane()->inputs().clip->plainTextIsPrefix);
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane()->inputs().clip->plainTextIsPrefix, 10000);
+    QTest::qWait(300);
+    EXPECT_EQ(pane()->inputs().clip->id, b.id);
+    ClipItem listedA = f.monitor->clips().at(1);
+    ASSERT_EQ(listedA.id, a.id);
+    EXPECT_TRUE(view->preview()->withWholeText(listedA).plainTextIsPrefix);
+
+    // Paste takes the whole text the pane holds.
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(pastedTexts, QStringList { newer });
+}

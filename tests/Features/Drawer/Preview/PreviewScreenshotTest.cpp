@@ -1,4 +1,5 @@
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
+#include "Features/Drawer/Preview/PdfPagesView.h"
 #include "Support/ClipFixtures.h"
 #include "Support/FakeSystemTranslator.h"
 #include "Support/InMemoryDefaultsStore.h"
@@ -139,18 +140,13 @@ TEST(PreviewScreenshot, EveryKindInBothThemes)
             stage.pane->setInputs(shot.inputs);
             ASSERT_TRUE(QTest::qWaitFor([&] { return previewSettled(*stage.pane); }, 20000));
             if (shot.name == std::string("pdf")) {
-                // The page is rendered on its own after the document is in: wait for the ink of
-                // its title.
-                const QRect area
-                    = stage.pane->contentArea()->geometry().translated(stage.pane->pos());
+                // The page is rendered on its own after the document is open: wait for it at
+                // the width it is shown at.
                 EXPECT_TRUE(QTest::qWaitFor(
                     [&] {
-                        const QImage page = stage.grab(area).toImage();
-                        for (int y = 0; y < page.height(); ++y)
-                            for (int x = 0; x < page.width() - 30; ++x)
-                                if (page.pixelColor(x, y).lightness() < 60)
-                                    return true;
-                        return false;
+                        const auto* pages = stage.pane->findChild<PdfPagesView*>();
+                        return pages && pages->shownWidth(0) > 0
+                            && pages->shownWidth(0) == pages->wantedWidth(0);
                     },
                     20000));
             }

@@ -1,4 +1,4 @@
-#include "App/ApiKeyStorage.h"
+#include "Settings/ApiKeyStorage.h"
 
 #include "Platform/CredentialStore.h"
 

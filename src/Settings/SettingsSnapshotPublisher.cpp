@@ -1,6 +1,6 @@
-#include "App/SettingsSnapshotPublisher.h"
+#include "Settings/SettingsSnapshotPublisher.h"
 
-#include "App/SettingsStore.h"
+#include "Settings/SettingsStore.h"
 
 SettingsSnapshotPublisher::SettingsSnapshotPublisher(
     SettingsStore& store, QStringList preferredLanguages, QObject* parent)

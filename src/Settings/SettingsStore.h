@@ -1,6 +1,5 @@
 #pragma once
 
-#include "App/SettingsSchema.h"
 #include "Models/AppAction.h"
 #include "Models/AppShortcut.h"
 #include "Models/AppVisualTheme.h"
@@ -10,6 +9,7 @@
 #include "Pro/AI/OpenAICompatibleConfig.h"
 #include "Pro/TranslationLanguage.h"
 #include "Pro/TranslationLanguageResolver.h"
+#include "Settings/SettingsSchema.h"
 
 #include <QList>
 #include <QObject>

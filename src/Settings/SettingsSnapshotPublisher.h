@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/SettingsSnapshot.h"
 #include "Pro/TranslationLanguageResolver.h"
+#include "Settings/SettingsSnapshot.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "App/SettingsStore.h"
+#include "Settings/SettingsStore.h"
 
-#include "App/ApiKeyStorage.h"
-#include "App/SettingsSchema.h"
 #include "Pipeline/BuiltInClipPlugin.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/DefaultsStore.h"
+#include "Settings/ApiKeyStorage.h"
+#include "Settings/SettingsSchema.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "App/SettingsStore.h"
+#include "Settings/SettingsStore.h"
 
 #include "Pipeline/BuiltInClipPlugin.h"
 #include "Platform/JsonDefaultsStore.h"

@@ -1,6 +1,6 @@
-#include "App/SettingsSnapshot.h"
+#include "Settings/SettingsSnapshot.h"
 
-#include "App/SettingsStore.h"
+#include "Settings/SettingsStore.h"
 
 SettingsSnapshot SettingsSnapshot::of(
     const SettingsStore& store, const QStringList& preferredLanguages)

@@ -1,0 +1,205 @@
+#include "Data/Database/ClipTextReader.h"
+
+#include "Data/Database/SqliteStatement.h"
+#include "Utils/AppLog.h"
+
+#include <QMetaObject>
+#include <QScopeGuard>
+
+#include <chrono>
+#include <sqlite3.h>
+
+namespace {
+
+// A chunk is read in a few milliseconds; between two a newer request is noticed.
+constexpr int kChunkBytes = 1 << 20;
+constexpr auto kPause = std::chrono::milliseconds(1);
+
+// Another program holds the file against readers too (its exclusive locking mode, a recovery):
+// wait for it, unless the read is no longer wanted.
+int waitWhileLocked(void* shouldStop, int)
+{
+    if ((*static_cast<const std::function<bool()>*>(shouldStop))()) {
+        return 0;
+    }
+    std::this_thread::sleep_for(kPause);
+    return 1;
+}
+
+// Ends the explicit read transaction however the read leaves.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(sqlite3* db)
+        : m_db(db)
+        , m_open(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+    { }
+    ~ReadTransaction()
+    {
+        if (m_open) {
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    bool open() const { return m_open; }
+
+private:
+    sqlite3* m_db;
+    bool m_open;
+};
+
+} // namespace
+
+ClipTextReader::ClipTextReader(QString databasePath, QObject* parent)
+    : QObject(parent)
+    , m_databasePath(std::move(databasePath))
+{
+    m_shouldStop = [this] { return m_stop.load() || superseded(m_serving); };
+    m_thread = std::thread([this] { run(); });
+}
+
+ClipTextReader::~ClipTextReader()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stop = true;
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+quint64 ClipTextReader::read(const QString& clipID)
+{
+    const quint64 ticket = ++m_latest;
+    {
+        std::lock_guard lock(m_mutex);
+        m_request = Request { ticket, clipID };
+    }
+    m_wake.notify_all();
+    return ticket;
+}
+
+void ClipTextReader::cancel()
+{
+    ++m_latest;
+    std::lock_guard lock(m_mutex);
+    m_request.reset();
+}
+
+bool ClipTextReader::superseded(quint64 ticket) const
+{
+    return ticket != m_latest.load();
+}
+
+void ClipTextReader::run()
+{
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || m_request.has_value(); });
+            if (m_stopping) {
+                break;
+            }
+            request = std::move(*m_request);
+            m_request.reset();
+        }
+        serve(request);
+    }
+    sqlite3_close(m_db);
+}
+
+sqlite3* ClipTextReader::connection()
+{
+    if (m_db) {
+        return m_db;
+    }
+    const int result = sqlite3_open_v2(
+        m_databasePath.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    if (result != SQLITE_OK) {
+        qCWarning(AppLog::database(), "Text reader connection unavailable: %s",
+            m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(result));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return nullptr;
+    }
+    sqlite3_busy_handler(m_db, waitWhileLocked, &m_shouldStop);
+    return m_db;
+}
+
+void ClipTextReader::serve(const Request& request)
+{
+    m_serving = request.ticket;
+    sqlite3* const db = connection();
+    std::optional<QString> text;
+    if (db) {
+        QByteArray bytes;
+        const Outcome outcome = readOnce(db, request, bytes);
+        if (outcome == Outcome::dropped) {
+            return;
+        }
+        if (outcome == Outcome::read) {
+            text = QString::fromUtf8(bytes);
+        }
+        sqlite3_db_release_memory(db);
+    }
+    if (superseded(request.ticket)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket = request.ticket, id = request.clipID, text = std::move(text)] {
+            if (!superseded(ticket)) {
+                Q_EMIT finished(ticket, id, text);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+ClipTextReader::Outcome ClipTextReader::readOnce(
+    sqlite3* db, const Request& request, QByteArray& bytes)
+{
+    bytes.clear();
+    // One transaction for the look-up and the read, so the row read is the row found.
+    const ReadTransaction transaction(db);
+    if (!transaction.open()) {
+        return Outcome::absent;
+    }
+    sqlite3_int64 rowid = 0;
+    {
+        SqliteStatement statement(
+            db, "SELECT rowid FROM clips WHERE id = ? AND plain_text IS NOT NULL");
+        if (!statement.prepared()) {
+            return superseded(request.ticket) ? Outcome::dropped : Outcome::absent;
+        }
+        SqliteStatement::bindText(statement.get(), 1, request.clipID);
+        const int stepped = sqlite3_step(statement.get());
+        if (stepped != SQLITE_ROW) {
+            if (superseded(request.ticket) || m_stop) {
+                return Outcome::dropped;
+            }
+            return Outcome::absent;
+        }
+        rowid = sqlite3_column_int64(statement.get(), 0);
+    }
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db, "main", "clips", "plain_text", rowid, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return Outcome::absent;
+    }
+    const auto closeBlob = qScopeGuard([blob] { sqlite3_blob_close(blob); });
+    const int size = sqlite3_blob_bytes(blob);
+    bytes.resize(size);
+    for (int offset = 0; offset < size; offset += kChunkBytes) {
+        if (m_stop || superseded(request.ticket)) {
+            return Outcome::dropped;
+        }
+        const int length = std::min(kChunkBytes, size - offset);
+        if (sqlite3_blob_read(blob, bytes.data() + offset, length, offset) != SQLITE_OK) {
+            return Outcome::absent;
+        }
+    }
+    return Outcome::read;
+}

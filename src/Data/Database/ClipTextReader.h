@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct sqlite3;
+
+// Reads the whole stored text of one clip off the GUI thread, on a thread of its own with a
+// read-only connection of its own: the listed clips carry only the start of their text, and a
+// text of tens of megabytes takes longer to read and decode than the GUI thread may wait.
+//
+// Only the newest request counts: a newer one, or cancel(), drops the read that is running and
+// its result is never delivered. The history runs in WAL mode, so a read never holds up a write
+// nor waits for one.
+class ClipTextReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The connection is opened on the first read.
+    explicit ClipTextReader(QString databasePath, QObject* parent = nullptr);
+    // Stops a read in progress and ends the thread.
+    ~ClipTextReader() override;
+
+    ClipTextReader(const ClipTextReader&) = delete;
+    ClipTextReader& operator=(const ClipTextReader&) = delete;
+
+    // Starts reading the text of the clip with this id and returns the read's ticket.
+    quint64 read(const QString& clipID);
+    // No result of any read started so far is delivered.
+    void cancel();
+
+Q_SIGNALS:
+    // The text, or none for a clip that is gone, has no text, or could not be read.
+    void finished(quint64 ticket, const QString& clipID, const std::optional<QString>& text);
+
+private:
+    struct Request
+    {
+        quint64 ticket = 0;
+        QString clipID;
+    };
+    enum class Outcome { read, absent, dropped };
+
+    void run();
+    sqlite3* connection();
+    void serve(const Request& request);
+    Outcome readOnce(sqlite3* db, const Request& request, QByteArray& bytes);
+    bool superseded(quint64 ticket) const;
+
+    const QString m_databasePath;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Request> m_request;
+    bool m_stopping = false;
+    std::atomic<bool> m_stop { false };
+    std::atomic<quint64> m_latest { 0 };
+
+    // Owned by the thread.
+    sqlite3* m_db = nullptr;
+    quint64 m_serving = 0;
+    std::function<bool()> m_shouldStop;
+    std::thread m_thread;
+};

@@ -1,0 +1,224 @@
+#include "Features/Drawer/Preview/PdfRenderClient.h"
+
+#include "Features/Drawer/Preview/PdfRenderProtocol.h"
+#include "Platform/ConfinedProcess.h"
+
+#include <QCoreApplication>
+
+namespace Protocol = PdfRenderProtocol;
+
+namespace {
+
+// A build with AddressSanitizer reserves terabytes of shadow address space at start; the
+// renderer built alongside could not start under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
+} // namespace
+
+QString PdfRenderClient::rendererProgram()
+{
+    const QString chosen = qEnvironmentVariable("VELLISENT_PDF_RENDERER");
+    if (!chosen.isEmpty())
+        return chosen;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/vellisent-pdf-render");
+}
+
+QString PdfRenderClient::describe(Failure failure)
+{
+    switch (failure) {
+    case Failure::rendererMissing:
+        return QStringLiteral("This file could not be shown: the PDF renderer "
+                              "(vellisent-pdf-render) is not installed beside the program.");
+    case Failure::unreadable:
+        return QStringLiteral("This file could not be shown: it is damaged or locked.");
+    case Failure::timedOut:
+        return QStringLiteral("This file could not be shown: it took too long to render.");
+    case Failure::stopped:
+        break;
+    }
+    return QStringLiteral("This file could not be shown: it needs more than a preview may use.");
+}
+
+PdfRenderClient::PdfRenderClient(const QString& pdfPath, QObject* parent)
+    : QObject(parent)
+    , m_renderer(new ConfinedProcess(this))
+{
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &QTimer::timeout, this, [this] { fail(Failure::timedOut); });
+    QProcess& process = m_renderer->process();
+    connect(&process, &QProcess::readyReadStandardOutput, this, &PdfRenderClient::readAnswers);
+    connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        fail(error == QProcess::FailedToStart ? Failure::rendererMissing : Failure::stopped);
+    });
+    connect(&process, &QProcess::finished, this, [this] { fail(Failure::stopped); });
+
+    ConfinedProcess::Limits limits;
+    if (!kSanitizedBuild)
+        limits.addressSpaceBytes = memoryLimitBytes;
+    m_renderer->start(rendererProgram(), {}, limits);
+    const QByteArray path = pdfPath.toUtf8();
+    if (path.size() > Protocol::maxPathBytes) {
+        fail(Failure::unreadable);
+        return;
+    }
+    // Written once the child runs; a renderer that never reads it is caught by the limit.
+    process.write(Protocol::frame(Protocol::Tag::open, path));
+    m_limit.start(openLimitMs);
+}
+
+PdfRenderClient::~PdfRenderClient()
+{
+    // The ConfinedProcess child kills the renderer's group as it goes.
+    m_limit.stop();
+}
+
+qint64 PdfRenderClient::rendererProcessId() const
+{
+    return m_renderer->processId();
+}
+
+void PdfRenderClient::want(const QList<Wish>& wishes)
+{
+    if (m_failure)
+        return;
+    m_wishes = wishes;
+    if (m_asked)
+        m_wishes.removeAll(*m_asked);
+    sendNext();
+}
+
+void PdfRenderClient::sendNext()
+{
+    if (!m_open || m_failure || m_asked || m_wishes.isEmpty())
+        return;
+    const Wish wish = m_wishes.takeFirst();
+    QByteArray body;
+    Protocol::appendNumber(body, quint32(wish.page));
+    Protocol::appendNumber(body, quint32(wish.width));
+    m_asked = wish;
+    m_renderer->process().write(Protocol::frame(Protocol::Tag::render, body));
+    m_limit.start(pageLimitMs);
+}
+
+void PdfRenderClient::readAnswers()
+{
+    QProcess& process = m_renderer->process();
+    while (!m_failure && process.bytesAvailable() >= Protocol::headerSize) {
+        const QByteArray header = process.peek(Protocol::headerSize);
+        const qsizetype length = Protocol::numberAt(header, 0);
+        const auto tag = Protocol::Tag(quint8(header[Protocol::lengthSize]));
+        const qsizetype longest = tag == Protocol::Tag::document
+            ? 1 + 4 + 8 * qsizetype(Protocol::maxPages)
+            : Protocol::maxFrameBody;
+        if (length < 1 || length > longest) {
+            fail(Failure::stopped);
+            return;
+        }
+        if (process.bytesAvailable() < Protocol::lengthSize + length)
+            return;
+        if (tag == Protocol::Tag::page) {
+            // Read straight into the picture: a page may be tens of megabytes.
+            const QByteArray head = process.read(Protocol::pageFrameHead);
+            const quint32 page = Protocol::numberAt(head, Protocol::headerSize);
+            const quint32 width = Protocol::numberAt(head, Protocol::headerSize + 4);
+            const quint32 height = Protocol::numberAt(head, Protocol::headerSize + 8);
+            const QSizeF points(Protocol::realAt(head, Protocol::headerSize + 12),
+                Protocol::realAt(head, Protocol::headerSize + 16));
+            const qint64 pixels = qint64(width) * height;
+            if (!m_open || !m_asked || page != quint32(m_asked->page) || width == 0 || height == 0
+                || width > quint32(Protocol::maxPageSide) || height > quint32(Protocol::maxPageSide)
+                || pixels > Protocol::maxPagePixels
+                || length != Protocol::pageFrameHead - Protocol::lengthSize + pixels * 4) {
+                fail(Failure::stopped);
+                return;
+            }
+            QImage image(int(width), int(height), QImage::Format_RGB32);
+            if (image.isNull() || image.bytesPerLine() != qsizetype(width) * 4) {
+                fail(Failure::stopped);
+                return;
+            }
+            process.read(reinterpret_cast<char*>(image.bits()), pixels * 4);
+            const Wish done = *m_asked;
+            m_asked.reset();
+            m_limit.stop();
+            const QSizeF measured = Protocol::sanePageSize(points);
+            if (measured != m_pageSizes[done.page]) {
+                m_pageSizes[done.page] = measured;
+                Q_EMIT pageMeasured(done.page);
+            }
+            Q_EMIT pageRendered(done.page, done.width, image);
+            sendNext();
+            continue;
+        }
+        if (!takeAnswer(process.read(Protocol::lengthSize + length)))
+            return;
+    }
+}
+
+bool PdfRenderClient::takeAnswer(const QByteArray& frame)
+{
+    const QByteArrayView body = QByteArrayView(frame).sliced(Protocol::headerSize);
+    const auto tag = Protocol::Tag(quint8(frame[Protocol::lengthSize]));
+    if (!m_open && tag == Protocol::Tag::document && body.size() >= 8) {
+        const quint32 count = Protocol::numberAt(body, 0);
+        const quint32 sized = Protocol::numberAt(body, 4);
+        if (count < 1 || count > quint32(Protocol::maxPages) || sized < 1 || sized > count
+            || body.size() != 8 + 8 * qsizetype(sized)) {
+            fail(Failure::stopped);
+            return false;
+        }
+        m_pageSizes.reserve(count);
+        for (quint32 page = 0; page < sized; ++page) {
+            const QSizeF points(
+                Protocol::realAt(body, 8 + 8 * page), Protocol::realAt(body, 12 + 8 * page));
+            m_pageSizes.append(Protocol::sanePageSize(points));
+        }
+        // Until they are rendered, the pages not measured yet are taken to be as the last one.
+        m_pageSizes.resize(count, m_pageSizes.last());
+        m_open = true;
+        m_limit.stop();
+        Q_EMIT opened();
+        sendNext();
+        return true;
+    }
+    if (tag == Protocol::Tag::failure && body.size() == 1) {
+        if (!m_open) {
+            fail(Failure::unreadable);
+            return false;
+        }
+        if (m_asked && Protocol::Refusal(quint8(body[0])) == Protocol::Refusal::pageNotRendered) {
+            const Wish done = *m_asked;
+            m_asked.reset();
+            m_limit.stop();
+            Q_EMIT pageRendered(done.page, done.width, QImage());
+            sendNext();
+            return true;
+        }
+    }
+    fail(Failure::stopped);
+    return false;
+}
+
+void PdfRenderClient::fail(Failure failure)
+{
+    if (m_failure)
+        return;
+    m_failure = failure;
+    m_limit.stop();
+    m_wishes.clear();
+    m_asked.reset();
+    m_renderer->kill();
+    // Queued: a renderer that cannot start fails inside the constructor, before anyone listens.
+    QMetaObject::invokeMethod(
+        this, [this, failure] { Q_EMIT failed(failure); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,96 @@
+#include "Platform/ConfinedProcess.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Killed children whose end the kernel has not reported yet. QProcess's destructor would wait
+// for the end of a child it still thinks runs, so each stays here until its finished() arrives.
+// Reachable from here until then, so the leak checker does not count it at exit.
+QList<QProcess*>& retired()
+{
+    static QList<QProcess*> processes;
+    return processes;
+}
+
+void retire(std::unique_ptr<QProcess> process)
+{
+    QProcess* raw = process.release();
+    raw->disconnect();
+    retired().append(raw);
+    QObject::connect(raw, &QProcess::finished, raw, [raw] {
+        retired().removeOne(raw);
+        raw->deleteLater();
+    });
+}
+
+void killGroup(qint64 pid)
+{
+    if (pid <= 0)
+        return;
+    // The group as well as the child itself: the child may not have made its group yet.
+    ::kill(-pid_t(pid), SIGKILL);
+    ::kill(pid_t(pid), SIGKILL);
+}
+
+} // namespace
+
+ConfinedProcess::ConfinedProcess(QObject* parent)
+    : QObject(parent)
+    , m_process(std::make_unique<QProcess>())
+{
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+}
+
+ConfinedProcess::~ConfinedProcess()
+{
+    if (!isRunning())
+        return;
+    kill();
+    retire(std::move(m_process));
+}
+
+void ConfinedProcess::start(const QString& program, const QStringList& arguments, Limits limits)
+{
+    const pid_t parent = ::getpid();
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    m_process->setChildProcessModifier([limits, parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The program may have gone between the fork and the line above.
+        if (::getppid() != parent)
+            ::_exit(127);
+        const rlimit noCore { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (limits.addressSpaceBytes > 0) {
+            const rlimit space { rlim_t(limits.addressSpaceBytes),
+                rlim_t(limits.addressSpaceBytes) };
+            ::setrlimit(RLIMIT_AS, &space);
+        }
+    });
+    m_process->start(program, arguments);
+    // Either side may make the group first; whichever comes second fails harmlessly.
+    if (const qint64 pid = m_process->processId(); pid > 0)
+        ::setpgid(pid_t(pid), pid_t(pid));
+}
+
+void ConfinedProcess::kill()
+{
+    killGroup(processId());
+}
+
+bool ConfinedProcess::isRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+qint64 ConfinedProcess::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}

@@ -1,0 +1,388 @@
+#include "Utils/BoundedImageReader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QtEndian>
+
+#include <csetjmp>
+#include <cstring>
+#include <libheif/heif.h>
+#include <memory>
+#include <mutex>
+#include <png.h>
+#include <vector>
+
+namespace {
+
+using Decoded = Result<QImage, ImageDecodeError>;
+
+Decoded unreadable(QSize declared = {})
+{
+    return Decoded::failure({ ImageDecodeError::Reason::unreadable, declared });
+}
+
+Decoded tooLarge(QSize declared)
+{
+    return Decoded::failure({ ImageDecodeError::Reason::tooLarge, declared });
+}
+
+bool overLimits(const QSize& size, qint64 maxPixels)
+{
+    return size.width() > BoundedImageReader::kMaxSide
+        || size.height() > BoundedImageReader::kMaxSide
+        || qint64(size.width()) * qint64(size.height()) > maxPixels;
+}
+
+QImage scaledDown(QImage image, const BoundedImageReader::Options& options)
+{
+    if (!options.scaledTo.isValid() || options.scaledTo.isEmpty() || image.isNull())
+        return image;
+    const QSize wanted = image.size().scaled(options.scaledTo, options.scaleMode);
+    if (wanted.width() >= image.width() || wanted.height() >= image.height())
+        return image;
+    return image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// ---- PNG ----------------------------------------------------------------------------------
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr int kPngSignatureSize = 8;
+
+bool isPng(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArrayView(kPngSignature, kPngSignatureSize));
+}
+
+struct PngScan
+{
+    bool readable = false;
+    bool tooLarge = false;
+    QSize declared;
+};
+
+// Walks the chunk headers before libpng sees any: the header's size, and whether a chunk
+// declares more metadata than is ever read. libpng would refuse such a chunk too, but only
+// after the chunks before it were read; refusing up front also tells a bomb from a damaged file.
+PngScan scanPng(const QByteArray& bytes)
+{
+    PngScan scan;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype offset = kPngSignatureSize;
+    bool first = true;
+    while (offset + 8 <= size) {
+        const quint32 length = qFromBigEndian<quint32>(data + offset);
+        const QByteArrayView type(reinterpret_cast<const char*>(data + offset + 4), 4);
+        if (length > 0x7fffffffu)
+            return scan; // not a PNG chunk length at all
+        if (first) {
+            // The header comes first and holds the size: a PNG without one is not a PNG.
+            if (type != "IHDR" || length != 13 || offset + 8 + 13 > size)
+                return scan;
+            scan.declared
+                = QSize(int(qMin<quint32>(qFromBigEndian<quint32>(data + offset + 8), 0x7fffffffu)),
+                    int(qMin<quint32>(qFromBigEndian<quint32>(data + offset + 12), 0x7fffffffu)));
+            scan.readable = true;
+            first = false;
+        } else if (type != "IDAT" && qint64(length) > BoundedImageReader::kMaxMetadataBytes) {
+            scan.tooLarge = true;
+            return scan;
+        }
+        if (type == "IEND")
+            break;
+        offset += 12 + qsizetype(length);
+    }
+    return scan;
+}
+
+struct PngInput
+{
+    const uchar* data = nullptr;
+    size_t size = 0;
+    size_t offset = 0;
+};
+
+// Everything the decode touches after setjmp() lives here, built before it: a longjmp out of
+// libpng must not skip a destructor.
+struct PngDecode
+{
+    PngInput input;
+    QImage image;
+    std::vector<png_bytep> rows;
+};
+
+void readPngBytes(png_structp png, png_bytep out, size_t count)
+{
+    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (count > input->size - input->offset)
+        png_error(png, "truncated");
+    std::memcpy(out, input->data + input->offset, count);
+    input->offset += count;
+}
+
+[[noreturn]] void failPng(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void ignorePngWarning(png_structp, png_const_charp)
+{ }
+
+// Decodes into state.image (RGBA8888, or RGBX8888 when opaque); false when libpng gives up.
+bool decodePngInto(PngDecode& state, qint64 maxPixels)
+{
+    png_structp png
+        = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        state.image = QImage();
+        return false;
+    }
+    png_set_read_fn(png, &state.input, readPngBytes);
+    png_set_user_limits(png, BoundedImageReader::kMaxSide, BoundedImageReader::kMaxSide);
+    png_set_chunk_cache_max(png, 64);
+    png_set_chunk_malloc_max(png, BoundedImageReader::kMaxMetadataBytes);
+    // Text, ICC profiles, timestamps and unknown chunks are never read into memory: only the
+    // header, palette, transparency, pixel data and end are processed.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_benign_errors(png, 1);
+
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (overLimits(QSize(int(width), int(height)), maxPixels))
+        png_error(png, "over the limits");
+    const int colorType = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    const bool alpha
+        = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (!alpha)
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        png_error(png, "unexpected row layout");
+
+    state.image = QImage(
+        int(width), int(height), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    if (state.image.isNull())
+        png_error(png, "no memory for the pixels");
+    state.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        state.rows[y] = state.image.scanLine(int(y));
+    png_read_image(png, state.rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+Decoded decodePng(const QByteArray& bytes, const BoundedImageReader::Options& options)
+{
+    const PngScan scan = scanPng(bytes);
+    if (!scan.readable)
+        return unreadable();
+    if (scan.tooLarge || overLimits(scan.declared, options.maxPixels))
+        return tooLarge(scan.declared);
+    PngDecode state;
+    state.input.data = reinterpret_cast<const uchar*>(bytes.constData());
+    state.input.size = size_t(bytes.size());
+    if (!decodePngInto(state, options.maxPixels))
+        return unreadable(scan.declared);
+    state.rows = {};
+    return scaledDown(std::move(state.image), options);
+}
+
+// ---- HEIF ---------------------------------------------------------------------------------
+
+void initHeif()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+struct HeifContextDeleter
+{
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HeifHandleDeleter
+{
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct HeifOptionsDeleter
+{
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+void releaseHeifImage(void* image)
+{
+    heif_image_release(static_cast<heif_image*>(image));
+}
+
+Decoded decodeHeif(const QByteArray& bytes, const BoundedImageReader::Options& options)
+{
+    initHeif();
+    std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
+    if (!context)
+        return unreadable();
+    // libheif refuses larger sides itself while it parses the container.
+    heif_context_set_maximum_image_size_limit(context.get(), BoundedImageReader::kMaxSide);
+    // Tiles are decoded one after the other, so no more than one tile's decoder state is held.
+    heif_context_set_max_decoding_threads(context.get(), 0);
+    heif_error error = heif_context_read_from_memory_without_copy(
+        context.get(), bytes.constData(), size_t(bytes.size()), nullptr);
+    if (error.code != heif_error_Ok) {
+        if (error.subcode == heif_suberror_Security_limit_exceeded)
+            return tooLarge({});
+        return unreadable();
+    }
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        return unreadable();
+    std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);
+    // The stored size before any rotation, and the size shown after it: both are checked, so
+    // that neither a rotated nor an unrotated picture is decoded past the limits.
+    const QSize declared(
+        heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    const QSize stored(heif_image_handle_get_ispe_width(handle.get()),
+        heif_image_handle_get_ispe_height(handle.get()));
+    if (declared.isEmpty())
+        return unreadable();
+    if (overLimits(declared, options.maxPixels) || overLimits(stored, options.maxPixels))
+        return tooLarge(declared);
+
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    std::unique_ptr<heif_decoding_options, HeifOptionsDeleter> decoding(
+        heif_decoding_options_alloc());
+    decoding->convert_hdr_to_8bit = 1;
+    heif_image* image = nullptr;
+    error = heif_decode_image(handle.get(), &image, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, decoding.get());
+    if (error.code != heif_error_Ok || !image)
+        return unreadable(declared);
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    int stride = 0;
+    uchar* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    if (!pixels || width <= 0 || height <= 0
+        || overLimits(QSize(width, height), options.maxPixels)) {
+        heif_image_release(image);
+        return unreadable(declared);
+    }
+    // The decoded pixels are used in place; the picture owns them from here.
+    QImage picture(pixels, width, height, stride,
+        alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, releaseHeifImage, image);
+    if (picture.isNull()) {
+        heif_image_release(image);
+        return unreadable(declared);
+    }
+    return scaledDown(std::move(picture), options);
+}
+
+// ---- everything else ----------------------------------------------------------------------
+
+void limitQtAllocations()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Qt counts in MiB and checks the pixel buffer only; the pixel limit at 4 bytes a pixel,
+        // rounded up.
+        QImageReader::setAllocationLimit(
+            int((BoundedImageReader::kMaxPixels * 4 + (1 << 20) - 1) >> 20));
+    });
+}
+
+Decoded decodeWithQt(const QByteArray& bytes, const BoundedImageReader::Options& options)
+{
+    limitQtAllocations();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return unreadable();
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    // The header's size is checked before a single pixel is decoded: a few hundred bytes can
+    // claim a picture of gigabytes.
+    const QSize declared = reader.size();
+    if (declared.isValid() && overLimits(declared, options.maxPixels))
+        return tooLarge(declared);
+    if (declared.isValid() && !declared.isEmpty() && options.scaledTo.isValid()
+        && !options.scaledTo.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const QSize scaled = declared.scaled(options.scaledTo, options.scaleMode);
+        if (scaled.width() < declared.width() && scaled.height() < declared.height())
+            reader.setScaledSize(scaled);
+    }
+    QImage image;
+    if (!reader.read(&image))
+        return unreadable(declared);
+    if (overLimits(image.size(), options.maxPixels))
+        return tooLarge(image.size());
+    return scaledDown(std::move(image), options);
+}
+
+// The size a picture's header declares, for an input refused before it is decoded.
+QSize headerSize(const QByteArray& head)
+{
+    QBuffer buffer;
+    buffer.setData(head);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    return QImageReader(&buffer).size();
+}
+
+} // namespace
+
+bool BoundedImageReader::isHeif(const QByteArray& bytes)
+{
+    if (bytes.size() < 12)
+        return false; // shorter than the file-type box's start
+    const heif_filetype_result type
+        = heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.constData()),
+            int(qMin<qsizetype>(bytes.size(), 4096)));
+    return type == heif_filetype_yes_supported || type == heif_filetype_yes_unsupported;
+}
+
+Result<QImage, ImageDecodeError> BoundedImageReader::decode(
+    const QByteArray& bytes, const Options& given)
+{
+    Options options = given;
+    options.maxPixels = qMin(options.maxPixels, kMaxPixels);
+    if (bytes.size() > kMaxInputBytes) {
+        QSize declared = isPng(bytes) ? scanPng(bytes.first(4096)).declared
+                                      : headerSize(bytes.first(64 * 1024));
+        return tooLarge(declared);
+    }
+    if (bytes.isEmpty())
+        return unreadable();
+    if (isPng(bytes))
+        return decodePng(bytes, options);
+    if (isHeif(bytes))
+        return decodeHeif(bytes, options);
+    return decodeWithQt(bytes, options);
+}
+
+Result<QImage, ImageDecodeError> BoundedImageReader::decodeFile(
+    const QString& path, const Options& options)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
+    if (file.size() > kMaxInputBytes) {
+        const QByteArray head = file.read(64 * 1024);
+        return tooLarge(isPng(head) ? scanPng(head).declared : headerSize(head));
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > kMaxInputBytes)
+        return tooLarge({}); // it grew while being read
+    return decode(bytes, options);
+}

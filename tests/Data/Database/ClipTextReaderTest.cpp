@@ -1,0 +1,131 @@
+#include "Data/Database/ClipTextReader.h"
+
+#include "Data/Database/ClipRepository.h"
+#include "Support/StallMeter.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The whole text of one clip read on the reader's thread: exactly what is stored, only the
+// newest read answered, and the repository's writes let through while a long text is read.
+
+namespace {
+
+// The fault this catches keeps the GUI thread for as long as a read of a long text holds the
+// file; the bound leaves room for what a busy machine shows on a healthy run.
+constexpr qint64 kMaxStallMs = 750;
+
+class ClipTextReaderTest : public ::testing::Test
+{
+protected:
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("clips.sqlite")); }
+
+    ClipItem add(std::optional<QString> text, ClipType type = ClipType::text)
+    {
+        ClipItem item;
+        item.id = ClipItem::newId();
+        item.createdAt = 1700000000.0 + (++m_added);
+        item.type = type;
+        item.plainText = std::move(text);
+        item.contentHash = QString(64, QLatin1Char('0'));
+        EXPECT_TRUE(repository.insert(item).ok());
+        return item;
+    }
+
+    // Reads and waits for the answer to this read; absent when none came.
+    std::optional<std::optional<QString>> read(ClipTextReader& reader, const QString& id)
+    {
+        QSignalSpy answers(&reader, &ClipTextReader::finished);
+        const quint64 ticket = reader.read(id);
+        if (!answers.wait(20000))
+            return std::nullopt;
+        EXPECT_EQ(answers.first().at(0).toULongLong(), ticket);
+        EXPECT_EQ(answers.first().at(1).toString(), id);
+        return answers.first().at(2).value<std::optional<QString>>();
+    }
+
+    QTemporaryDir m_dir;
+    ClipRepository repository { databasePath() };
+    int m_added = 0;
+};
+
+} // namespace
+
+TEST_F(ClipTextReaderTest, ReadsExactlyTheStoredText)
+{
+    QString mixed;
+    while (mixed.size() < 6'000'000)
+        mixed += QStringLiteral("caf\u00E9 \U0001F600 e\u0301 \u4E2D ") + QChar(0) + u'\n';
+    struct Case
+    {
+        const char* label;
+        std::optional<QString> stored;
+    };
+    for (const Case& c : { Case { "short", QStringLiteral("hello") }, Case { "empty", QString() },
+             Case { "6 MB of mixed scripts with NUL", mixed }, Case { "no text", std::nullopt } }) {
+        SCOPED_TRACE(c.label);
+        ClipTextReader reader(databasePath());
+        const ClipItem clip = add(c.stored, c.stored ? ClipType::text : ClipType::media);
+        const auto answer = read(reader, clip.id);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->has_value(), c.stored.has_value());
+        if (c.stored && *answer) {
+            EXPECT_EQ((*answer)->size(), c.stored->size());
+            EXPECT_TRUE(**answer == *c.stored);
+        }
+    }
+    ClipTextReader reader(databasePath());
+    EXPECT_EQ(read(reader, QStringLiteral("no such clip")),
+        std::optional<std::optional<QString>>(std::optional<QString>()));
+}
+
+TEST_F(ClipTextReaderTest, OnlyTheNewestReadIsAnsweredAndTheGuiThreadNeverWaits)
+{
+    const ClipItem first = add(QStringLiteral("first"));
+    const ClipItem second = add(QStringLiteral("second"));
+    ClipTextReader reader(databasePath());
+    QSignalSpy answers(&reader, &ClipTextReader::finished);
+
+    // Asked one after another before the event loop turns: only the last is answered.
+    StallMeter meter;
+    reader.read(first.id);
+    const quint64 newest = reader.read(second.id);
+    ASSERT_TRUE(answers.wait(20000));
+    QTest::qWait(200);
+    EXPECT_LE(meter.worstMs(), kMaxStallMs);
+    ASSERT_EQ(answers.count(), 1) << "the superseded read is never answered";
+    EXPECT_EQ(answers.first().at(0).toULongLong(), newest);
+    EXPECT_EQ(answers.first().at(2).value<std::optional<QString>>(), QStringLiteral("second"));
+
+    // Cancelled before the event loop turned: no answer.
+    reader.read(first.id);
+    reader.cancel();
+    QTest::qWait(300);
+    EXPECT_EQ(answers.count(), 1);
+}
+
+TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
+{
+    const ClipItem big = add(QString(32'000'000, QLatin1Char('w')));
+    ClipTextReader reader(databasePath());
+    QSignalSpy answers(&reader, &ClipTextReader::finished);
+    qint64 slowestWrite = 0;
+    for (int round = 0; round < 10; ++round) {
+        const quint64 ticket = reader.read(big.id);
+        QTest::qWait(round % 4);
+        QElapsedTimer clock;
+        clock.start();
+        add(QStringLiteral("written while reading"));
+        slowestWrite = std::max(slowestWrite, clock.elapsed());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == ticket; },
+            30000));
+        EXPECT_EQ(answers.last().at(2).value<std::optional<QString>>()->size(), 32'000'000);
+    }
+    EXPECT_LE(slowestWrite, kMaxStallMs) << "a write waited for the reader";
+    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).value().size(), 11);
+}

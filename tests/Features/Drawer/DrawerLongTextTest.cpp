@@ -1,0 +1,344 @@
+#include "Data/Database/ClipRepository.h"
+#include "Data/Payloads/PayloadStore.h"
+#include "Features/Drawer/DrawerPanel.h"
+#include "Features/Drawer/DrawerPreviewSection.h"
+#include "Features/Drawer/DrawerSearchBar.h"
+#include "Features/Drawer/DrawerView.h"
+#include "Features/Drawer/DrawerWindowController.h"
+#include "Features/Drawer/Preview/ClipContentPreview.h"
+#include "Features/Drawer/Preview/ClipPreviewPane.h"
+#include "Features/Drawer/Preview/EditableTextPreview.h"
+#include "Platform/X11ActiveWindow.h"
+#include "Platform/X11Clipboard.h"
+#include "Platform/X11KeystrokeSender.h"
+#include "Platform/X11PointerMonitor.h"
+#include "Platform/X11WindowManager.h"
+#include "Pro/Vocabulary/VocabularyStore.h"
+#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Clipboard/ClipboardParser.h"
+#include "Settings/SettingsStore.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/InMemoryDefaultsStore.h"
+#include "Support/RawDatabase.h"
+#include "Support/StallMeter.h"
+#include "Utils/TechTheme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// Long texts in the real drawer under an X server: the drawer opens and answers while one is
+// selected, the pane shows its beginning, paste hands all of it to another client, an edit of
+// the beginning is stored with the rest, and the arrows act in the preview's editor while it
+// has the keyboard.
+
+namespace {
+
+// What the hostile clipboard owner's test allows the GUI thread: a healthy run on a busy
+// machine has been seen past 200 ms, the faults this catches hold it for seconds.
+constexpr qint64 kMaxStallMs = 750;
+
+// Runs a desktop tool to its end while the event loop goes on (this program may have to serve
+// the selection the tool reads).
+QByteArray run(const QString& program, const QStringList& arguments, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForStarted(5000));
+    QByteArray output;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            output += process.readAllStandardOutput();
+            return process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    EXPECT_TRUE(ended) << program.toStdString() << " did not end";
+    output += process.readAllStandardOutput();
+    return output;
+}
+
+void press(const QString& keys)
+{
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), keys });
+}
+
+QString oneLine(qsizetype size)
+{
+    QString text;
+    text.reserve(size);
+    for (int i = 0; text.size() < size; ++i)
+        text += QStringLiteral("word%1 ").arg(i);
+    text.truncate(size);
+    return text;
+}
+
+QString shortLines(qsizetype size)
+{
+    QString text;
+    text.reserve(size);
+    for (int i = 0; text.size() < size; ++i)
+        text += QStringLiteral("line %1 of a long log, a few words to fill it up\n").arg(i);
+    text.truncate(size);
+    return text;
+}
+
+class DrawerLongTextTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
+        defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
+        TechTheme::setDefaultsStore(&defaults);
+        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        monitor = std::make_unique<ClipboardMonitorService>(*settings,
+            std::make_unique<ClipRepository>(databasePath()),
+            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
+            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+        controller = std::make_unique<DrawerWindowController>(
+            *monitor, *settings,
+            [this](const ClipItem& clip) {
+                pasted << clip.id;
+                monitor->paste(clip);
+            },
+            [] {}, activeWindow, pointerMonitor, windowManager);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        monitor.reset();
+        TechTheme::setDefaultsStore(nullptr);
+    }
+
+    QString databasePath() const { return dir.filePath(QStringLiteral("clips.sqlite")); }
+
+    // Stores a text clip as the newest.
+    ClipItem store(const QString& text)
+    {
+        ClipItem clip;
+        clip.id = ClipItem::newId();
+        clip.createdAt = ClipItem::now() + (++counter);
+        clip.type = ClipType::text;
+        clip.plainText = text;
+        clip.contentHash = ClipboardParser::hash(text.toUtf8());
+        EXPECT_TRUE(monitor->repository().insert(clip).ok());
+        return clip;
+    }
+
+    // Opens the drawer and waits until it has the keyboard.
+    void openDrawer()
+    {
+        monitor->refresh();
+        controller->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isShown(); }, 5000));
+        const quint32 panel = static_cast<quint32>(controller->panel()->winId());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return windowManager.focusedWindow().value_or(0) == panel; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->panel()->isActiveWindow(); }, 5000));
+    }
+
+    ClipPreviewPane* pane() const { return controller->view()->preview()->pane(); }
+
+    // The text editor the pane shows, once it is there.
+    EditableTextPreview* editor() const
+    {
+        ClipContentPreview* preview = pane()->clipPreview();
+        return preview ? qobject_cast<EditableTextPreview*>(preview->content()) : nullptr;
+    }
+
+    // Waits for the editor of the clip with all of its text read.
+    EditableTextPreview* wholeTextEditor(const QString& clipID)
+    {
+        EditableTextPreview* shown = nullptr;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                shown = editor();
+                return shown && shown->clip().id == clipID && shown->isEditable();
+            },
+            30000);
+        return ready ? shown : nullptr;
+    }
+
+    QTemporaryDir dir;
+    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
+    InMemoryDefaultsStore defaults;
+    InMemoryCredentialStore credentials;
+    std::unique_ptr<SettingsStore> settings;
+    X11Clipboard clipboard;
+    X11ActiveWindow activeWindow;
+    X11KeystrokeSender keystrokes;
+    X11PointerMonitor pointerMonitor;
+    X11WindowManager windowManager;
+    std::unique_ptr<ClipboardMonitorService> monitor;
+    std::unique_ptr<DrawerWindowController> controller;
+    QStringList pasted;
+    int counter = 0;
+};
+
+TEST_F(DrawerLongTextTest, ALongTextOpensShowsItsBeginningAndPastesWhole)
+{
+    struct Case
+    {
+        const char* label;
+        QString text;
+    };
+    for (const Case& c : { Case { "20 MB on one line", oneLine(20'000'000) },
+             Case { "5 MB in short lines", shortLines(5'000'000) } }) {
+        SCOPED_TRACE(c.label);
+        store(QStringLiteral("a short note below it"));
+        const ClipItem clip = store(c.text);
+
+        StallMeter meter;
+        openDrawer();
+        EditableTextPreview* shown = wholeTextEditor(clip.id);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(controller->view()->selectedClipID(), clip.id);
+        const QString head = shown->editor()->toPlainText();
+        EXPECT_TRUE(c.text.startsWith(head.left(2000))) << "the pane shows the beginning";
+        EXPECT_GE(head.size(), 2000);
+        EXPECT_LT(head.size(), c.text.size());
+        EXPECT_TRUE(shown->note()->isVisible());
+        EXPECT_FALSE(shown->isDirty());
+
+        // Scrolled to the end of what is shown and back, then another clip selected.
+        QScrollBar* bar = shown->editor()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTest::qWait(100);
+        bar->setValue(0);
+        QTest::qWait(100);
+        press(QStringLiteral("Down"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return controller->view()->selectedClipID() != clip.id; }, 5000));
+        QTest::qWait(300);
+        press(QStringLiteral("Up"));
+        ASSERT_TRUE(wholeTextEditor(clip.id));
+        QTest::qWait(300);
+        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+
+        // Return pastes all of it, as another client reads it from the clipboard.
+        meter.pause();
+        pasted.clear();
+        press(QStringLiteral("Return"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pasted.contains(clip.id); }, 10000));
+        const QByteArray onClipboard = run(QStringLiteral("xclip"),
+            { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                QStringLiteral("-t"), QStringLiteral("UTF8_STRING") });
+        EXPECT_EQ(onClipboard.size(), c.text.toUtf8().size());
+        EXPECT_TRUE(onClipboard == c.text.toUtf8()) << "the whole text, not the part shown";
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShown(); }, 5000));
+        monitor->clearHistory();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->pendingWrites() == 0; }, 10000));
+    }
+}
+
+TEST_F(DrawerLongTextTest, AnEditAtTheStartOfALongTextStoresTheEditedWholeText)
+{
+    const QString text = oneLine(3'000'000) + QStringLiteral("\n") + shortLines(1'000'000);
+    const ClipItem clip = store(text);
+    openDrawer();
+    EditableTextPreview* shown = wholeTextEditor(clip.id);
+    ASSERT_TRUE(shown);
+
+    shown->editor()->setFocus();
+    shown->editor()->moveCursor(QTextCursor::Start);
+    run(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("Edited: ") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isDirty(); }, 5000));
+    EXPECT_TRUE(shown->saveButton()->isVisible());
+    press(QStringLiteral("ctrl+s"));
+
+    const QString expected = QStringLiteral("Edited: ") + text;
+    RawDatabase db(databasePath());
+    const QString row = QStringLiteral("%1|%2")
+                            .arg(expected.size())
+                            .arg(ClipboardParser::hash(expected.toUtf8()));
+    const char* sql = "SELECT length(plain_text), content_hash FROM clips WHERE id = ?";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return db.rows(sql, { clip.id }).value(0) == row; }, 10000))
+        << db.rows(sql, { clip.id }).value(0).toStdString();
+
+    // The stored text comes back as the draft itself: the editor is clean and keeps the rest.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            EditableTextPreview* now = editor();
+            return now && now->isEditable() && !now->isDirty()
+                && now->clip().contentHash == ClipboardParser::hash(expected.toUtf8());
+        },
+        10000));
+    EXPECT_FALSE(editor()->saveButton()->isVisible());
+    EXPECT_TRUE(editor()->editor()->toPlainText().startsWith(QStringLiteral("Edited: word0 ")));
+}
+
+TEST_F(DrawerLongTextTest, ArrowsMoveTheEditorsCursorWhileItHasTheKeyboard)
+{
+    store(QStringLiteral("third clip"));
+    store(QStringLiteral("second clip"));
+    const ClipItem first = store(QStringLiteral("first line\nsecond line\nthird line"));
+    openDrawer();
+    EditableTextPreview* shown = wholeTextEditor(first.id);
+    ASSERT_TRUE(shown);
+    QPlainTextEdit* edit = shown->editor();
+
+    edit->setFocus();
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(QStringLiteral("first line\nsecond").size());
+    edit->setTextCursor(cursor);
+    const auto position = [&] { return edit->textCursor().position(); };
+    const auto line = [&] { return edit->textCursor().blockNumber(); };
+    const int start = position();
+
+    struct Step
+    {
+        const char* key;
+        std::function<bool()> moved;
+    };
+    for (const Step& step : { Step { "Left", [&] { return position() == start - 1; } },
+             Step { "Right", [&] { return position() == start; } },
+             Step { "Up", [&] { return line() == 0; } },
+             Step { "Down", [&] { return line() == 1; } },
+             Step { "Home", [&] { return edit->textCursor().positionInBlock() == 0; } } }) {
+        SCOPED_TRACE(step.key);
+        press(QString::fromLatin1(step.key));
+        EXPECT_TRUE(QTest::qWaitFor(step.moved, 3000)) << "the cursor moves";
+        EXPECT_EQ(monitor->filter(), ClipFilter::all) << "the tab stays";
+        EXPECT_EQ(controller->view()->selectedClipID(), first.id) << "the selection stays";
+        EXPECT_TRUE(edit->hasFocus());
+    }
+
+    // From the search field the same keys drive the tabs and the list.
+    controller->view()->focusSearchField();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controller->view()->searchBar()->field()->hasFocus(); }, 3000));
+    press(QStringLiteral("Right"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->filter() == ClipFilter::text; }, 3000));
+    press(QStringLiteral("Left"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->filter() == ClipFilter::all; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return controller->view()->selectedClipID() == first.id && monitor->clipsComplete();
+        },
+        3000));
+    press(QStringLiteral("Down"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return controller->view()->selectedIndex() == std::optional<int>(1); }, 3000));
+    press(QStringLiteral("Up"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return controller->view()->selectedIndex() == std::optional<int>(0); }, 3000));
+
+    // Ctrl with a digit still pastes from the editor.
+    ASSERT_TRUE(wholeTextEditor(first.id));
+    editor()->editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->editor()->hasFocus(); }, 3000));
+    const QString second = monitor->clips().value(1).id;
+    press(QStringLiteral("ctrl+2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pasted.size() == 1; }, 5000));
+    EXPECT_EQ(pasted.value(0), second);
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+#include "Features/Drawer/Preview/PdfPagesView.h"
+
+#include "Features/Drawer/DrawerSelectionResetSignal.h"
+#include "Features/Drawer/DrawerTestFixture.h"
+#include "Features/Drawer/DrawerView.h"
+#include "Features/Drawer/Preview/ClickableFilePreview.h"
+#include "Features/Drawer/Preview/ClipContentPreview.h"
+#include "Features/Drawer/Preview/DocumentPreviewWindowController.h"
+#include "Features/Drawer/Preview/FileInfoCard.h"
+#include "Features/Drawer/Preview/FilePreview.h"
+#include "Support/ClipFixtures.h"
+#include "Support/HostilePdfs.h"
+#include "Support/StallMeter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The generous bound of the hostile-owner test: a busy machine's gaps stay under it, a GUI
+// thread that parses or renders a PDF does not.
+constexpr qint64 kMaxStallMs = 750;
+
+QString writePdf(const QTemporaryDir& dir, const QString& name, int pages)
+{
+    const QString path = dir.filePath(name);
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 40, QFont::Bold));
+        painter.drawText(400, 1000, QStringLiteral("Page %1").arg(page + 1));
+    }
+    return path;
+}
+
+// Puts another renderer in the real one's place for the life of this object.
+class RendererSwap
+{
+public:
+    explicit RendererSwap(const QString& program)
+        : m_saved(qgetenv("VELLISENT_PDF_RENDERER"))
+    {
+        if (!program.isEmpty())
+            qputenv("VELLISENT_PDF_RENDERER", program.toLocal8Bit());
+    }
+    ~RendererSwap() { qputenv("VELLISENT_PDF_RENDERER", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
+QString tool(const char* name)
+{
+    return QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/") + QLatin1String(name);
+}
+
+bool processGone(qint64 pid)
+{
+    return pid > 0 && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+} // namespace
+
+// A renderer that never answers, one that runs out of memory, a page tree that loops inside the
+// PDF library, a file that is no PDF and a renderer that is not there: each ends on the file's
+// card with a line saying why, the renderer process is gone, and the GUI thread never waited.
+TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
+{
+    QTemporaryDir dir;
+    const QString good = writePdf(dir, QStringLiteral("good.pdf"), 3);
+    const QString loop = dir.filePath(QStringLiteral("loop.pdf"));
+    ASSERT_TRUE(HostilePdfs::write(loop, HostilePdfs::loop()));
+    const QString garbage = dir.filePath(QStringLiteral("garbage.pdf"));
+    ASSERT_TRUE(HostilePdfs::write(garbage, "%PDF-1.4\n" + QByteArray(20000, '\x9c')));
+    const QString report = dir.filePath(QStringLiteral("greedy-report"));
+    qputenv("VELLISENT_TEST_GREEDY_REPORT", report.toLocal8Bit());
+
+    using Failure = PdfRenderClient::Failure;
+    struct Case
+    {
+        const char* name;
+        QString renderer; // empty: the real one
+        QString file;
+        Failure failure;
+    };
+    const QList<Case> cases {
+        { "renderer that never answers", tool("pdf-renderer-silent"), good, Failure::timedOut },
+        { "renderer that exhausts memory", tool("pdf-renderer-greedy"), good, Failure::stopped },
+        { "page tree that loops", {}, loop, Failure::timedOut },
+        { "not a PDF", {}, garbage, Failure::unreadable },
+        { "no renderer", dir.filePath(QStringLiteral("missing-renderer")), good,
+            Failure::rendererMissing },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RendererSwap swap(c.renderer);
+        StallMeter meter;
+        ClipContentPreview preview(clipOf(ClipType::document, c.file), nullptr);
+        preview.resize(388, 200);
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return qobject_cast<ClickableFilePreview*>(preview.content()); }, 10000));
+        FilePreview* file = static_cast<ClickableFilePreview*>(preview.content())->filePreview();
+        qint64 renderer = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (auto* view = file->findChild<PdfPagesView*>())
+                    renderer = std::max(renderer, view->client().rendererProcessId());
+                return file->kind() != FilePreview::Kind::loading;
+            },
+            PdfRenderClient::openLimitMs + 10000));
+        ASSERT_EQ(file->kind(), FilePreview::Kind::card);
+        auto* card = qobject_cast<FileInfoCard*>(file->content());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->note(), PdfRenderClient::describe(c.failure));
+        EXPECT_EQ(card->facts().name, QFileInfo(c.file).fileName());
+        if (c.failure != Failure::rendererMissing) {
+            EXPECT_GT(renderer, 0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(renderer); }, 5000))
+                << "renderer " << renderer << " still there";
+        }
+        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for the renderer";
+    }
+
+    QFile held(report);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly)) << "the greedy renderer ran out of memory";
+    const qint64 bytes = held.readAll().trimmed().toLongLong();
+    EXPECT_GT(bytes, 0);
+    EXPECT_LE(bytes, PdfRenderClient::memoryLimitBytes) << "the renderer ran without its limit";
+    qunsetenv("VELLISENT_TEST_GREEDY_REPORT");
+}
+
+// Going from a renderer stuck on a looping file to the next clip kills it at once, without
+// waiting for its time limit.
+TEST(PdfPagesView, MovingOnKillsTheRenderer)
+{
+    QTemporaryDir dir;
+    const QString loop = dir.filePath(QStringLiteral("loop.pdf"));
+    ASSERT_TRUE(HostilePdfs::write(loop, HostilePdfs::loop()));
+    auto view = std::make_unique<PdfPagesView>(loop, false);
+    view->resize(300, 300);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->client().rendererProcessId() > 0; }, 5000));
+    const qint64 renderer = view->client().rendererProcessId();
+    QTest::qWait(300);
+    StallMeter meter;
+    view.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(renderer); }, 3000));
+    EXPECT_LE(meter.worstMs(), kMaxStallMs);
+}
+
+// 50,000 pages and a stream that expands to 2 GiB, as the selected clip of a drawer: the GUI
+// keeps turning throughout. The long document shows its first page; the bomb takes the renderer
+// past its memory limit and ends on the card.
+TEST(PdfPagesView, LargeDocumentsInTheDrawerKeepTheGuiTurning)
+{
+    QTemporaryDir dir;
+    const QString many = dir.filePath(QStringLiteral("many-pages.pdf"));
+    ASSERT_TRUE(HostilePdfs::write(many, HostilePdfs::manyPages(50000)));
+    const QString bomb = dir.filePath(QStringLiteral("flate-bomb.pdf"));
+    ASSERT_TRUE(HostilePdfs::write(bomb, HostilePdfs::flateBomb(2048)));
+
+    struct Case
+    {
+        QString file;
+        int pages;
+        FilePreview::Kind kind;
+    };
+    for (const Case& c : { Case { many, 50000, FilePreview::Kind::pdf },
+             Case { bomb, 1, FilePreview::Kind::card } }) {
+        SCOPED_TRACE(c.file.toStdString());
+        DrawerTestFixture f;
+        f.add(ClipType::document, c.file);
+        DrawerSelectionResetSignal reset;
+        StallMeter meter;
+        DrawerView drawer(
+            *f.monitor, *f.settings, reset, [](const ClipItem&) {}, [] {});
+        drawer.resize(420, 900);
+        drawer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&drawer));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawer.findChild<FilePreview*>(); }, 10000));
+        FilePreview* file = drawer.findChild<FilePreview*>();
+        // The bomb opens, and goes over the limit rendering its page.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return file->kind() == c.kind; },
+            PdfRenderClient::openLimitMs + PdfRenderClient::pageLimitMs + 10000));
+        if (c.kind == FilePreview::Kind::pdf) {
+            auto* pages = qobject_cast<PdfPagesView*>(file->content());
+            ASSERT_TRUE(pages);
+            EXPECT_EQ(pages->pageCount(), c.pages);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return pages->shownWidth(0) > 0; }, PdfRenderClient::pageLimitMs + 5000));
+            EXPECT_EQ(pages->shownWidth(0), pages->wantedWidth(0)) << "the first page is sharp";
+        } else {
+            auto* card = qobject_cast<FileInfoCard*>(file->content());
+            ASSERT_TRUE(card);
+            EXPECT_EQ(card->note(), PdfRenderClient::describe(PdfRenderClient::Failure::stopped));
+        }
+        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+    }
+}
+
+// In the document window: Ctrl++ / Ctrl+- / Ctrl+wheel zoom, Ctrl+0 fits the width again, and
+// the pages in view are rendered anew at the zoom; pages come and go as they scroll by.
+TEST(PdfPagesView, TheDocumentWindowZoomsAndRendersPagesAsTheyComeIntoView)
+{
+    QTemporaryDir dir;
+    const QString pdf = writePdf(dir, QStringLiteral("report.pdf"), 12);
+    DocumentPreviewWindowController::shared().show(
+        QUrl::fromLocalFile(pdf), QStringLiteral("report.pdf"));
+    QWidget* window = DocumentPreviewWindowController::shared().window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    PdfPagesView* pages = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            pages = window->findChild<PdfPagesView*>();
+            return pages && pages->shownWidth(0) > 0;
+        },
+        20000));
+    const auto settled = [&] {
+        return QTest::qWaitFor(
+            [&] { return pages->shownWidth(0) == pages->wantedWidth(0); }, 20000);
+    };
+    ASSERT_TRUE(settled());
+    const int fitted = pages->wantedWidth(0);
+    EXPECT_EQ(pages->horizontalScrollBar()->maximum(), 0) << "the fitted page needs no panning";
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        double zoom;
+    };
+    const auto key
+        = [&](Qt::Key k) { return [&, k] { QTest::keyClick(window, k, Qt::ControlModifier); }; };
+    const auto wheel = [&](int delta) {
+        return [&, delta] {
+            const QPointF at(pages->viewport()->width() / 2.0, 40);
+            QWheelEvent event(at, pages->viewport()->mapToGlobal(at), {}, QPoint(0, delta),
+                Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(pages->viewport(), &event);
+        };
+    };
+    const QList<Step> steps {
+        { "Ctrl++", key(Qt::Key_Plus), 1.25 },
+        { "Ctrl+=", key(Qt::Key_Equal), 1.25 * 1.25 },
+        { "Ctrl+-", key(Qt::Key_Minus), 1.25 },
+        { "Ctrl+0", key(Qt::Key_0), 1.0 },
+        { "Ctrl+wheel down", wheel(-120), 0.8 },
+        { "Ctrl+wheel up", wheel(240), 1.25 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_NEAR(pages->zoom(), step.zoom, 1e-6);
+        EXPECT_NEAR(pages->wantedWidth(0), fitted * step.zoom, 2);
+        EXPECT_TRUE(settled()) << "rendered anew at " << pages->wantedWidth(0) << ", shows "
+                               << pages->shownWidth(0);
+    }
+    EXPECT_GT(pages->horizontalScrollBar()->maximum(), 0) << "a zoomed page pans";
+
+    // At the end of the document the last page is rendered and the first let go.
+    QScrollBar* bar = pages->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pages->shownWidth(11) > 0; }, 20000));
+    EXPECT_EQ(pages->shownWidth(0), 0);
+    window->close();
+}

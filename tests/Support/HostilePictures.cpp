@@ -1,0 +1,190 @@
+#include "Support/HostilePictures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace hostilepictures {
+
+namespace {
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(value, out.data());
+    return out;
+}
+
+QByteArray deflated(const QByteArray& data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+        reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()));
+    out.truncate(qsizetype(size));
+    return out;
+}
+
+// The deflate stream of `size` copies of one byte, made a megabyte at a time.
+QByteArray deflatedRun(char byte, qint64 size)
+{
+    z_stream stream {};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    const QByteArray piece(1 << 20, byte);
+    QByteArray out;
+    char buffer[1 << 16];
+    for (qint64 left = size; left >= 0; left -= piece.size()) {
+        const bool last = left <= piece.size();
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.constData()));
+        stream.avail_in = uInt(last ? left : piece.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (last)
+            break;
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray readFixture(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray chunk(const char* type, const QByteArray& data, bool badCrc)
+{
+    const QByteArray body = QByteArray(type, 4) + data;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32Of(body) ^ (badCrc ? 1u : 0u));
+}
+
+QByteArray chunkDeclaring(const char* type, quint32 length)
+{
+    return bigEndian(length) + QByteArray(type, 4) + QByteArray("key\0text", 8);
+}
+
+QByteArray pngStart(quint32 width, quint32 height)
+{
+    QByteArray header = bigEndian(width) + bigEndian(height);
+    header += QByteArray::fromHex("0806000000"); // 8 bits, RGBA, deflate, no filter, no interlace
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header);
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage bands(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QColor colours[] = { QColor(200, 40, 40), QColor(40, 160, 60), QColor(30, 70, 200) };
+    for (int i = 0; i < 3; ++i)
+        painter.fillRect(QRect(i * width / 3, 0, width / 3, height), colours[i]);
+    return image;
+}
+
+QByteArray heicOf(const QImage& image)
+{
+    QTemporaryDir folder;
+    const QString png = folder.filePath("in.png");
+    const QString heic = folder.filePath("out.heic");
+    if (!image.save(png, "PNG"))
+        return {};
+    QProcess encoder;
+    encoder.start("heif-enc", { "-q", "90", "-o", heic, png });
+    if (!encoder.waitForFinished(60000) || encoder.exitCode() != 0)
+        return {};
+    return readFixture(heic);
+}
+
+QByteArray withDeclaredHeifSize(QByteArray heic, quint32 width, quint32 height)
+{
+    // Each ispe: box size, "ispe", version and flags, then width and height.
+    bool found = false;
+    for (qsizetype at = heic.indexOf("ispe"); at >= 0 && at + 16 <= heic.size();
+         at = heic.indexOf("ispe", at + 4)) {
+        qToBigEndian<quint32>(width, heic.data() + at + 8);
+        qToBigEndian<quint32>(height, heic.data() + at + 12);
+        found = true;
+    }
+    return found ? heic : QByteArray();
+}
+
+QList<HostilePng> hostilePngs(const QString& fixturesFolder)
+{
+    // 8×8 pixels of one colour, filter byte 0 on every row.
+    const QByteArray rows = QByteArray(8 * (1 + 8 * 4), '\0');
+    const QByteArray pixels = chunk("IDAT", deflated(rows));
+    const QByteArray end = chunk("IEND", {});
+    const QByteArray start = pngStart(8, 8);
+
+    // Every chunk's CRC wrong, then a text chunk whose length is whatever bytes came along.
+    QByteArray badCrcs = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", start.mid(16, 13), true)
+        + chunk("gAMA", bigEndian(45455), true) + chunk("IDAT", deflated(rows), true)
+        + chunk("tEXt", "date\0002026", true) + chunkDeclaring("tEXt", 911487031);
+
+    // A compressed text of 16 KB that inflates to 256 MB: within the chunk limit as stored.
+    const QByteArray inflating
+        = chunk("zTXt", QByteArray("Comment\0\0", 9) + deflatedRun('a', qint64(256) << 20));
+
+    const QByteArray real = pngOf(bands(256, 256));
+
+    QList<HostilePng> cases {
+        { "a tEXt chunk declaring 1.5 GB", start + pixels + chunkDeclaring("tEXt", 1572864000),
+            true, false, QSize(8, 8) },
+        { "a zTXt chunk declaring 1 GB", start + chunkDeclaring("zTXt", 1u << 30), true, false,
+            QSize(8, 8) },
+        { "an iCCP chunk declaring 1 GB", start + chunkDeclaring("iCCP", 1u << 30), true, false,
+            QSize(8, 8) },
+        { "an unknown chunk declaring 2 GB", start + pixels + chunkDeclaring("vpAg", 0x7fffffff),
+            true, false, QSize(8, 8) },
+        { "bad CRCs and a garbage length", badCrcs, true, false, QSize(8, 8) },
+        { "a header of 30000x30000", pngStart(30000, 30000) + pixels + end, true, false,
+            QSize(30000, 30000) },
+        { "a header of 1x200000000", pngStart(1, 200'000'000) + pixels + end, true, false,
+            QSize(1, 200'000'000) },
+        { "pixel data cut short", real.first(real.size() * 6 / 10), false, false, {} },
+        { "an IDAT chunk declaring 2 GB", start + chunkDeclaring("IDAT", 0x7fffffff), false, false,
+            {} },
+        { "a zTXt chunk that inflates to 256 MB", start + inflating + pixels + end, false, true,
+            QSize(8, 8) },
+    };
+    if (!fixturesFolder.isEmpty()) {
+        cases.append({ "the fuzzed tEXt of 1.5 GB",
+            readFixture(fixturesFolder + "/png-text-1500mb.png"), true, false, QSize(8, 8) });
+        cases.append({ "the fuzzed bad CRCs of 905 MB",
+            readFixture(fixturesFolder + "/png-bad-crc-905mb.png"), true, false, QSize(8, 8) });
+    }
+    return cases;
+}
+
+} // namespace hostilepictures

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+// Pictures built byte by byte for the tests: valid ones, and the damaged and hostile PNGs that a
+// few hundred bytes can make (chunks declaring gigabytes, bad checksums, a header claiming a
+// giant, pixel data cut short, a compressed text that inflates to hundreds of megabytes).
+namespace hostilepictures {
+
+// The CRC-32 PNG chunks end with.
+quint32 crc32Of(const QByteArray& bytes);
+// One chunk: length, type, data and its CRC (a wrong one when badCrc).
+QByteArray chunk(const char* type, const QByteArray& data, bool badCrc = false);
+// The first bytes of a chunk that declares `length` bytes and stops after a few.
+QByteArray chunkDeclaring(const char* type, quint32 length);
+// The PNG signature and a header for width × height, 8-bit RGBA.
+QByteArray pngStart(quint32 width, quint32 height);
+// The PNG Qt writes for image.
+QByteArray pngOf(const QImage& image);
+// A picture with something to look at: bands of colour, size w × h.
+QImage bands(int width, int height);
+
+// The HEIC heif-enc (libheif-examples) makes of image; empty when it cannot.
+QByteArray heicOf(const QImage& image);
+// heic with the size its 'ispe' properties declare replaced by width × height.
+QByteArray withDeclaredHeifSize(QByteArray heic, quint32 width, quint32 height);
+
+struct HostilePng
+{
+    const char* name;
+    QByteArray bytes;
+    // Refused as larger than the decoder reads (the banner case), with the size its header
+    // declares; otherwise it does not decode at all, or (decodes) it decodes and is kept.
+    bool tooLarge = false;
+    bool decodes = false;
+    QSize declared;
+};
+
+// Every hostile PNG the decoder must survive, with what must become of each. fuzzFolder, when
+// given, adds the inputs found by fuzzing that are kept there.
+QList<HostilePng> hostilePngs(const QString& fixturesFolder = {});
+
+} // namespace hostilepictures

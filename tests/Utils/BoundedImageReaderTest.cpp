@@ -1,0 +1,245 @@
+#include "Utils/BoundedImageReader.h"
+
+#include "Support/HostilePictures.h"
+#include "Support/PeakMemory.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace hostilepictures;
+using Reason = ImageDecodeError::Reason;
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return bytes;
+}
+
+// Qt's own decode of the same bytes, for comparing pixels.
+QImage qtDecode(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).read();
+}
+
+// The largest difference of one colour channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            worst = std::max({ worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+        }
+    }
+    return worst;
+}
+
+QImage withTransparency(int width, int height)
+{
+    QImage image = bands(width, height).convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < width; ++x)
+        image.setPixel(x, 0, qRgba(10, 20, 30, x % 256));
+    return image;
+}
+
+} // namespace
+
+// Every kind of PNG libpng is asked to expand comes out with the pixels Qt's own decoder gives.
+TEST(BoundedImageReaderTest, DecodesEveryPngLayoutAsQtDoes)
+{
+    struct Case
+    {
+        const char* name;
+        QImage image;
+    };
+    QImage palette = bands(40, 30).convertToFormat(QImage::Format_Indexed8);
+    palette.setColor(0, qRgba(255, 255, 255, 0)); // a transparent palette entry (tRNS)
+    const Case cases[] = {
+        { "RGBA", withTransparency(64, 48) },
+        { "RGB", bands(64, 48) },
+        { "grey", bands(33, 17).convertToFormat(QImage::Format_Grayscale8) },
+        { "16-bit grey", bands(33, 17).convertToFormat(QImage::Format_Grayscale16) },
+        { "16-bit RGBA", withTransparency(20, 10).convertToFormat(QImage::Format_RGBA64) },
+        { "palette with transparency", palette },
+        { "one bit", bands(19, 7).convertToFormat(QImage::Format_Mono) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = encoded(c.image, "png");
+        const auto decoded = BoundedImageReader::decode(png);
+        ASSERT_TRUE(decoded.ok());
+        const QImage expected = qtDecode(png);
+        ASSERT_EQ(decoded.value().size(), expected.size());
+        EXPECT_LE(largestDifference(decoded.value(), expected), 1);
+        EXPECT_EQ(decoded.value().hasAlphaChannel(), expected.hasAlphaChannel());
+    }
+}
+
+// The other formats (Qt's plugins, libheif for HEIC) decode, each with its declared size checked
+// against the pixel limit before it is decoded.
+TEST(BoundedImageReaderTest, EveryFormatDecodesAndIsRefusedOverThePixelLimit)
+{
+    const QImage image = bands(120, 90);
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int tolerance;
+    };
+    const QByteArray heic = heicOf(image);
+    ASSERT_FALSE(heic.isEmpty()) << "heif-enc (libheif-examples) made no HEIC";
+    const Case cases[] = {
+        { "png", encoded(image, "png"), 0 },
+        { "jpeg", encoded(image, "jpeg"), 64 },
+        { "bmp", encoded(image, "bmp"), 0 },
+        { "webp", encoded(image, "webp"), 64 },
+        { "tiff", encoded(image, "tiff"), 0 },
+        { "heic", heic, 64 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty()) << "no encoder";
+        const auto decoded = BoundedImageReader::decode(c.bytes);
+        ASSERT_TRUE(decoded.ok());
+        ASSERT_EQ(decoded.value().size(), image.size());
+        EXPECT_LE(largestDifference(decoded.value(), image), c.tolerance);
+
+        BoundedImageReader::Options small;
+        small.maxPixels = 120 * 90 - 1;
+        const auto refused = BoundedImageReader::decode(c.bytes, small);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), (ImageDecodeError { Reason::tooLarge, image.size() }));
+    }
+}
+
+// Fitting within a box and covering it both keep the aspect ratio and never enlarge.
+TEST(BoundedImageReaderTest, ScalesDownToFitOrCoverAndNeverUp)
+{
+    struct Case
+    {
+        const char* format;
+        QSize box;
+        Qt::AspectRatioMode mode;
+        QSize expected;
+    };
+    const Case cases[] = {
+        { "png", QSize(100, 100), Qt::KeepAspectRatio, QSize(100, 50) },
+        { "png", QSize(100, 100), Qt::KeepAspectRatioByExpanding, QSize(200, 100) },
+        { "jpeg", QSize(100, 100), Qt::KeepAspectRatio, QSize(100, 50) },
+        { "jpeg", QSize(46, 34), Qt::KeepAspectRatioByExpanding, QSize(68, 34) },
+        { "png", QSize(1000, 1000), Qt::KeepAspectRatio, QSize(400, 200) },
+        { "png", QSize(500, 100), Qt::KeepAspectRatioByExpanding, QSize(400, 200) },
+    };
+    const QImage image = bands(400, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.box.width() << "x" << c.box.height()
+                                        << " mode " << int(c.mode));
+        BoundedImageReader::Options options;
+        options.scaledTo = c.box;
+        options.scaleMode = c.mode;
+        const auto decoded = BoundedImageReader::decode(encoded(image, c.format), options);
+        ASSERT_TRUE(decoded.ok());
+        EXPECT_EQ(decoded.value().size(), c.expected);
+    }
+}
+
+// Each hostile PNG is refused or decoded as its table says, and none of them costs more than a
+// few megabytes at the peak, whatever it declares.
+TEST(BoundedImageReaderTest, HostilePngsAreRefusedWithoutTheirAllocations)
+{
+    constexpr qint64 kMostKiB = 16 * 1024;
+    for (const HostilePng& c : hostilePngs(VELLISENT_TEST_SOURCE_DIR "/Utils/fixtures")) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        ASSERT_TRUE(peakmemory::reset());
+        const qint64 before = peakmemory::residentKiB();
+        const auto decoded = BoundedImageReader::decode(c.bytes);
+        const qint64 grown = peakmemory::peakKiB() - before;
+        EXPECT_LT(grown, kMostKiB) << "the decode peaked at " << grown << " KiB more";
+        if (c.decodes) {
+            ASSERT_TRUE(decoded.ok());
+            EXPECT_EQ(decoded.value().size(), c.declared);
+        } else {
+            ASSERT_FALSE(decoded.ok());
+            EXPECT_EQ(decoded.error().reason, c.tooLarge ? Reason::tooLarge : Reason::unreadable);
+            if (c.tooLarge) {
+                EXPECT_EQ(decoded.error().declaredSize, c.declared);
+            }
+        }
+    }
+}
+
+// A HEIC's declared size is checked before libheif decodes a pixel; more input than the format
+// cap is never decoded; a missing or foreign file is unreadable.
+TEST(BoundedImageReaderTest, RefusesOversizedContainersAndInputs)
+{
+    const QByteArray heic = heicOf(bands(64, 48));
+    ASSERT_FALSE(heic.isEmpty());
+    const QByteArray giantHeic = withDeclaredHeifSize(heic, 30000, 30000);
+    ASSERT_FALSE(giantHeic.isEmpty());
+
+    QByteArray overCap = pngStart(8, 8);
+    overCap += QByteArray(BoundedImageReader::kMaxInputBytes, '\0');
+
+    QTemporaryDir folder;
+    const QString heicFile = folder.filePath("photo.heic");
+    {
+        QFile file(heicFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(heic);
+    }
+    const QString textFile = folder.filePath("notes.png");
+    {
+        QFile file(textFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+    }
+
+    struct Case
+    {
+        const char* name;
+        Result<QImage, ImageDecodeError> result;
+        std::optional<ImageDecodeError> error;
+        QSize size;
+    };
+    const Case cases[] = {
+        { "a HEIC declaring 30000x30000", BoundedImageReader::decode(giantHeic),
+            ImageDecodeError { Reason::tooLarge, QSize(30000, 30000) } },
+        { "input over the format cap", BoundedImageReader::decode(overCap),
+            ImageDecodeError { Reason::tooLarge, QSize(8, 8) } },
+        { "a HEIC file", BoundedImageReader::decodeFile(heicFile), std::nullopt, QSize(64, 48) },
+        { "a missing file", BoundedImageReader::decodeFile(folder.filePath("gone.png")),
+            ImageDecodeError { Reason::unreadable, {} } },
+        { "text named .png", BoundedImageReader::decodeFile(textFile),
+            ImageDecodeError { Reason::unreadable, {} } },
+        { "nothing", BoundedImageReader::decode(QByteArray()),
+            ImageDecodeError { Reason::unreadable, {} } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.error) {
+            ASSERT_FALSE(c.result.ok());
+            EXPECT_EQ(c.result.error(), *c.error);
+        } else {
+            ASSERT_TRUE(c.result.ok());
+            EXPECT_EQ(c.result.value().size(), c.size);
+        }
+    }
+}
