@@ -103,7 +103,7 @@ void BM_Fetch(benchmark::State& state)
     const QString text = search ? QStringLiteral("needle") : QString();
     qsizetype listed = 0;
     for (auto _ : state) {
-        const QList<ClipItem> items = repository.fetch(text, ClipFilter::all, 500);
+        const QList<ClipItem> items = repository.fetch(text, ClipFilter::all, 500).value();
         listed = items.size();
         benchmark::DoNotOptimize(items);
     }
@@ -122,7 +122,8 @@ void BM_Fetch_TextFilterWithSearch(benchmark::State& state)
     populate(path, int(state.range(0)));
     ClipRepository repository(path);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(repository.fetch(QStringLiteral("needle"), ClipFilter::text, 500));
+        benchmark::DoNotOptimize(
+            repository.fetch(QStringLiteral("needle"), ClipFilter::text, 500).value());
     }
 }
 BENCHMARK(BM_Fetch_TextFilterWithSearch)

@@ -6,7 +6,8 @@
 // wall time, the polls made and how many clipboard reads beyond the change counter they made
 // (must be 0).
 // runningProgram: the real vellisent program on such a data directory, measured from
-// /proc/<pid>/stat over 10 s after a 3 s start-up; reports CPU ms per second.
+// /proc/<pid>/stat over 30 s after a 3 s start-up; reports CPU ms per second and the clock ticks
+// (10 ms each) of those 30 s, whose budget is one.
 
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -174,7 +175,7 @@ void runningProgram(benchmark::State& state)
     }
     spin(3000);
 
-    constexpr int intervalMs = 10000;
+    constexpr int intervalMs = 30000;
     double cpu = 0;
     for (auto _ : state) {
         const double before = programCpuSeconds(process.processId());
@@ -186,8 +187,9 @@ void runningProgram(benchmark::State& state)
         state.SkipWithError("the program ended during the measurement");
         return;
     }
-    // /proc counts in clock ticks (10 ms): over 10 s that resolves 1 ms per second.
+    // /proc counts in clock ticks (10 ms): over 30 s that resolves 0.33 ms per second.
     state.counters["cpu_ms_per_s"] = cpu * 1000.0 / (intervalMs / 1000.0);
+    state.counters["ticks_per_30s"] = cpu * double(sysconf(_SC_CLK_TCK));
     process.kill();
     process.waitForFinished(3000);
 }

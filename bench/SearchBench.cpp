@@ -11,6 +11,11 @@
 // (mean), "listed_ms" keystroke -> the monitor publishing the clips (mean), "worst_ms" the
 // slowest keystroke;
 // "gui_stall_ms" = the longest gap between the ticks of a 5 ms timer over the run; "rss_MiB".
+//
+// BM_SearchWithWritesInterleaved does the same while the history is written: before every
+// keystroke a text of about 100 KB is saved (which prunes the oldest clip and lists again), and
+// every ninth keystroke a long text is edited, all on the history's writer thread while the
+// search thread reads.
 
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -46,6 +51,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -79,7 +85,7 @@ protected:
     }
 };
 
-void BM_SearchKeystrokeToPaintedResult(benchmark::State& state)
+void runSearchCycle(benchmark::State& state, bool interleaveWrites)
 {
     Library library;
     DrawerWindowController controller(
@@ -126,7 +132,29 @@ void BM_SearchKeystrokeToPaintedResult(benchmark::State& state)
     int step = 0;
     qint64 worstKeystroke = 0;
     double listedTotalMs = 0;
+    const QString written = QStringLiteral("written while searching ").repeated(4400);
+    ClipItem edited;
+    edited.type = ClipType::text;
+    if (interleaveWrites) {
+        const QList<ClipItem>& clips = library.monitor->clips();
+        const auto longText = std::find_if(clips.cbegin(), clips.cend(), [](const ClipItem& clip) {
+            return clip.type == ClipType::text && clip.plainTextIsPrefix;
+        });
+        if (longText != clips.cend())
+            edited = *longText;
+    }
     for (auto _ : state) {
+        if (interleaveWrites) {
+            ClipItem clip;
+            clip.id = ClipItem::newId();
+            clip.createdAt = ClipItem::now();
+            clip.type = ClipType::text;
+            clip.plainText = written + QString::number(step);
+            clip.contentHash = ClipboardParser::hash(clip.plainText->toUtf8());
+            library.monitor->saveClip(clip);
+            if (step % 9 == 0 && !edited.id.isEmpty())
+                library.monitor->updateTextClip(edited, written + QStringLiteral("edited"));
+        }
         const QString before = field->text();
         const QString after = steps.at(step++ % steps.size());
         const bool typing = after.size() > before.size();
@@ -174,7 +202,21 @@ void BM_SearchKeystrokeToPaintedResult(benchmark::State& state)
     state.counters["rss_MiB"] = double(residentKiB()) / 1024.0;
     controller.close();
 }
+
+void BM_SearchKeystrokeToPaintedResult(benchmark::State& state)
+{
+    runSearchCycle(state, false);
+}
 BENCHMARK(BM_SearchKeystrokeToPaintedResult)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(90);
+
+void BM_SearchWithWritesInterleaved(benchmark::State& state)
+{
+    runSearchCycle(state, true);
+}
+BENCHMARK(BM_SearchWithWritesInterleaved)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(90);

@@ -23,7 +23,8 @@ public:
 
     const T& value() const& { return std::get<0>(m_state); }
     T& value() & { return std::get<0>(m_state); }
-    T&& value() && { return std::get<0>(std::move(m_state)); }
+    // By value: `for (x : make().value())` would otherwise iterate a destroyed temporary.
+    T value() && { return std::get<0>(std::move(m_state)); }
     const E& error() const { return std::get<1>(m_state); }
 
     T valueOr(T fallback) const { return ok() ? value() : std::move(fallback); }

@@ -426,6 +426,7 @@ TEST_F(VellisentApplicationTest, ClearHistoryFromTheMenuEmptiesTheListAndPayload
         if (action->text() == "Clear History")
             action->trigger();
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.pendingWrites() == 0; }, 10000));
     EXPECT_TRUE(monitor.clips().isEmpty());
     EXPECT_TRUE(QDir(app->payloadsDirectory()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(monitor.bannerMessage());

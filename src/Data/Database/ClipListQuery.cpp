@@ -108,6 +108,12 @@ private:
     sqlite3_blob* m_blob = nullptr;
 };
 
+bool isBusy(sqlite3* db)
+{
+    const int primary = db ? sqlite3_errcode(db) & 0xff : SQLITE_MISUSE;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 // The prefix of a text that is longer than `prefixLength` characters, cut by characters, never
 // inside a surrogate pair; a character the byte cut split lies beyond the prefix.
 void cutToPrefix(ClipItem& item, int prefixLength)
@@ -177,8 +183,11 @@ ClipListQuery::Listing ClipListQuery::run(sqlite3* db, const QString& search, Cl
     Listing listing;
     SqliteStatement statement(db, sql.constData());
     if (!statement.prepared()) {
-        qCCritical(AppLog::database(), "Fetch prepare failed: %s", sqlite3_errmsg(db));
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QStringLiteral("the history is not open");
+        qCCritical(AppLog::database(), "Fetch prepare failed: %s", qUtf8Printable(message));
         listing.complete = false;
+        listing.error = RepositoryError::prepareFailed(message, isBusy(db));
         return listing;
     }
     sqlite3_stmt* s = statement.get();
@@ -223,8 +232,10 @@ ClipListQuery::Listing ClipListQuery::run(sqlite3* db, const QString& search, Cl
             firstPage->deliver(listing.clips);
         }
     }
-    if (result != SQLITE_DONE) {
+    if (!listing.complete || result != SQLITE_DONE) {
         listing.complete = false;
+        listing.error
+            = RepositoryError::executeFailed(QString::fromUtf8(sqlite3_errmsg(db)), isBusy(db));
     }
     // The list is kept until the next listing; growth by doubling may have left half of it spare.
     listing.clips.squeeze();

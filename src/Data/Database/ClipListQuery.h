@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Data/Database/RepositoryError.h"
 #include "Models/ClipItem.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 
@@ -26,6 +28,8 @@ struct Listing
     // The statement ended early: stopped (the connection's stop test, sqlite3_interrupt), locked
     // or failed. `clips` holds what was read until then.
     bool complete = true;
+    // Why the statement ended early, with SQLite's message; absent when it ran to its end.
+    std::optional<RepositoryError> error;
 };
 
 // Called once while the statement runs, with the clips read so far, as soon as more than

@@ -7,7 +7,6 @@
 #include "Utils/AppPaths.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <climits>
@@ -95,6 +94,21 @@ ClipRepository::ClipRepository(const QString& databasePath)
     migrate();
 }
 
+ClipRepository::ClipRepository(const QString& databasePath, int busyTimeoutMs, SiblingTag)
+    : m_databasePath(databasePath)
+    , m_busyTimeoutMs(busyTimeoutMs)
+{
+    if (openConnection()) {
+        setUpJournal(false);
+    }
+}
+
+std::unique_ptr<ClipRepository> ClipRepository::openSibling(int busyTimeoutMs) const
+{
+    return std::unique_ptr<ClipRepository>(
+        new ClipRepository(m_databasePath, busyTimeoutMs, SiblingTag {}));
+}
+
 ClipRepository::~ClipRepository()
 {
     sqlite3_close(m_db);
@@ -117,12 +131,45 @@ void ClipRepository::open()
                 AppLog::database(), "Unable to open database: %s", qUtf8Printable(m_databasePath));
             return;
         }
-        // The journal belongs to the old file.
-        QFile::remove(m_databasePath + QStringLiteral("-journal"));
+        // A journal belongs to the old file, and goes with it: what it holds may be what
+        // recovers that file.
+        for (const char* suffix : { "-journal", "-wal" }) {
+            const QString journal = m_databasePath + QLatin1String(suffix);
+            if (QFile::exists(journal)) {
+                QFile::rename(journal, *m_setAsideName + QLatin1String(suffix));
+            }
+        }
+        QFile::remove(m_databasePath + QStringLiteral("-shm"));
         qCCritical(AppLog::database(), "Unreadable database moved aside: %s",
             qUtf8Printable(*m_setAsideName));
-        openConnection();
+        if (!openConnection()) {
+            return;
+        }
     }
+    setUpJournal(true);
+}
+
+void ClipRepository::setUpJournal(bool convert)
+{
+    // The journal mode is kept in the file; a file of an older version (rollback journal) is
+    // converted on its first open here. Another program holding the file just then leaves it
+    // in its old mode for this run, which works, only with readers and writers waiting for
+    // each other.
+    if (convert) {
+        SqliteStatement statement(m_db, "PRAGMA journal_mode = WAL");
+        const bool converted = statement.prepared() && sqlite3_step(statement.get()) == SQLITE_ROW
+            && SqliteStatement::columnText(statement.get(), 0) == QStringLiteral("wal");
+        if (!converted) {
+            qCWarning(AppLog::database(), "History kept in its old journal mode: %s",
+                qUtf8Printable(lastMessage()));
+        }
+    }
+    // Under WAL a commit survives a crash of the program either way; NORMAL only lets the last
+    // commits go on a power cut, and spares an fsync per write.
+    sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    const QByteArray limit
+        = "PRAGMA journal_size_limit = " + QByteArray::number(kJournalSizeLimitBytes);
+    sqlite3_exec(m_db, limit.constData(), nullptr, nullptr, nullptr);
 }
 
 bool ClipRepository::openConnection()
@@ -204,9 +251,7 @@ int ClipRepository::waitWhileBusy(void* repository, int attempt)
     if (attempt == 0) {
         self->m_busyClock.start();
     }
-    const qint64 limit
-        = self->m_access->readsRunning.load() > 0 ? kReaderYieldTimeoutMs : kBusyTimeoutMs;
-    if (self->m_busyClock.elapsed() >= limit) {
+    if (self->m_busyClock.elapsed() >= self->m_busyTimeoutMs) {
         return 0;
     }
     QThread::msleep(1);
@@ -221,9 +266,6 @@ QString ClipRepository::lastMessage() const
 Result<void, RepositoryError> ClipRepository::execute(
     const char* sql, const std::function<void(sqlite3_stmt*)>& binder) const
 {
-    // A search reading the file meanwhile steps aside until the write is through.
-    m_access->writesPending.fetch_add(1);
-    const auto done = qScopeGuard([this] { m_access->writesPending.fetch_sub(1); });
     SqliteStatement statement(m_db, sql);
     if (!statement.prepared()) {
         return Result<void, RepositoryError>::failure(
@@ -274,9 +316,29 @@ Result<void, RepositoryError> ClipRepository::insert(const ClipItem& item)
     });
 }
 
-QList<ClipItem> ClipRepository::fetch(const QString& search, ClipFilter filter, int limit) const
+Result<QList<ClipItem>, RepositoryError> ClipRepository::fetch(
+    const QString& search, ClipFilter filter, int limit) const
 {
-    return ClipListQuery::run(m_db, search, filter, limit, kListTextPrefix).clips;
+    ClipListQuery::Listing listing
+        = ClipListQuery::run(m_db, search, filter, limit, kListTextPrefix);
+    if (listing.error) {
+        return Result<QList<ClipItem>, RepositoryError>::failure(*listing.error);
+    }
+    return std::move(listing.clips);
+}
+
+std::optional<QString> ClipRepository::newestContentHash() const
+{
+    const auto newest = fetch(QString(), ClipFilter::all, 1);
+    if (!newest || newest.value().isEmpty()) {
+        return std::nullopt;
+    }
+    return newest.value().first().contentHash;
+}
+
+int ClipRepository::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
 }
 
 Result<void, RepositoryError> ClipRepository::updatePlainText(

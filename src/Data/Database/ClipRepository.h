@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,9 +17,14 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // The clip history in one SQLite file ("clips.sqlite" in the data directory), table `clips`.
-// One connection, used from the main thread only; every operation prepares, binds, steps and
+// One connection, used by one thread at a time; every operation prepares, binds, steps and
 // finalizes its own statement. Opening never reports failure: it is logged, and every later
 // statement fails on its own terms.
+//
+// The file runs in SQLite's WAL journal: readers on other connections (the search thread, the
+// GUI thread's list and whole-text reads) never wait for a writer, nor a writer for them. Only
+// a write of another program (a backup, a sqlite3 shell) makes a statement wait, for at most the
+// connection's busy bound, after which it fails as busy and the caller tries again later.
 //
 // Removing rows never touches payload files. The maintenance operations say whether their
 // DELETE went through, so that callers delete the files of rows that are really gone and
@@ -32,18 +36,26 @@ public:
     // Listed clips carry at most this many characters of their text (enough for any row or
     // title); fullText() reads the rest.
     static constexpr int kListTextPrefix = 4096;
-    // How long a statement waits for another connection's lock before it fails as busy; short,
-    // since every statement runs on the GUI thread.
-    static constexpr int kBusyTimeoutMs = 50;
-    // How long a write waits while the lock is held by the program's own searching reader,
-    // which lets go as soon as it sees the write (only a very busy machine makes that slow).
-    static constexpr int kReaderYieldTimeoutMs = 2000;
+    // How long a statement waits for another program's lock before it fails as busy: less than
+    // a frame, since the first connection serves the GUI thread.
+    static constexpr int kBusyTimeoutMs = 10;
+    // The same for the history's writer (openSibling()), which runs off the GUI thread and may
+    // wait out a short lock instead of failing into a retry.
+    static constexpr int kWriterBusyTimeoutMs = 250;
+    // What the -wal file is cut back to once its content is in the database: without a bound
+    // it would keep the size of the largest clip ever written.
+    static constexpr qint64 kJournalSizeLimitBytes = qint64(4) << 20;
 
     // Opens (creating owner-only when missing) the database at `databasePath` and brings its
     // schema up to date. A file there that is not an SQLite database is moved aside
     // (setAsideName()) and a new history started in its place; nothing is ever deleted.
     explicit ClipRepository(const QString& databasePath);
     ~ClipRepository();
+
+    // Another connection to the same file, which this repository has already opened and brought
+    // up to date (nothing is set aside or migrated again), waiting up to `busyTimeoutMs` for
+    // another program's lock. For a thread that writes while this one reads.
+    std::unique_ptr<ClipRepository> openSibling(int busyTimeoutMs = kWriterBusyTimeoutMs) const;
 
     ClipRepository(const ClipRepository&) = delete;
     ClipRepository& operator=(const ClipRepository&) = delete;
@@ -60,19 +72,14 @@ public:
     Result<void, RepositoryError> insert(const ClipItem& item);
 
     // Up to `limit` clips, pinned first, then newest first, each text cut to kListTextPrefix
-    // characters, as ClipListQuery lists them (search included). Failures give what could be
-    // read (usually nothing). ClipSearcher runs the same query off the GUI thread.
-    QList<ClipItem> fetch(const QString& search, ClipFilter filter, int limit) const;
-
-    // What this connection and a searching reader on another connection tell each other
-    // (ClipSearcher): a reader stops for a pending write, and a write waits for a running reader
-    // longer than the busy time-out, since that reader gives way at once.
-    struct SharedAccess
-    {
-        std::atomic<int> writesPending { 0 };
-        std::atomic<int> readsRunning { 0 };
-    };
-    std::shared_ptr<SharedAccess> sharedAccess() const { return m_access; }
+    // characters, as ClipListQuery lists them (search included). A read that fails or ends
+    // early is a failure, never a shorter list. ClipSearcher runs the same query off the GUI
+    // thread.
+    Result<QList<ClipItem>, RepositoryError> fetch(
+        const QString& search, ClipFilter filter, int limit) const;
+    // The content hash of the newest clip (pinned first, as listed); absent for an empty
+    // history, and also when the read fails.
+    std::optional<QString> newestContentHash() const;
 
     // Replaces the text and hash of a text clip; other kinds and unknown ids change nothing
     // and are not an error.
@@ -93,6 +100,9 @@ public:
     // Whether a clip of that kind is stored under the id; false also when the query fails.
     bool contains(const QString& id, ClipType type) const;
 
+    // Rows the last completed INSERT, UPDATE or DELETE of this connection changed.
+    int changes() const;
+
     // Deletes every row. True when the DELETE completed.
     bool clear();
 
@@ -109,8 +119,13 @@ public:
 
 private:
     void open();
+    struct SiblingTag
+    {
+    };
+    ClipRepository(const QString& databasePath, int busyTimeoutMs, SiblingTag);
     bool openConnection();
     bool isReadableDatabase() const;
+    void setUpJournal(bool convert);
     void migrate();
     // Prepares, binds, steps once and finalizes; anything but SQLITE_DONE is an error.
     Result<void, RepositoryError> execute(
@@ -122,7 +137,7 @@ private:
 
     QString m_databasePath;
     sqlite3* m_db = nullptr;
-    std::shared_ptr<SharedAccess> m_access = std::make_shared<SharedAccess>();
+    int m_busyTimeoutMs = kBusyTimeoutMs;
     // Since the statement first found the file busy; a monotonic clock, so a change of the
     // system time neither cuts the wait short nor stretches it.
     QElapsedTimer m_busyClock;

@@ -24,7 +24,8 @@ int stopWhenAsked(void* shouldStop)
     return (*static_cast<const std::function<bool()>*>(shouldStop))() ? 1 : 0;
 }
 
-// A write of the GUI thread holds the file: wait for it, unless the query is no longer wanted.
+// Another program holds the file in a way that keeps even readers out (its exclusive locking
+// mode, a recovery): wait for it, unless the query is no longer wanted.
 int waitWhileLocked(void* shouldStop, int)
 {
     if ((*static_cast<const std::function<bool()>*>(shouldStop))()) {
@@ -36,19 +37,12 @@ int waitWhileLocked(void* shouldStop, int)
 
 } // namespace
 
-ClipSearcher::ClipSearcher(QString databasePath,
-    std::shared_ptr<ClipRepository::SharedAccess> access, int prefixLength, QObject* parent)
+ClipSearcher::ClipSearcher(QString databasePath, int prefixLength, QObject* parent)
     : QObject(parent)
     , m_databasePath(std::move(databasePath))
-    , m_access(std::move(access))
     , m_prefixLength(prefixLength)
 {
-    m_shouldStop = [this] {
-        if (m_access->writesPending.load() > 0) {
-            m_yielded = true;
-        }
-        return m_yielded || m_stop.load() || superseded(m_serving);
-    };
+    m_shouldStop = [this] { return m_stop.load() || superseded(m_serving); };
     m_thread = std::thread([this] { run(); });
 }
 
@@ -153,43 +147,26 @@ sqlite3* ClipSearcher::connection(bool searching)
 void ClipSearcher::serve(const Request& request)
 {
     m_serving = request.ticket;
-    QList<ClipItem> clips;
     sqlite3* const db = connection(!request.text.trimmed().isEmpty());
-    if (db) {
-        // A run that stops for a write starts over; its first page went out already.
-        bool firstPageSent = false;
-        const ClipListQuery::FirstPage firstPage { request.firstPage,
-            [&](const QList<ClipItem>& page) {
-                if (!firstPageSent) {
-                    firstPageSent = true;
-                    deliver(request.ticket, page, false);
-                }
-            } };
-        for (;;) {
-            m_yielded = false;
-            m_access->readsRunning.fetch_add(1);
-            ClipListQuery::Listing listing = ClipListQuery::run(db, request.text, request.filter,
-                request.limit, m_prefixLength, request.firstPage > 0 ? &firstPage : nullptr);
-            m_access->readsRunning.fetch_sub(1);
-            if (m_stop || superseded(request.ticket)) {
-                return;
-            }
-            if (listing.complete || !m_yielded) {
-                // Complete, or failed on its own terms: what could be read is the answer.
-                clips = std::move(listing.clips);
-                break;
-            }
-            while (m_access->writesPending.load() > 0 && !m_stop && !superseded(request.ticket)) {
-                std::this_thread::sleep_for(kPause);
-            }
-        }
+    if (!db) {
+        deliverFailure(request.ticket, QStringLiteral("the history could not be opened"));
+        return;
     }
-    deliver(request.ticket, std::move(clips), true);
+    const ClipListQuery::FirstPage firstPage { request.firstPage,
+        [&](const QList<ClipItem>& page) { deliver(request.ticket, page, false); } };
+    ClipListQuery::Listing listing = ClipListQuery::run(db, request.text, request.filter,
+        request.limit, m_prefixLength, request.firstPage > 0 ? &firstPage : nullptr);
+    if (m_stop || superseded(request.ticket)) {
+        return;
+    }
+    if (listing.error) {
+        deliverFailure(request.ticket, listing.error->description());
+    } else {
+        deliver(request.ticket, std::move(listing.clips), true);
+    }
     // Listing reads the first pages of thousands of texts once each; the cache would keep them
     // until the next search, for nothing.
-    if (db) {
-        sqlite3_db_release_memory(db);
-    }
+    sqlite3_db_release_memory(db);
 }
 
 void ClipSearcher::deliver(quint64 ticket, QList<ClipItem> clips, bool complete)
@@ -199,6 +176,18 @@ void ClipSearcher::deliver(quint64 ticket, QList<ClipItem> clips, bool complete)
         [this, ticket, clips = std::move(clips), complete] {
             if (!superseded(ticket)) {
                 Q_EMIT finished(ticket, clips, complete);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ClipSearcher::deliverFailure(quint64 ticket, const QString& message)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket, message] {
+            if (!superseded(ticket)) {
+                Q_EMIT failed(ticket, message);
             }
         },
         Qt::QueuedConnection);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Data/Database/ClipRepository.h"
 #include "Models/ClipItem.h"
 
 #include <QList>
@@ -10,7 +9,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,19 +21,16 @@ struct sqlite3;
 // thread by a queued call.
 //
 // Only the newest request counts: a newer one, or cancel(), stops the query that is running
-// and its result is never delivered. Writes come first: SQLite lets a write commit only once
-// no reader holds the file, so while the repository's connection has a write pending
-// (ClipRepository::SharedAccess) the running query stops at once, and runs again from the
-// start when the write is through. The GUI thread thus waits for no search, either for its
-// results or for its lock.
+// and its result is never delivered. The history runs in WAL mode, so a search never holds up
+// a write nor waits for one; the GUI thread thus waits for no search, either for its results
+// or for its lock.
 class ClipSearcher : public QObject
 {
     Q_OBJECT
 
 public:
     // The connection is opened on the first search.
-    ClipSearcher(QString databasePath, std::shared_ptr<ClipRepository::SharedAccess> access,
-        int prefixLength, QObject* parent = nullptr);
+    ClipSearcher(QString databasePath, int prefixLength, QObject* parent = nullptr);
     // Stops a query in progress and ends the thread.
     ~ClipSearcher() override;
 
@@ -57,6 +52,8 @@ public:
 
 Q_SIGNALS:
     void finished(quint64 ticket, const QList<ClipItem>& clips, bool complete);
+    // The search could not read the history (SQLite's message); nothing else comes of it.
+    void failed(quint64 ticket, const QString& message);
 
 private:
     struct Request
@@ -75,9 +72,9 @@ private:
     void serve(const Request& request);
     bool superseded(quint64 ticket) const;
     void deliver(quint64 ticket, QList<ClipItem> clips, bool complete);
+    void deliverFailure(quint64 ticket, const QString& message);
 
     const QString m_databasePath;
-    const std::shared_ptr<ClipRepository::SharedAccess> m_access;
     const int m_prefixLength;
 
     std::mutex m_mutex;
@@ -92,8 +89,6 @@ private:
     sqlite3* m_searchDb = nullptr;
     sqlite3* m_listDb = nullptr;
     quint64 m_serving = 0;
-    // The running query stopped to let a write through.
-    bool m_yielded = false;
     std::function<bool()> m_shouldStop;
     std::thread m_thread;
 };

@@ -12,12 +12,12 @@
 
 namespace {
 
-// Between two chunks a pending write gets the file. A chunk is small so that the file is let go
-// soon even when this thread, which gives way to the GUI thread, gets little of the processor.
-constexpr int kChunkBytes = 64 << 10;
+// A chunk is read in a few milliseconds; between two a newer request is noticed.
+constexpr int kChunkBytes = 1 << 20;
 constexpr auto kPause = std::chrono::milliseconds(1);
 
-// A write of the GUI thread holds the file: wait for it, unless the read is no longer wanted.
+// Another program holds the file against readers too (its exclusive locking mode, a recovery):
+// wait for it, unless the read is no longer wanted.
 int waitWhileLocked(void* shouldStop, int)
 {
     if ((*static_cast<const std::function<bool()>*>(shouldStop))()) {
@@ -52,11 +52,9 @@ private:
 
 } // namespace
 
-ClipTextReader::ClipTextReader(
-    QString databasePath, std::shared_ptr<ClipRepository::SharedAccess> access, QObject* parent)
+ClipTextReader::ClipTextReader(QString databasePath, QObject* parent)
     : QObject(parent)
     , m_databasePath(std::move(databasePath))
-    , m_access(std::move(access))
 {
     m_shouldStop = [this] { return m_stop.load() || superseded(m_serving); };
     m_thread = std::thread([this] { run(); });
@@ -141,20 +139,12 @@ void ClipTextReader::serve(const Request& request)
     std::optional<QByteArray> bytes;
     if (db) {
         QByteArray read;
-        for (;;) {
-            const Outcome outcome = readOnce(db, request, read);
-            if (outcome == Outcome::dropped) {
-                return;
-            }
-            if (outcome == Outcome::read) {
-                bytes = std::move(read);
-            }
-            if (outcome != Outcome::yielded) {
-                break;
-            }
-            while (m_access->writesPending.load() > 0 && !m_stop && !superseded(request.ticket)) {
-                std::this_thread::sleep_for(kPause);
-            }
+        const Outcome outcome = readOnce(db, request, read);
+        if (outcome == Outcome::dropped) {
+            return;
+        }
+        if (outcome == Outcome::read) {
+            bytes = std::move(read);
         }
         sqlite3_db_release_memory(db);
     }
@@ -174,8 +164,8 @@ void ClipTextReader::serve(const Request& request)
 
 void ClipTextReader::decode()
 {
-    // Decoding megabytes takes the processor for a while; the file is let go before, so this
-    // thread can give way to the GUI thread without keeping a write waiting.
+    // Decoding megabytes takes the processor for a while; this thread gives way to the GUI
+    // thread meanwhile.
     ThreadPriority::yieldToInteractiveThreads();
     for (;;) {
         Decode job;
@@ -215,8 +205,6 @@ ClipTextReader::Outcome ClipTextReader::readOnce(
     sqlite3* db, const Request& request, QByteArray& bytes)
 {
     bytes.clear();
-    m_access->readsRunning.fetch_add(1);
-    const auto done = qScopeGuard([this] { m_access->readsRunning.fetch_sub(1); });
     // One transaction for the look-up and the read, so the row read is the row found.
     const ReadTransaction transaction(db);
     if (!transaction.open()) {
@@ -250,9 +238,6 @@ ClipTextReader::Outcome ClipTextReader::readOnce(
     for (int offset = 0; offset < size; offset += kChunkBytes) {
         if (m_stop || superseded(request.ticket)) {
             return Outcome::dropped;
-        }
-        if (m_access->writesPending.load() > 0) {
-            return Outcome::yielded;
         }
         const int length = std::min(kChunkBytes, size - offset);
         if (sqlite3_blob_read(blob, bytes.data() + offset, length, offset) != SQLITE_OK) {

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "Data/Database/ClipRepository.h"
-
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,17 +18,15 @@ struct sqlite3;
 // takes longer to read and decode than the GUI thread may wait.
 //
 // Only the newest request counts: a newer one, or cancel(), drops the read that is running and
-// its result is never delivered. A pending write of the repository's connection
-// (ClipRepository::SharedAccess) comes first: the read lets go of the file between two chunks
-// and starts over once the write is through.
+// its result is never delivered. The history runs in WAL mode, so a read never holds up a write
+// nor waits for one.
 class ClipTextReader : public QObject
 {
     Q_OBJECT
 
 public:
     // The connection is opened on the first read.
-    ClipTextReader(QString databasePath, std::shared_ptr<ClipRepository::SharedAccess> access,
-        QObject* parent = nullptr);
+    explicit ClipTextReader(QString databasePath, QObject* parent = nullptr);
     // Stops a read in progress and ends the thread.
     ~ClipTextReader() override;
 
@@ -53,7 +48,7 @@ private:
         quint64 ticket = 0;
         QString clipID;
     };
-    enum class Outcome { read, absent, yielded, dropped };
+    enum class Outcome { read, absent, dropped };
     // Bytes read, to be decoded on the decoding thread.
     struct Decode
     {
@@ -70,7 +65,6 @@ private:
     bool superseded(quint64 ticket) const;
 
     const QString m_databasePath;
-    const std::shared_ptr<ClipRepository::SharedAccess> m_access;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

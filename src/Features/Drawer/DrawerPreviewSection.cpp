@@ -19,8 +19,7 @@ DrawerPreviewSection::DrawerPreviewSection(ClipboardMonitorService& monitor,
     , m_selectedClip(std::move(selectedClip))
 {
     setObjectName(QStringLiteral("DrawerPreviewSection"));
-    m_reader = std::make_unique<ClipTextReader>(
-        m_monitor.repository().databasePath(), m_monitor.repository().sharedAccess());
+    m_reader = std::make_unique<ClipTextReader>(m_monitor.repository().databasePath());
     connect(m_reader.get(), &ClipTextReader::finished, this,
         [this](quint64 ticket, const QString&, const std::optional<QString>& text) {
             wholeTextRead(ticket, text);

@@ -1,6 +1,5 @@
 #include "Services/Clipboard/ClipActionDispatcher.h"
 
-#include "Data/Database/ClipRepository.h"
 #include "Pipeline/BuiltInProActionPipelinePlugin.h"
 #include "Platform/ActiveWindow.h"
 #include "Pro/ProActionEngine.h"
@@ -192,15 +191,17 @@ void ClipActionDispatcher::saveProResultToHistory(
     if (clip && m_monitor.proResultClipID() == clip->id) {
         derivedFrom = clip->id;
     }
-    if (const std::optional<QString> failure = insertDerivedClip(text, derivedFrom)) {
-        qCCritical(
-            AppLog::clipboard(), "Saving derived pro result failed: %s", qUtf8Printable(*failure));
-        m_monitor.setBannerMessage(QStringLiteral("Failed to save result."));
-        return;
-    }
-    m_monitor.pruneHistory(m_monitor.settings().historyMaxCount());
-    m_monitor.refresh();
-    m_monitor.setBannerMessage(successMessage);
+    // The writer stores, prunes and refreshes; the banner follows its outcome.
+    m_monitor.saveClip(derivedClip(text, derivedFrom),
+        [this, successMessage](const Result<void, RepositoryError>& saved) {
+            if (!saved) {
+                qCCritical(AppLog::clipboard(), "Saving derived pro result failed: %s",
+                    qUtf8Printable(saved.error().description()));
+                m_monitor.setBannerMessage(QStringLiteral("Failed to save result."));
+                return;
+            }
+            m_monitor.setBannerMessage(successMessage);
+        });
 }
 
 void ClipActionDispatcher::runAutomaticOCRIfNeeded(const ClipItem& clip)
@@ -412,13 +413,13 @@ void ClipActionDispatcher::handleProActionResult(const ProActionResult& result,
         m_monitor.writeOwnText(*text);
     }
     if (result.shouldSaveToHistory) {
-        if (const std::optional<QString> failure = insertDerivedClip(*text, clipID)) {
-            qCCritical(
-                AppLog::clipboard(), "Pro result insert failed: %s", qUtf8Printable(*failure));
-        } else {
-            m_monitor.pruneHistory(m_monitor.settings().historyMaxCount());
-            m_monitor.refresh();
-        }
+        m_monitor.saveClip(
+            derivedClip(*text, clipID), [](const Result<void, RepositoryError>& saved) {
+                if (!saved) {
+                    qCCritical(AppLog::clipboard(), "Pro result insert failed: %s",
+                        qUtf8Printable(saved.error().description()));
+                }
+            });
     }
     if (result.shouldPasteImmediately) {
         m_monitor.sendPasteKeystroke();
@@ -426,7 +427,7 @@ void ClipActionDispatcher::handleProActionResult(const ProActionResult& result,
     m_monitor.setBannerMessage(std::nullopt);
 }
 
-std::optional<QString> ClipActionDispatcher::insertDerivedClip(
+ClipItem ClipActionDispatcher::derivedClip(
     const QString& text, const std::optional<QString>& derivedFromClipID)
 {
     ClipItem clip;
@@ -439,11 +440,7 @@ std::optional<QString> ClipActionDispatcher::insertDerivedClip(
     clip.contentHash = ClipboardParser::hash(text.toUtf8());
     clip.origin = ClipOrigin::proDerived;
     clip.derivedFromClipID = derivedFromClipID;
-    const auto inserted = m_monitor.repository().insert(clip);
-    if (!inserted) {
-        return inserted.error().description();
-    }
-    return std::nullopt;
+    return clip;
 }
 
 void ClipActionDispatcher::setResult(

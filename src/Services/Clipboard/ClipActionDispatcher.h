@@ -28,9 +28,10 @@ class ProActionPool;
 //
 // Lives on the GUI thread. A run is built here, executed as one job on the action pool (the
 // runner, its stages and their actions block there) and finished here by a continuation, which
-// alone touches the monitor and the clip database. Only image recognition holds the busy state,
-// through a ProBusyScope that the continuation ends, so no outcome can leave the program busy.
-// Runs without recognition may overlap; the later write to the banner and results wins.
+// alone touches the monitor and hands saved results to the history's writer. Only image recognition
+// holds the busy state, through a ProBusyScope that the continuation ends, so no outcome can leave
+// the program busy. Runs without recognition may overlap; the later write to the banner and results
+// wins.
 class ClipActionDispatcher : public QObject
 {
     Q_OBJECT
@@ -88,8 +89,8 @@ private:
     void handleProActionResult(const ProActionResult& result, const QString& title,
         const QString& emptyMessage, const QString& clipID);
     void saveProResultToHistory(const std::optional<ClipItem>& clip, const QString& successMessage);
-    // Inserts a text clip saved from a result; the description of the failure otherwise.
-    std::optional<QString> insertDerivedClip(
+    // The text clip a result is saved as.
+    static ClipItem derivedClip(
         const QString& text, const std::optional<QString>& derivedFromClipID);
     void setResult(
         std::optional<QString> title, std::optional<QString> text, std::optional<QString> clipID);

@@ -1,5 +1,6 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 
+#include "Data/Database/ClipHistoryWriter.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Database/ClipSearcher.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -34,6 +35,23 @@ QString clearFailedMessage()
     return QStringLiteral("Failed to clear clipboard history.");
 }
 
+QString readFailedMessage()
+{
+    return QStringLiteral("The clip history could not be read.");
+}
+
+// On the writer's thread: the history pruned to `limit` rows, then the files of the rows that
+// went. How many rows went.
+int pruneStored(ClipRepository& repository, const PayloadStore& payloads, int limit)
+{
+    const QStringList paths = repository.payloadPathsBeyondLimit(limit);
+    if (!repository.prune(limit)) {
+        return 0;
+    }
+    payloads.removeFiles(paths);
+    return repository.changes();
+}
+
 std::optional<QByteArray> readFile(const std::optional<QString>& path)
 {
     if (!path || path->isEmpty()) {
@@ -62,12 +80,21 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     , m_keystrokes(keystrokes)
     , m_proActions(std::make_unique<ProActionRuntime>(settings, vocabulary))
 {
-    m_searcher = std::make_unique<ClipSearcher>(m_repository->databasePath(),
-        m_repository->sharedAccess(), ClipRepository::kListTextPrefix);
+    m_writer = std::make_unique<ClipHistoryWriter>(m_repository->openSibling());
+    connect(m_writer.get(), &ClipHistoryWriter::idle, this,
+        &ClipboardMonitorService::historyWritesFinished);
+    m_searcher = std::make_unique<ClipSearcher>(
+        m_repository->databasePath(), ClipRepository::kListTextPrefix);
     connect(m_searcher.get(), &ClipSearcher::finished, this,
         [this](quint64 ticket, const QList<ClipItem>& clips, bool complete) {
             if (ticket == m_searchTicket) {
                 publishClips(clips, complete);
+            }
+        });
+    connect(m_searcher.get(), &ClipSearcher::failed, this,
+        [this](quint64 ticket, const QString& message) {
+            if (ticket == m_searchTicket) {
+                reportReadFailure(message);
             }
         });
     m_actionDispatcher = std::make_unique<ClipActionDispatcher>(
@@ -89,7 +116,7 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     // Whatever is on the clipboard now was copied before the program ran: only later changes
     // are captured.
     m_lastChangeCount = m_clipboard.changeCount();
-    m_lastCapturedHash = newestContentHash();
+    m_lastCapturedHash = m_repository->newestContentHash();
 
     // Every start prunes the history to the limit, then lists it once: a listing of thousands
     // of clips is the largest allocation of the start, and two alive at once would double it.
@@ -114,6 +141,21 @@ void ClipboardMonitorService::publishClips(QList<ClipItem> clips, bool complete)
     m_clips = std::move(clips);
     m_clipsComplete = complete;
     Q_EMIT clipsChanged(m_clips);
+    // The history reads again: a failure shown earlier no longer holds.
+    if (m_bannerMessage == readFailedMessage()) {
+        setBannerMessage(std::nullopt);
+    }
+}
+
+void ClipboardMonitorService::reportReadFailure(const QString& description)
+{
+    // The list stays as it was: an empty one would claim the history is empty.
+    qCCritical(AppLog::database(), "History read failed: %s", qUtf8Printable(description));
+    if (!m_clipsComplete) {
+        m_clipsComplete = true;
+        Q_EMIT clipsChanged(m_clips);
+    }
+    setBannerMessage(readFailedMessage());
 }
 
 void ClipboardMonitorService::setSearchText(const QString& text)
@@ -185,7 +227,13 @@ void ClipboardMonitorService::refresh()
         // take a while to read: the GUI thread reads a page (and one row more, to know whether
         // the list goes on), the search thread all of it.
         const int pageLimit = std::min(limit, firstPageRows + 1);
-        QList<ClipItem> page = m_repository->fetch(QString(), m_filter, pageLimit);
+        auto read = m_repository->fetch(QString(), m_filter, pageLimit);
+        if (!read) {
+            m_searcher->cancel();
+            reportReadFailure(read.error().description());
+            return;
+        }
+        QList<ClipItem> page = std::move(read).value();
         if (page.size() < pageLimit || pageLimit == limit) {
             m_searcher->cancel();
             publishClips(std::move(page), true);
@@ -204,13 +252,17 @@ int ClipboardMonitorService::historyLimit() const
     return limit > 0 ? limit : kDefaultHistoryLimit;
 }
 
-std::optional<QString> ClipboardMonitorService::newestContentHash()
+int ClipboardMonitorService::pendingWrites() const
 {
-    const QList<ClipItem> newest = m_repository->fetch(QString(), ClipFilter::all, 1);
-    if (newest.isEmpty()) {
-        return std::nullopt;
+    return m_writer->pending();
+}
+
+void ClipboardMonitorService::adoptCapturedHash(
+    const std::optional<QString>& hash, quint64 hashEpoch)
+{
+    if (hashEpoch == m_hashEpoch) {
+        m_lastCapturedHash = hash;
     }
-    return newest.first().contentHash;
 }
 
 void ClipboardMonitorService::recordChange(quint64 changeCount)
@@ -239,7 +291,7 @@ struct ClipboardMonitorService::CaptureRead
 
 void ClipboardMonitorService::poll()
 {
-    if (m_readInFlight) {
+    if (m_readInFlight || m_storeInFlight) {
         return;
     }
     if (m_pendingClip) {
@@ -387,9 +439,31 @@ void ClipboardMonitorService::finishRead(quint64 changeCount, CaptureRead& read)
     storeCapture(changeCount, item);
 }
 
-bool ClipboardMonitorService::storeCapture(quint64 changeCount, const ClipItem& item)
+void ClipboardMonitorService::storeCapture(quint64 changeCount, const ClipItem& item)
 {
-    const auto inserted = m_repository->insert(item);
+    m_storeInFlight = true;
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    const int limit = historyLimit();
+    const quint64 hashEpoch = m_hashEpoch;
+    m_writer->post([this, payloads, limit, hashEpoch, changeCount, item](
+                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
+        const auto inserted = repository.insert(item);
+        if (inserted) {
+            pruneStored(repository, *payloads, limit);
+        } else if (!inserted.error().isBusy() && item.payloadPath) {
+            // No row refers to the file: it would only ever be found by clearing everything.
+            payloads->removeFile(*item.payloadPath);
+        }
+        return [this, changeCount, item, inserted, hashEpoch] {
+            finishStore(changeCount, item, inserted, hashEpoch);
+        };
+    });
+}
+
+void ClipboardMonitorService::finishStore(quint64 changeCount, const ClipItem& item,
+    const Result<void, RepositoryError>& inserted, quint64 hashEpoch)
+{
+    m_storeInFlight = false;
     if (!inserted) {
         if (inserted.error().isBusy()) {
             // Another program holds the database (a backup, a sqlite3 shell): the clip waits,
@@ -399,23 +473,21 @@ bool ClipboardMonitorService::storeCapture(quint64 changeCount, const ClipItem& 
                     qUtf8Printable(inserted.error().description()));
             }
             m_pendingClip = std::make_pair(changeCount, item);
-            return false;
+            return;
         }
         m_pendingClip.reset();
         qCCritical(AppLog::clipboard(), "Clip insert failed: %s",
             qUtf8Printable(inserted.error().description()));
         setBannerMessage(QStringLiteral("Failed to save clipboard item."));
-        // No row refers to the file: it would only ever be found by clearing everything.
-        if (item.payloadPath) {
-            removePayloadFiles({ *item.payloadPath });
+        if (m_lastChangeCount < changeCount) {
+            recordChange(changeCount);
         }
-        recordChange(changeCount);
-        return false;
+        return;
     }
     m_pendingClip.reset();
 
-    pruneHistory(m_settings.historyMaxCount());
-    m_lastCapturedHash = item.contentHash;
+    // Pruned already, on the writer's thread, right after the insert.
+    adoptCapturedHash(item.contentHash, hashEpoch);
     // A change the clipboard has moved past while the insert waited stays unrecorded.
     if (m_lastChangeCount < changeCount) {
         recordChange(changeCount);
@@ -423,7 +495,6 @@ bool ClipboardMonitorService::storeCapture(quint64 changeCount, const ClipItem& 
     refresh();
     // The post-capture pipeline (runAutomaticOCRIfNeeded) takes the new clip from here.
     Q_EMIT clipCaptured(item);
-    return true;
 }
 
 void ClipboardMonitorService::markChangeCountUncapturableAfterRetry(quint64 changeCount)
@@ -443,10 +514,37 @@ void ClipboardMonitorService::markChangeCountUncapturableAfterRetry(quint64 chan
 void ClipboardMonitorService::pruneHistory(int maxCount)
 {
     const int limit = maxCount > 0 ? maxCount : kDefaultHistoryLimit;
-    const QStringList paths = m_repository->payloadPathsBeyondLimit(limit);
-    if (m_repository->prune(limit)) {
-        removePayloadFiles(paths);
-    }
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    m_writer->post([this, payloads, limit](ClipRepository& repository) {
+        const int pruned = pruneStored(repository, *payloads, limit);
+        return ClipHistoryWriter::Continuation([this, pruned] {
+            if (pruned > 0) {
+                refresh();
+            }
+        });
+    });
+}
+
+void ClipboardMonitorService::saveClip(
+    const ClipItem& clip, std::function<void(const Result<void, RepositoryError>&)> done)
+{
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    const int limit = historyLimit();
+    m_writer->post([this, payloads, limit, clip, done = std::move(done)](
+                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
+        const auto inserted = repository.insert(clip);
+        if (inserted) {
+            pruneStored(repository, *payloads, limit);
+        }
+        return [this, inserted, done] {
+            if (inserted) {
+                refresh();
+            }
+            if (done) {
+                done(inserted);
+            }
+        };
+    });
 }
 
 void ClipboardMonitorService::removePayloadFiles(const QStringList& paths)
@@ -559,6 +657,7 @@ void ClipboardMonitorService::paste(const ClipItem& listed)
 
     m_lastChangeCount = m_clipboard.changeCount();
     m_lastCapturedHash = clip.contentHash;
+    ++m_hashEpoch;
     resetRetryState();
 
     if (written) {
@@ -609,41 +708,48 @@ void ClipboardMonitorService::writeOwnText(const QString& text)
     // the next copy of the same text is stored.
     m_lastChangeCount = m_clipboard.changeCount();
     m_lastCapturedHash.reset();
+    ++m_hashEpoch;
     resetRetryState();
 }
 
 void ClipboardMonitorService::promotePastedClipIfNeeded(const ClipItem& clip)
 {
-    if (newestContentHash() == clip.contentHash) {
-        return;
-    }
-    const QString id = ClipItem::newId();
-    auto duplicated = m_payloadStore->duplicate(clip.payloadPath, id);
-    if (!duplicated) {
-        qCCritical(AppLog::clipboard(), "Promoting pasted clip failed: %s",
-            qUtf8Printable(duplicated.error()));
-        setBannerMessage(QStringLiteral("Pasted, but failed to move item to top."));
-        return;
-    }
-
-    ClipItem copy = clip;
-    copy.id = id;
-    copy.createdAt = ClipItem::now();
-    copy.payloadPath = duplicated.value();
-    copy.isPinned = false;
-
-    const auto inserted = m_repository->insert(copy);
-    if (!inserted) {
-        qCCritical(AppLog::clipboard(), "Promoting pasted clip failed: %s",
-            qUtf8Printable(inserted.error().description()));
-        setBannerMessage(QStringLiteral("Pasted, but failed to move item to top."));
-        if (copy.payloadPath) {
-            removePayloadFiles({ *copy.payloadPath });
+    // On the writer's thread, which sees every write handed over before this one: the newest
+    // clip there is the newest clip.
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    const int limit = historyLimit();
+    m_writer->post([this, payloads, limit, clip](
+                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
+        if (repository.newestContentHash() == clip.contentHash) {
+            return {};
         }
-        return;
-    }
-    pruneHistory(m_settings.historyMaxCount());
-    refresh();
+        const QString id = ClipItem::newId();
+        auto duplicated = payloads->duplicate(clip.payloadPath, id);
+        if (!duplicated) {
+            return [this, error = duplicated.error()] { reportPromoteFailure(error); };
+        }
+        ClipItem copy = clip;
+        copy.id = id;
+        copy.createdAt = ClipItem::now();
+        copy.payloadPath = duplicated.value();
+        copy.isPinned = false;
+        const auto inserted = repository.insert(copy);
+        if (!inserted) {
+            if (copy.payloadPath) {
+                payloads->removeFile(*copy.payloadPath);
+            }
+            return [this, error = inserted.error().description()] { reportPromoteFailure(error); };
+        }
+        pruneStored(repository, *payloads, limit);
+        return [this] { refresh(); };
+    });
+}
+
+void ClipboardMonitorService::reportPromoteFailure(const QString& description)
+{
+    qCCritical(
+        AppLog::clipboard(), "Promoting pasted clip failed: %s", qUtf8Printable(description));
+    setBannerMessage(QStringLiteral("Pasted, but failed to move item to top."));
 }
 
 void ClipboardMonitorService::sendPasteKeystroke()
@@ -657,61 +763,89 @@ void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString
         setBannerMessage(QStringLiteral("Only text clips can be edited."));
         return;
     }
-    const QString hash = ClipboardParser::hash(text.toUtf8());
-
-    // The clip may have been pruned or cleared while it was being edited; the database takes
-    // an update of a missing row without complaint, so look first.
-    if (!m_repository->contains(clip.id, ClipType::text)) {
-        qCCritical(AppLog::clipboard(), "Updating text clip failed: %s", "no such clip");
-        setBannerMessage(QStringLiteral("Failed to save text clip."));
-        return;
-    }
-
-    const auto updated = m_repository->updatePlainText(clip.id, text, hash);
-    if (!updated) {
-        qCCritical(AppLog::clipboard(), "Updating text clip failed: %s",
-            qUtf8Printable(updated.error().description()));
-        setBannerMessage(QStringLiteral("Failed to save text clip."));
-        return;
-    }
-    m_lastCapturedHash = newestContentHash();
-    resetRetryState();
-    refresh();
-    setBannerMessage(QStringLiteral("Text clip saved."));
+    const quint64 hashEpoch = m_hashEpoch;
+    // Hashing and storing a long text both take a while: neither happens on the GUI thread.
+    m_writer->post([this, hashEpoch, id = clip.id, text](
+                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
+        const QString hash = ClipboardParser::hash(text.toUtf8());
+        // The clip may have been pruned or cleared while it was being edited; the database
+        // takes an update of a missing row without complaint, so look first.
+        std::optional<QString> failure;
+        if (!repository.contains(id, ClipType::text)) {
+            failure = QStringLiteral("no such clip");
+        } else if (const auto updated = repository.updatePlainText(id, text, hash); !updated) {
+            failure = updated.error().description();
+        }
+        if (failure) {
+            return [this, id, failure] {
+                qCCritical(
+                    AppLog::clipboard(), "Updating text clip failed: %s", qUtf8Printable(*failure));
+                setBannerMessage(QStringLiteral("Failed to save text clip."));
+                Q_EMIT textClipUpdateFinished(id, false);
+            };
+        }
+        return [this, id, hashEpoch, newest = repository.newestContentHash()] {
+            adoptCapturedHash(newest, hashEpoch);
+            resetRetryState();
+            refresh();
+            setBannerMessage(QStringLiteral("Text clip saved."));
+            Q_EMIT textClipUpdateFinished(id, true);
+        };
+    });
 }
 
 void ClipboardMonitorService::clearCurrentFilter()
 {
     if (m_filter == ClipFilter::all) {
-        if (clearHistory()) {
-            setBannerMessage(QStringLiteral("Cleared all clipboard history."));
-        }
+        clearEverything(QStringLiteral("Cleared all clipboard history."));
         return;
     }
-    const QStringList paths = m_repository->payloadPaths(m_filter);
-    const bool deleted = m_repository->deleteMatching(m_filter);
-    if (deleted) {
-        removePayloadFiles(paths);
-    }
-    m_lastCapturedHash = newestContentHash();
-    resetRetryState();
-    refresh();
-    setBannerMessage(deleted
-            ? QStringLiteral("Cleared ") + title(m_filter).toLower() + QStringLiteral(" clips.")
-            : clearFailedMessage());
+    const ClipFilter filter = m_filter;
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    const quint64 hashEpoch = m_hashEpoch;
+    m_writer->post([this, filter, payloads, hashEpoch](ClipRepository& repository) {
+        const QStringList paths = repository.payloadPaths(filter);
+        const bool deleted = repository.deleteMatching(filter);
+        if (deleted) {
+            payloads->removeFiles(paths);
+        }
+        return ClipHistoryWriter::Continuation(
+            [this, filter, deleted, hashEpoch, newest = repository.newestContentHash()] {
+                adoptCapturedHash(newest, hashEpoch);
+                resetRetryState();
+                refresh();
+                setBannerMessage(deleted ? QStringLiteral("Cleared ") + title(filter).toLower()
+                            + QStringLiteral(" clips.")
+                                         : clearFailedMessage());
+            });
+    });
 }
 
-bool ClipboardMonitorService::clearHistory()
+void ClipboardMonitorService::clearHistory()
 {
-    const bool cleared = m_repository->clear();
-    if (cleared) {
-        m_payloadStore->clearAll();
-    }
-    m_lastCapturedHash = cleared ? std::nullopt : newestContentHash();
-    resetRetryState();
-    refresh();
-    if (!cleared) {
-        setBannerMessage(clearFailedMessage());
-    }
-    return cleared;
+    clearEverything(std::nullopt);
+}
+
+void ClipboardMonitorService::clearEverything(std::optional<QString> successBanner)
+{
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    const quint64 hashEpoch = m_hashEpoch;
+    m_writer->post([this, payloads, hashEpoch, successBanner](ClipRepository& repository) {
+        const bool cleared = repository.clear();
+        if (cleared) {
+            payloads->clearAll();
+        }
+        const std::optional<QString> newest
+            = cleared ? std::nullopt : repository.newestContentHash();
+        return ClipHistoryWriter::Continuation([this, cleared, newest, hashEpoch, successBanner] {
+            adoptCapturedHash(newest, hashEpoch);
+            resetRetryState();
+            refresh();
+            if (!cleared) {
+                setBannerMessage(clearFailedMessage());
+            } else if (successBanner) {
+                setBannerMessage(*successBanner);
+            }
+        });
+    });
 }

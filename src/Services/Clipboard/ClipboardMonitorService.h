@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Data/Database/RepositoryError.h"
 #include "Models/ClipItem.h"
 #include "Pro/ProBusyKind.h"
+#include "Utils/Result.h"
 
 #include <QList>
 #include <QObject>
@@ -9,12 +11,14 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class ActiveWindow;
 class ClipActionDispatcher;
+class ClipHistoryWriter;
 class Clipboard;
 class ClipboardParser;
 class ClipRepository;
@@ -30,10 +34,15 @@ class VocabularyStore;
 // stored clip, keeps the history within the user's limit, writes clips back on paste, and
 // publishes the state the drawer shows.
 //
-// The poll, the database and the published state live on the GUI thread. The poll reads only
-// the clipboard's change counter while nothing changes; a new change is handed to the
-// clipboard's reader thread, which fetches, parses and writes the payload file, and the result
-// comes back to the GUI thread by a queued call to be stored. One read is in flight at a time.
+// The poll and the published state live on the GUI thread. The poll reads only the clipboard's
+// change counter while nothing changes; a new change is handed to the clipboard's reader
+// thread, which fetches, parses and writes the payload file, and the result comes back to the
+// GUI thread by a queued call. Its row is then stored by the history's writer thread
+// (ClipHistoryWriter), which also runs every other write (paste copies, edits, clears, prunes);
+// each write's outcome comes back by a queued call, and only then is the list refreshed and the
+// banner set. One read or store of a capture is in flight at a time, so each capture is
+// compared with the one stored before it. The GUI thread reads the history (the list's first
+// page, whole texts) through a connection of its own, which no write holds up.
 class ClipboardMonitorService : public QObject
 {
     Q_OBJECT
@@ -92,12 +101,15 @@ public:
     // Writes the clip back to the clipboard, adds a copy of it on top of the history unless the
     // newest clip has the same content, and sends the paste keystroke when auto paste is on.
     void paste(const ClipItem& clip);
-    // Replaces the text (and hash) of a text clip; other kinds are refused.
+    // Replaces the text (and hash) of a text clip; other kinds are refused at once. The write
+    // runs off the GUI thread; its outcome arrives as the banner ("Text clip saved." or "Failed
+    // to save text clip.") and textClipUpdateFinished.
     void updateTextClip(const ClipItem& clip, const QString& text);
-    // Deletes every clip of the current filter (the whole history for "all"), search ignored.
+    // Deletes every clip of the current filter (the whole history for "all"), search ignored;
+    // the banner follows once the rows are gone.
     void clearCurrentFilter();
-    // Deletes every clip and every payload file; no banner unless it fails.
-    bool clearHistory();
+    // Deletes every clip and every payload file, off the GUI thread; no banner unless it fails.
+    void clearHistory();
 
     // Actions on a clip and the post-capture pipeline (ClipActionDispatcher does the work).
     void runImageOCR(const ClipItem& clip);
@@ -112,16 +124,23 @@ public:
     // Puts `text` on the clipboard as the program's own write: the poll never captures it.
     void writeOwnText(const QString& text);
     // Deletes the oldest unpinned clips beyond `maxCount` (the default limit for zero or less)
-    // with their payload files.
+    // with their payload files, off the GUI thread; the list is refreshed when rows went.
     void pruneHistory(int maxCount);
+    // Stores a clip made by the program (an action's result), prunes the history to the limit
+    // and refreshes the list, off the GUI thread; `done` then gets the insert's outcome.
+    void saveClip(
+        const ClipItem& clip, std::function<void(const Result<void, RepositoryError>&)> done = {});
+    // Writes handed to the history's writer whose outcome has not arrived yet.
+    int pendingWrites() const;
     void sendPasteKeystroke();
 
     // A stored clip's whole text: the listed clips hold only its first
     // ClipRepository::kListTextPrefix characters. Absent when the clip is gone or has no text.
     std::optional<QString> fullText(const ClipItem& clip) const;
 
-    // The store and parser the action paths also use.
+    // The GUI thread's connection to the history, for reads; writes go through the writer.
     ClipRepository& repository() { return *m_repository; }
+    ClipHistoryWriter& historyWriter() { return *m_writer; }
     PayloadStore& payloadStore() { return *m_payloadStore; }
     ClipboardParser& parser() { return *m_parser; }
     SettingsStore& settings() { return m_settings; }
@@ -139,6 +158,10 @@ Q_SIGNALS:
     void proBusyStateChanged(std::optional<ProBusyKind> proBusyState);
     // A newly captured clip has been stored and the list refreshed.
     void clipCaptured(const ClipItem& clip);
+    // The outcome of updateTextClip for the clip `id`, after the banner was set.
+    void textClipUpdateFinished(const QString& id, bool saved);
+    // Every write handed to the history's writer so far has had its outcome published.
+    void historyWritesFinished();
     // A read of the clipboard came back from the reader's thread, whatever it found.
     void clipboardReadFinished();
 
@@ -148,17 +171,25 @@ private:
     void poll();
     void startRead(quint64 changeCount);
     void finishRead(quint64 changeCount, CaptureRead& read);
-    bool storeCapture(quint64 changeCount, const ClipItem& item);
+    void storeCapture(quint64 changeCount, const ClipItem& item);
+    void finishStore(quint64 changeCount, const ClipItem& item,
+        const Result<void, RepositoryError>& inserted, quint64 hashEpoch);
+    // Forgets every clip; `successBanner` is shown once that is done.
+    void clearEverything(std::optional<QString> successBanner);
+    // The de-duplication reference as an asynchronous write found it, unless the reference was
+    // set since the write was handed over (`hashEpoch`), by a paste or an own write.
+    void adoptCapturedHash(const std::optional<QString>& hash, quint64 hashEpoch);
+    void reportReadFailure(const QString& description);
     void recordChange(quint64 changeCount);
     void markChangeCountUncapturableAfterRetry(quint64 changeCount);
     void resetRetryState();
     void removePayloadFiles(const QStringList& paths);
-    std::optional<QString> newestContentHash();
     int historyLimit() const;
 
     ClipItem withFullText(const ClipItem& clip) const;
     std::unique_ptr<QMimeData> contentFor(const ClipItem& clip) const;
     void promotePastedClipIfNeeded(const ClipItem& clip);
+    void reportPromoteFailure(const QString& description);
 
     void publishClips(QList<ClipItem> clips, bool complete);
 
@@ -193,6 +224,13 @@ private:
     std::optional<quint64> m_uncapturableChangeCount;
     int m_uncapturableRetryCount = 0;
     bool m_readInFlight = false;
+    bool m_storeInFlight = false;
+    // Moves whenever the de-duplication reference is set on the GUI thread itself (a paste, an
+    // own write): a write that was in flight then no longer sets it.
+    quint64 m_hashEpoch = 0;
     // A parsed clip whose insert met a locked database, retried at each poll until stored.
     std::optional<std::pair<quint64, ClipItem>> m_pendingClip;
+    // Goes first: every write already handed over still runs, but no outcome reaches a monitor
+    // (or dispatcher) that is being destroyed.
+    std::unique_ptr<ClipHistoryWriter> m_writer;
 };

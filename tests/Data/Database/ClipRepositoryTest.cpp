@@ -116,11 +116,14 @@ TEST_F(ClipRepositoryTest, FreshDatabaseGetsTheTableAndIndexesInAnOwnerOnlyFile)
 
     {
         ClipRepository repository(databasePath());
+        // The WAL files SQLite makes beside the database take its mode.
+        EXPECT_EQ(modeOf(databasePath() + "-wal"), 0600u);
     }
     EXPECT_EQ(modeOf(databasePath()), 0600u);
     {
         RawDatabase raw(databasePath());
         EXPECT_EQ(raw.rows(schemaQuery), expected);
+        EXPECT_EQ(raw.rows("PRAGMA journal_mode"), QStringList { "wal" });
     }
 
     // Opening again runs the same statements; the column additions fail quietly.
@@ -129,7 +132,7 @@ TEST_F(ClipRepositoryTest, FreshDatabaseGetsTheTableAndIndexesInAnOwnerOnlyFile)
     EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join(QLatin1Char('\n')));
     RawDatabase raw(databasePath());
     EXPECT_EQ(raw.rows(schemaQuery), expected);
-    EXPECT_TRUE(again.fetch(QString(), ClipFilter::all, 10).isEmpty());
+    EXPECT_TRUE(again.fetch(QString(), ClipFilter::all, 10).value().isEmpty());
 }
 
 TEST_F(ClipRepositoryTest, OlderDatabaseGainsTheNewColumnsAndMediaTypesOnOpen)
@@ -142,9 +145,17 @@ TEST_F(ClipRepositoryTest, OlderDatabaseGainsTheNewColumnsAndMediaTypesOnOpen)
         ASSERT_TRUE(raw.exec(script.readAll()));
     }
 
+    {
+        RawDatabase raw(databasePath());
+        ASSERT_EQ(raw.rows("PRAGMA journal_mode"), QStringList { "delete" });
+    }
+
     ClipRepository repository(databasePath());
 
+    // The file of the previous version is upgraded where it lies, journal mode included.
     RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.rows("PRAGMA journal_mode"), QStringList { "wal" });
+    EXPECT_EQ(raw.rows("PRAGMA integrity_check"), QStringList { "ok" });
     EXPECT_EQ(raw.rows("SELECT name FROM pragma_table_info('clips') ORDER BY cid"),
         QStringList({ "id", "created_at", "type", "plain_text", "payload_path", "source_app",
             "is_pinned", "content_hash", "origin", "derived_from_clip_id" }));
@@ -158,7 +169,7 @@ TEST_F(ClipRepositoryTest, OlderDatabaseGainsTheNewColumnsAndMediaTypesOnOpen)
             "OLD-TEXT|text|original|<null>",
         }));
 
-    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 100);
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 100).value();
     ASSERT_EQ(idsOf(items),
         QStringList({ "OLD-PNG-DOC", "OLD-PNG-NAME", "OLD-PDF-DOC", "OLD-MKV-DOC", "OLD-IMAGE",
             "OLD-TEXT" }));
@@ -188,7 +199,7 @@ TEST_F(ClipRepositoryTest, ClipsReadBackEqualToWhatWasStored)
     ClipRepository repository(databasePath());
     insertAll(repository, { full, bare, empty });
 
-    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10);
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10).value();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0], full);
     EXPECT_EQ(items[1], bare);
@@ -261,7 +272,7 @@ TEST_F(ClipRepositoryTest, SearchAndFilterSelectTheExpectedClips)
         { QStringLiteral("50"), ClipFilter::media, {} },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(idsOf(repository.fetch(c.search, c.filter, 100)), c.expected)
+        EXPECT_EQ(idsOf(repository.fetch(c.search, c.filter, 100).value()), c.expected)
             << "search \"" << qPrintable(c.search) << "\" filter "
             << qPrintable(rawValue(c.filter));
     }
@@ -279,14 +290,14 @@ TEST_F(ClipRepositoryTest, PinnedClipsComeFirstThenNewestAndTheLimitCuts)
             makeClip(QStringLiteral("MIDDLE"), 15.000001, ClipType::text, QStringLiteral("e")),
             makeClip(QStringLiteral("MIDDLE-EARLIER"), 15.0, ClipType::text, QStringLiteral("f")),
         });
-    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 100)),
+    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 100).value()),
         QStringList(
             { "NEW-PINNED", "OLD-PINNED", "NEWEST", "MIDDLE", "MIDDLE-EARLIER", "OLDEST" }));
-    EXPECT_EQ(
-        idsOf(repository.fetch(QString(), ClipFilter::all, 1)), QStringList({ "NEW-PINNED" }));
-    EXPECT_EQ(idsOf(repository.fetch(QStringLiteral("c"), ClipFilter::all, 1)),
+    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 1).value()),
+        QStringList({ "NEW-PINNED" }));
+    EXPECT_EQ(idsOf(repository.fetch(QStringLiteral("c"), ClipFilter::all, 1).value()),
         QStringList({ "NEWEST" }));
-    EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 0).isEmpty());
+    EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 0).value().isEmpty());
 }
 
 TEST_F(ClipRepositoryTest, PruneKeepsTheNewestUnpinnedAndReportsThePayloadsItDrops)
@@ -313,20 +324,20 @@ TEST_F(ClipRepositoryTest, PruneKeepsTheNewestUnpinnedAndReportsThePayloadsItDro
                              "('ODD-TYPE', 50.0, 'video', 'h'), ('NO-HASH', 99.5, 'text', NULL)"));
     }
     insertAll(repository, { pinned });
-    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).size(), 6);
+    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).value().size(), 6);
 
     for (const int limit : { 0, -1, -500 }) {
         EXPECT_TRUE(repository.payloadPathsBeyondLimit(limit).isEmpty()) << limit;
         EXPECT_FALSE(repository.prune(limit)) << limit;
     }
-    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).size(), 6);
+    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).value().size(), 6);
 
     const QStringList doomed = repository.payloadPathsBeyondLimit(3);
     EXPECT_EQ(doomed, QStringList({ paths[0], paths[1] }));
     ASSERT_TRUE(repository.prune(3));
     payloads.removeFiles(doomed);
 
-    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 100)),
+    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 100).value()),
         QStringList({ "PINNED", "CLIP-4", "CLIP-3", "CLIP-2" }));
     RawDatabase raw(databasePath());
     EXPECT_EQ(raw.rows("SELECT count(*) FROM clips WHERE id IN ('ODD-TYPE', 'NO-HASH')"),
@@ -355,7 +366,7 @@ TEST_F(ClipRepositoryTest, TextEditsChangeOnlyPlainTextClips)
     EXPECT_TRUE(
         repository.updatePlainText(QStringLiteral("GONE"), QStringLiteral("after"), hash).ok());
 
-    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10);
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10).value();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].plainText, QStringLiteral("after\u0000x"));
     EXPECT_EQ(items[0].contentHash, hash);
@@ -394,15 +405,16 @@ TEST_F(ClipRepositoryTest, ClearingByFilterTakesPinnedClipsAndNamesTheirPayloads
     EXPECT_TRUE(repository.payloadPaths(ClipFilter::document).isEmpty());
 
     EXPECT_TRUE(repository.deleteMatching(ClipFilter::text));
-    EXPECT_EQ(
-        idsOf(repository.fetch(QString(), ClipFilter::all, 10)), QStringList({ "DOC", "PIC" }));
+    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 10).value()),
+        QStringList({ "DOC", "PIC" }));
     EXPECT_TRUE(repository.deleteMatching(ClipFilter::media));
-    EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 10)), QStringList({ "DOC" }));
+    EXPECT_EQ(
+        idsOf(repository.fetch(QString(), ClipFilter::all, 10).value()), QStringList({ "DOC" }));
     EXPECT_TRUE(repository.clear());
-    EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 10).isEmpty());
+    EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 10).value().isEmpty());
 }
 
-TEST_F(ClipRepositoryTest, LockedDatabaseFailsWritesAndDeletesWithoutLosingRows)
+TEST_F(ClipRepositoryTest, LockedDatabaseFailsWritesAndDeletesButReadsGoOn)
 {
     ClipRepository repository(databasePath());
     insertAll(repository,
@@ -426,11 +438,14 @@ TEST_F(ClipRepositoryTest, LockedDatabaseFailsWritesAndDeletesWithoutLosingRows)
         EXPECT_FALSE(repository.clear());
         EXPECT_FALSE(repository.deleteMatching(ClipFilter::text));
         EXPECT_FALSE(repository.prune(1));
-        EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 10).isEmpty());
-        EXPECT_TRUE(repository.payloadPaths(ClipFilter::all).isEmpty());
+        // Under the WAL journal another program's write lock keeps no reader out.
+        const auto listed = repository.fetch(QString(), ClipFilter::all, 10);
+        ASSERT_TRUE(listed.ok());
+        EXPECT_EQ(idsOf(listed.value()), QStringList({ "B", "A" }));
+        EXPECT_EQ(repository.fullText(QStringLiteral("A")), QStringLiteral("a"));
         ASSERT_TRUE(other.exec("ROLLBACK"));
     }
-    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10);
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10).value();
     EXPECT_EQ(idsOf(items), QStringList({ "B", "A" }));
     EXPECT_EQ(items.last().plainText, QStringLiteral("a"));
 }
@@ -470,7 +485,8 @@ TEST_F(ClipRepositoryTest, UnreadableHistoryIsKeptAsideAndANewOneStarted)
             repository
                 .insert(makeClip(QStringLiteral("A"), 1.0, ClipType::text, QStringLiteral("a")))
                 .ok());
-        EXPECT_EQ(idsOf(repository.fetch(QString(), ClipFilter::all, 10)), QStringList { "A" });
+        EXPECT_EQ(
+            idsOf(repository.fetch(QString(), ClipFilter::all, 10).value()), QStringList { "A" });
     }
 }
 
@@ -486,7 +502,9 @@ TEST_F(ClipRepositoryTest, HistoryThatCannotBeOpenedSaysWhyAndTouchesNothing)
     EXPECT_FALSE(
         repository.insert(makeClip(QStringLiteral("A"), 1.0, ClipType::text, QStringLiteral("a")))
             .ok());
-    EXPECT_TRUE(repository.fetch(QString(), ClipFilter::all, 10).isEmpty());
+    // A failed read is a failure, not an empty history.
+    const auto listed = repository.fetch(QString(), ClipFilter::all, 10);
+    EXPECT_FALSE(listed.ok());
     ASSERT_FALSE(log.lines().isEmpty());
     EXPECT_EQ(log.lines().first(),
         QStringLiteral("Vellisent.database: Unable to open database: ") + unreachable);
@@ -510,7 +528,7 @@ TEST_F(ClipRepositoryTest, ListedTextsArePrefixesAndTheWholeTextIsReadById)
     ASSERT_TRUE(repository.insert(makeClip("wide", 0.5, ClipType::text, wide)).ok());
     ASSERT_TRUE(repository.insert(makeClip("wideExact", 0.25, ClipType::text, wideExact)).ok());
 
-    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10);
+    const QList<ClipItem> items = repository.fetch(QString(), ClipFilter::all, 10).value();
     ASSERT_EQ(items.size(), 5);
     EXPECT_TRUE(items[3].plainTextIsPrefix);
     EXPECT_EQ(items[3].plainText, wide.left(ClipRepository::kListTextPrefix));
@@ -529,9 +547,9 @@ TEST_F(ClipRepositoryTest, ListedTextsArePrefixesAndTheWholeTextIsReadById)
     EXPECT_EQ(repository.fullText("nul"), withNul);
     EXPECT_EQ(repository.fullText("missing"), std::nullopt);
     // Search still runs over the whole text.
-    EXPECT_EQ(idsOf(repository.fetch(QStringLiteral("ab\U0001F600"), ClipFilter::all, 10)),
+    EXPECT_EQ(idsOf(repository.fetch(QStringLiteral("ab\U0001F600"), ClipFilter::all, 10).value()),
         QStringList {});
-    EXPECT_EQ(idsOf(repository.fetch(QStringLiteral("\U0001F600b"), ClipFilter::all, 10)),
+    EXPECT_EQ(idsOf(repository.fetch(QStringLiteral("\U0001F600b"), ClipFilter::all, 10).value()),
         QStringList { "long" });
 }
 

@@ -170,15 +170,14 @@ TEST_F(ClipSearcherTest, SearchesSelectExactlyWhatTheLikeRuleSelects)
         QStringLiteral("kernel budget invoice"),
     };
     RawDatabase raw(databasePath());
-    ClipSearcher searcher(
-        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
+    ClipSearcher searcher(databasePath(), ClipRepository::kListTextPrefix);
     for (const ClipFilter filter : { ClipFilter::all, ClipFilter::text }) {
         for (const QString& search : searches) {
             SCOPED_TRACE(QStringLiteral("search \"%1\" filter %2")
                              .arg(search, rawValue(filter))
                              .toStdString());
             const QStringList expected = likeRule(raw, search, filter);
-            EXPECT_EQ(idsOf(repository.fetch(search, filter, 100)), expected);
+            EXPECT_EQ(idsOf(repository.fetch(search, filter, 100).value()), expected);
             EXPECT_EQ(searched(searcher, search, filter), expected);
         }
     }
@@ -189,32 +188,25 @@ TEST_F(ClipSearcherTest, OnlyTheNewestSearchIsAnsweredAndTheGuiThreadNeverWaits)
     const ClipItem alpha = add(ClipType::text, QStringLiteral("alpha"));
     add(ClipType::text, QStringLiteral("also"));
     add(ClipType::text, QStringLiteral("beta"));
-    ClipSearcher searcher(
-        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
+    ClipSearcher searcher(databasePath(), ClipRepository::kListTextPrefix);
     QSignalSpy answers(&searcher, &ClipSearcher::finished);
 
-    // Another program holds the file: every search waits for it on the searching thread.
-    RawDatabase other(databasePath());
-    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    // Asked one after another before the event loop turns: whatever the thread got through,
+    // only the last is answered.
     StallMeter meter;
     searcher.search(QStringLiteral("a"), ClipFilter::all, 100);
     searcher.search(QStringLiteral("al"), ClipFilter::all, 100);
     const quint64 newest = searcher.search(QStringLiteral("alp"), ClipFilter::all, 100);
-    QTest::qWait(2000);
-    EXPECT_EQ(answers.count(), 0) << "nothing can be read while the file is held";
-    EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for a search";
-
-    ASSERT_TRUE(other.exec("COMMIT"));
     ASSERT_TRUE(answers.wait(20000));
+    QTest::qWait(200);
+    EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for a search";
     ASSERT_EQ(answers.count(), 1) << "the superseded searches are never answered";
     EXPECT_EQ(answers.first().at(0).toULongLong(), newest);
     EXPECT_EQ(idsOf(answers.first().at(1).value<QList<ClipItem>>()), QStringList { alpha.id });
 
     // A search cancelled before it could run is not answered either.
-    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
     searcher.search(QStringLiteral("beta"), ClipFilter::all, 100);
     searcher.cancel();
-    ASSERT_TRUE(other.exec("COMMIT"));
     EXPECT_EQ(searched(searcher, QStringLiteral("also"), ClipFilter::all)->size(), 1);
     EXPECT_EQ(answers.count(), 2);
 }
@@ -234,8 +226,7 @@ TEST_F(ClipSearcherTest, ALongListArrivesFirstPageFirstAndASupersededOneStopsThe
         add(ClipType::text, QStringLiteral("match %1").arg(i));
     }
     RawDatabase raw(databasePath());
-    ClipSearcher searcher(
-        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
+    ClipSearcher searcher(databasePath(), ClipRepository::kListTextPrefix);
     struct Answer
     {
         quint64 ticket;
@@ -300,13 +291,27 @@ TEST_F(ClipSearcherTest, AFinishedSearchLetsGoOfTheMappedFileUntilTheNextOne)
 {
     add(ClipType::text, QStringLiteral("needle in a text"));
     add(ClipType::text, QStringLiteral("something else"));
-    ClipSearcher searcher(
-        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
+    // The rows are in the database file itself, not only in its WAL, so a search reads them
+    // through the mapping.
+    {
+        RawDatabase raw(databasePath());
+        ASSERT_TRUE(raw.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    ClipSearcher searcher(databasePath(), ClipRepository::kListTextPrefix);
     // The history file counts as the program's own memory while it is mapped.
+    // (The WAL index beside it, "-shm", is mapped by every connection and stays small.)
     const auto mapped = [this] {
         QFile maps(QStringLiteral("/proc/self/maps"));
-        return maps.open(QIODevice::ReadOnly)
-            && maps.readAll().contains(QFile::encodeName(databasePath()));
+        if (!maps.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QByteArray path = QFile::encodeName(databasePath());
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            if (line.endsWith(path)) {
+                return true;
+            }
+        }
+        return false;
     };
 
     EXPECT_EQ(
@@ -337,8 +342,7 @@ TEST_F(ClipSearcherTest, WritesGoThroughWhileSearchesReadLongTexts)
                              "printf('%.*c', 4194304, 'w') || ' end', 'h' FROM n"));
         ASSERT_TRUE(raw.exec("COMMIT"));
     }
-    ClipSearcher searcher(
-        databasePath(), repository.sharedAccess(), ClipRepository::kListTextPrefix);
+    ClipSearcher searcher(databasePath(), ClipRepository::kListTextPrefix);
     QSignalSpy answers(&searcher, &ClipSearcher::finished);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
@@ -350,5 +354,5 @@ TEST_F(ClipSearcherTest, WritesGoThroughWhileSearchesReadLongTexts)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == last; }, 60000));
     EXPECT_EQ(answers.last().at(1).value<QList<ClipItem>>().size(), 16);
-    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).size(), 36);
+    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).value().size(), 36);
 }

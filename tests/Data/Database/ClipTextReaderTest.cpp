@@ -1,9 +1,9 @@
 #include "Data/Database/ClipTextReader.h"
 
 #include "Data/Database/ClipRepository.h"
-#include "Support/RawDatabase.h"
 #include "Support/StallMeter.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,7 +68,7 @@ TEST_F(ClipTextReaderTest, ReadsExactlyTheStoredText)
     for (const Case& c : { Case { "short", QStringLiteral("hello") }, Case { "empty", QString() },
              Case { "6 MB of mixed scripts with NUL", mixed }, Case { "no text", std::nullopt } }) {
         SCOPED_TRACE(c.label);
-        ClipTextReader reader(databasePath(), repository.sharedAccess());
+        ClipTextReader reader(databasePath());
         const ClipItem clip = add(c.stored, c.stored ? ClipType::text : ClipType::media);
         const auto answer = read(reader, clip.id);
         ASSERT_TRUE(answer);
@@ -78,7 +78,7 @@ TEST_F(ClipTextReaderTest, ReadsExactlyTheStoredText)
             EXPECT_TRUE(**answer == *c.stored);
         }
     }
-    ClipTextReader reader(databasePath(), repository.sharedAccess());
+    ClipTextReader reader(databasePath());
     EXPECT_EQ(read(reader, QStringLiteral("no such clip")),
         std::optional<std::optional<QString>>(std::optional<QString>()));
 }
@@ -87,52 +87,45 @@ TEST_F(ClipTextReaderTest, OnlyTheNewestReadIsAnsweredAndTheGuiThreadNeverWaits)
 {
     const ClipItem first = add(QStringLiteral("first"));
     const ClipItem second = add(QStringLiteral("second"));
-    ClipTextReader reader(databasePath(), repository.sharedAccess());
+    ClipTextReader reader(databasePath());
     QSignalSpy answers(&reader, &ClipTextReader::finished);
 
-    // Another program holds the file: the reads wait for it on the reader's thread.
-    RawDatabase other(databasePath());
-    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    // Asked one after another before the event loop turns: only the last is answered.
     StallMeter meter;
     reader.read(first.id);
     const quint64 newest = reader.read(second.id);
-    QTest::qWait(1000);
-    EXPECT_EQ(answers.count(), 0);
-    EXPECT_LE(meter.worstMs(), kMaxStallMs);
-    ASSERT_TRUE(other.exec("COMMIT"));
     ASSERT_TRUE(answers.wait(20000));
     QTest::qWait(200);
+    EXPECT_LE(meter.worstMs(), kMaxStallMs);
     ASSERT_EQ(answers.count(), 1) << "the superseded read is never answered";
     EXPECT_EQ(answers.first().at(0).toULongLong(), newest);
     EXPECT_EQ(answers.first().at(2).value<std::optional<QString>>(), QStringLiteral("second"));
 
-    // Cancelled before it could run: no answer.
-    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    // Cancelled before the event loop turned: no answer.
     reader.read(first.id);
     reader.cancel();
-    ASSERT_TRUE(other.exec("COMMIT"));
     QTest::qWait(300);
     EXPECT_EQ(answers.count(), 1);
 }
 
-TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsReadAndTheReadStaysWhole)
+TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
 {
-    // Writes land at every point of the read; each one goes through (the read lets go of the
-    // file for it) and the read that made way starts over and still brings the whole text.
     const ClipItem big = add(QString(32'000'000, QLatin1Char('w')));
-    ClipTextReader reader(databasePath(), repository.sharedAccess());
+    ClipTextReader reader(databasePath());
     QSignalSpy answers(&reader, &ClipTextReader::finished);
+    qint64 slowestWrite = 0;
     for (int round = 0; round < 10; ++round) {
-        SCOPED_TRACE(round);
         const quint64 ticket = reader.read(big.id);
         QTest::qWait(round % 4);
+        QElapsedTimer clock;
+        clock.start();
         add(QStringLiteral("written while reading"));
+        slowestWrite = std::max(slowestWrite, clock.elapsed());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == ticket; },
             30000));
-        const auto text = answers.last().at(2).value<std::optional<QString>>();
-        ASSERT_TRUE(text);
-        EXPECT_EQ(text->size(), 32'000'000);
+        EXPECT_EQ(answers.last().at(2).value<std::optional<QString>>()->size(), 32'000'000);
     }
-    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).size(), 11);
+    EXPECT_LE(slowestWrite, kMaxStallMs) << "a write waited for the reader";
+    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).value().size(), 11);
 }

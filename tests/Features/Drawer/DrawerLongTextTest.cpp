@@ -237,6 +237,7 @@ TEST_F(DrawerLongTextTest, ALongTextOpensShowsItsBeginningAndPastesWhole)
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShown(); }, 5000));
         monitor->clearHistory();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->pendingWrites() == 0; }, 10000));
     }
 }
 

@@ -297,7 +297,8 @@ TEST_F(DrawerViewTest, AListLongerThanAPageArrivesInTwoStepsWithoutMovingTheSele
         = [&] { return QTest::qWaitFor([&] { return f.monitor->clipsComplete(); }, 20000); };
     const auto stored = [&] {
         QStringList ids;
-        for (const ClipItem& clip : f.monitor->repository().fetch(QString(), ClipFilter::all, 1000))
+        for (const ClipItem& clip :
+            f.monitor->repository().fetch(QString(), ClipFilter::all, 1000).value())
             ids << clip.id;
         return ids;
     };
@@ -442,6 +443,7 @@ TEST_F(DrawerViewTest, ClearAlertNamesTheCategoryAndClearsOnlyIt)
     alert = view->clearAlert();
     ASSERT_NE(alert, nullptr);
     QTest::mouseClick(alert->button(QStringLiteral("Clear")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.monitor->pendingWrites() == 0; }, 10000));
     EXPECT_TRUE(listedIds().isEmpty());
     EXPECT_EQ(view->selectedClipID(), std::nullopt);
     f.monitor->setFilter(ClipFilter::all);

@@ -88,7 +88,10 @@ protected:
     void runAndWait(const std::function<void()>& start)
     {
         start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dispatcher->runsInFlight() == 0; }, 10000));
+        // A saved result's banner follows the writer's outcome.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return dispatcher->runsInFlight() == 0 && monitor->pendingWrites() == 0; },
+            10000));
     }
 
     int actionCalls() const

@@ -68,6 +68,7 @@ TEST_F(ClipPipelineEndToEndTest, ACopiedResultIsNeverCapturedBack)
 
     monitor->publishSystemTranslation("Hello", source);
     monitor->copyProResultToPasteboard(source);
+    ASSERT_TRUE(harness.settle());
     EXPECT_EQ(monitor->bannerMessage(), QString("Result copied and saved."));
     ASSERT_EQ(clipboardData("text/plain").output, QByteArray("Hello"));
 

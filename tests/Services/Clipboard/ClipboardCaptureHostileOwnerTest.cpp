@@ -307,3 +307,25 @@ TEST_F(ClipboardCaptureHostileOwnerTest, HostilePicturesStayWithinTheirMemoryAnd
     }
     qInstallMessageHandler(previous);
 }
+
+TEST_F(ClipboardCaptureHostileOwnerTest, ATwentyMegabyteTextIsStoredWholeWithoutHoldingTheGui)
+{
+    QByteArray text(20 * 1024 * 1024, 'x');
+    for (qsizetype i = 0; i < text.size(); i += 4096)
+        text[i] = char('a' + (i / 4096) % 26);
+    const QString file = write(QStringLiteral("long.txt"), text);
+
+    auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+    monitor.start();
+    StallMeter meter;
+    h.owners.start(
+        QStringLiteral("clipboard-owner"), clipboard, { "--format", "text/plain=" + file });
+    ASSERT_TRUE(runUntil([&] { return h.rows().size() == 1; }, 60000));
+    EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+
+    const ClipItem clip = h.rows().first();
+    EXPECT_EQ(clip.type, ClipType::text);
+    EXPECT_EQ(clip.contentHash, ClipboardParser::hash(text));
+    EXPECT_EQ(monitor.repository().fullText(clip.id), QString::fromLatin1(text));
+    EXPECT_FALSE(monitor.bannerMessage());
+}

@@ -152,6 +152,7 @@ TEST_F(ClipboardMonitorPasteTest, PastingAnOlderClipAddsACopyOnTopWithItsOwnPayl
           "END;");
     const QStringList filesBefore = h.payloadFiles();
     monitor->paste(oldest);
+    ASSERT_TRUE(h.settle());
     EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Pasted, but failed to move item to top."));
     EXPECT_EQ(h.payloadFiles(), filesBefore);
     EXPECT_EQ(h.rows().size(), 5);
@@ -245,6 +246,7 @@ TEST_F(ClipboardMonitorPasteTest, EditingReplacesTextOnlyOfTextClipsThatStillExi
 
     // Edited to the newest clip's text: a later copy of that text is a duplicate.
     monitor->updateTextClip(edited, QStringLiteral("newest text"));
+    ASSERT_TRUE(h.settle());
     EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Text clip saved."));
     const QList<ClipItem> rows = h.rows();
     ASSERT_EQ(rows.size(), 3);
@@ -259,11 +261,13 @@ TEST_F(ClipboardMonitorPasteTest, EditingReplacesTextOnlyOfTextClipsThatStillExi
     // The clip went away while it was being edited: nothing is claimed.
     h.sql(QString("DELETE FROM clips WHERE id = '%1';").arg(newest.id));
     monitor->updateTextClip(newest, QStringLiteral("too late"));
+    ASSERT_TRUE(h.settle());
     EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Failed to save text clip."));
     EXPECT_EQ(h.rows().size(), 2);
 
     // An empty text is stored as it is.
     monitor->updateTextClip(edited, QString());
+    ASSERT_TRUE(h.settle());
     EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Text clip saved."));
     EXPECT_EQ(h.rows().first().plainText.value_or("absent"), QString());
     EXPECT_EQ(h.rows().first().contentHash, ClipboardParser::hash(QByteArray()));
@@ -286,20 +290,26 @@ TEST_F(ClipboardMonitorPasteTest, ClearingRemovesRowsAndFilesOnlyWhenTheDeleteSu
     h.sql("CREATE TRIGGER refuse_delete BEFORE DELETE ON clips BEGIN SELECT RAISE(ABORT, 'no'); "
           "END;");
     monitor->clearCurrentFilter();
+    ASSERT_TRUE(h.settle());
     EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Failed to clear clipboard history."));
     EXPECT_EQ(h.rows().size(), 4);
     EXPECT_TRUE(QFile::exists(*picture.payloadPath));
     monitor->setFilter(ClipFilter::all);
     monitor->clearCurrentFilter();
+    ASSERT_TRUE(h.settle());
     EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Failed to clear clipboard history."));
     EXPECT_EQ(h.payloadFiles().size(), 2);
-    EXPECT_FALSE(monitor->clearHistory());
+    monitor->setBannerMessage(std::nullopt);
+    monitor->clearHistory();
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Failed to clear clipboard history."));
     EXPECT_EQ(h.payloadFiles().size(), 2);
     h.sql("DROP TRIGGER refuse_delete;");
 
     // The search plays no part: every media clip goes, with its payload.
     monitor->setFilter(ClipFilter::media);
     monitor->clearCurrentFilter();
+    ASSERT_TRUE(h.settle());
     EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Cleared media clips."));
     EXPECT_EQ(h.rows().size(), 2);
     EXPECT_FALSE(QFile::exists(*picture.payloadPath));
@@ -308,7 +318,8 @@ TEST_F(ClipboardMonitorPasteTest, ClearingRemovesRowsAndFilesOnlyWhenTheDeleteSu
     // Clearing everything empties the payloads folder, strays included, and says nothing.
     writeFile(h.payloadsDirectory() + "/stray.bin", "x");
     monitor->setBannerMessage(std::nullopt);
-    EXPECT_TRUE(monitor->clearHistory());
+    monitor->clearHistory();
+    ASSERT_TRUE(h.settle());
     EXPECT_FALSE(monitor->bannerMessage());
     EXPECT_TRUE(h.rows().isEmpty());
     EXPECT_TRUE(monitor->clips().isEmpty());
@@ -322,6 +333,7 @@ TEST_F(ClipboardMonitorPasteTest, ClearingRemovesRowsAndFilesOnlyWhenTheDeleteSu
     h.store(ClipType::text, QStringLiteral("one"));
     monitor->setFilter(ClipFilter::all);
     monitor->clearCurrentFilter();
+    ASSERT_TRUE(h.settle());
     EXPECT_EQ(monitor->bannerMessage(), QStringLiteral("Cleared all clipboard history."));
     EXPECT_TRUE(h.rows().isEmpty());
 }

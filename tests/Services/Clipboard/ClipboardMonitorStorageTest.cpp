@@ -1,11 +1,15 @@
 #include "ClipboardMonitorTestSupport.h"
 #include "Support/FakeClipboard.h"
+#include "Support/StallMeter.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTimer>
 
-// The history's files as the monitor meets them: locked by another program, unreadable, or
-// holding files no row refers to.
+#include <functional>
+
+// The history's files as the monitor meets them: locked by another program, unreadable, read
+// while written, or holding files no row refers to.
 
 using namespace monitortest;
 
@@ -106,4 +110,96 @@ TEST_F(ClipboardMonitorStorageTest, StartRemovesPayloadFilesNoRowRefersTo)
     EXPECT_EQ(readAll(outside), QByteArray("the user's own file")) << "its target is not";
     EXPECT_EQ(readAll(*kept.payloadPath), QByteArray("<b>kept</b>"));
     EXPECT_TRUE(QFileInfo(h.payloadsDirectory() + "/stray-folder").isDir());
+}
+
+TEST_F(ClipboardMonitorStorageTest, WritesWhileTheSearchThreadReadsLongTextsNeverHoldTheGui)
+{
+    // A healthy run on a busy machine has shown gaps past 200 ms; a write on the GUI thread,
+    // or one waiting there for the searching reader, holds it for a second or more.
+    constexpr qint64 kMaxStallMs = 750;
+    constexpr int kLongBytes = 20 * 1024 * 1024;
+    auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+    h.settings.setDedupConsecutiveEnabled(false);
+    const double old = ClipItem::now() - 10000;
+    const ClipItem pasted = h.store(ClipType::text, QStringLiteral("pasted"), {}, {}, old);
+    h.store(ClipType::text, QStringLiteral("oldest"), {}, {}, old - 2);
+    h.store(ClipType::text, QStringLiteral("old"), {}, {}, old - 1);
+    h.store(ClipType::media, std::nullopt, smallPng(), "png", old + 1);
+    h.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12) "
+          "INSERT INTO clips (id, created_at, type, plain_text, content_hash) SELECT 'long-' || i, "
+        + QString::number(old + 100, 'f', 0)
+        + " + i, 'text', printf('%.*c', 4194304, 'w') || ' end', 'h' FROM n;");
+    const ClipItem edited
+        = h.store(ClipType::text, QString(kLongBytes, QLatin1Char('e')), {}, {}, old + 500);
+    monitor.start();
+
+    // The search thread reads every long text, over and over, while each write runs.
+    monitor.setSearchText(QStringLiteral("no such words"));
+    QTimer searching;
+    QObject::connect(&searching, &QTimer::timeout, [&] { monitor.refresh(); });
+    searching.start(20);
+
+    const int rowsAtStart = h.rows().size();
+    struct Case
+    {
+        const char* write;
+        std::function<void()> start;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { "capture",
+            [&] {
+                clipboard.simulateCopy({ { "text/plain", "copied while searching" } });
+            },
+            [&] { return h.rows().size() == rowsAtStart + 1; } },
+        { "edit of a 20 MB text",
+            [&] { monitor.updateTextClip(edited, QString(kLongBytes, QLatin1Char('f'))); },
+            [&] { return monitor.bannerMessage() == QStringLiteral("Text clip saved."); } },
+        { "paste copy", [&] { monitor.paste(pasted); },
+            [&] { return h.rows().size() == rowsAtStart + 2; } },
+        { "prune", [&] { h.settings.setHistoryMaxCount(rowsAtStart); },
+            [&] { return h.rows().size() == rowsAtStart; } },
+        { "delete of a filter's clips",
+            [&] {
+                monitor.setFilter(ClipFilter::media);
+                monitor.clearCurrentFilter();
+            },
+            [&] { return monitor.bannerMessage() == QStringLiteral("Cleared media clips."); } },
+        { "clear of the whole history", [&] { monitor.clearHistory(); },
+            [&] { return h.rows().isEmpty(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        StallMeter meter;
+        c.start();
+        ASSERT_TRUE(QTest::qWaitFor(c.done, 60000));
+        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for the write";
+    }
+    EXPECT_TRUE(h.payloadFiles().isEmpty());
+}
+
+TEST_F(ClipboardMonitorStorageTest, AHistoryThatCannotBeReadIsReportedNotShownEmpty)
+{
+    auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+    const ClipItem kept = h.store(ClipType::text, QStringLiteral("kept"));
+    monitor.refresh();
+    ASSERT_EQ(monitor.clips().size(), 1);
+
+    h.sql("ALTER TABLE clips RENAME TO elsewhere;");
+    for (const QString& search : { QString(), QStringLiteral("kept") }) {
+        SCOPED_TRACE(search.toStdString());
+        monitor.setBannerMessage(std::nullopt);
+        monitor.setSearchText(search);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.bannerMessage().has_value(); }, 10000));
+        EXPECT_EQ(monitor.bannerMessage(), QStringLiteral("The clip history could not be read."));
+        ASSERT_EQ(monitor.clips().size(), 1) << "the list is not emptied";
+        EXPECT_EQ(monitor.clips().first().id, kept.id);
+        EXPECT_TRUE(monitor.clipsComplete());
+    }
+
+    // Readable again: the next listing takes the failure back.
+    h.sql("ALTER TABLE elsewhere RENAME TO clips;");
+    monitor.setSearchText(QString());
+    EXPECT_FALSE(monitor.bannerMessage());
+    EXPECT_EQ(monitor.clips().size(), 1);
 }

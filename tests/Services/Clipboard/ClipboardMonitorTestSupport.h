@@ -93,9 +93,17 @@ public:
         return *monitor;
     }
 
+    // Every write handed to the monitor's writer has had its outcome published (banner, list).
+    bool settle(int timeoutMs = 10000) const
+    {
+        return QTest::qWaitFor([&] { return monitor->pendingWrites() == 0; }, timeoutMs);
+    }
+
+    // The rows in the file once the writes handed over so far are through.
     QList<ClipItem> rows() const
     {
-        return monitor->repository().fetch(QString(), ClipFilter::all, 100000);
+        EXPECT_TRUE(settle());
+        return monitor->repository().fetch(QString(), ClipFilter::all, 100000).value();
     }
 
     // The rows the actions and the pipeline added.

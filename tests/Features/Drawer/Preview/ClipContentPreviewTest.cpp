@@ -341,10 +341,11 @@ TEST(EditableTextPreview, SavingStoresTheTextAndItsHash)
     EXPECT_TRUE(editor.isDirty());
     EXPECT_TRUE(editor.saveButton()->isVisible());
     QTest::keyClick(editor.editor(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.monitor->pendingWrites() == 0; }, 10000));
 
     // Read back from the database file, not from the monitor's list.
     std::optional<ClipItem> stored;
-    for (const ClipItem& row : f.monitor->repository().fetch({}, ClipFilter::all, 100))
+    for (const ClipItem& row : f.monitor->repository().fetch({}, ClipFilter::all, 100).value())
         if (row.id == clip.id)
             stored = row;
     ASSERT_TRUE(stored);

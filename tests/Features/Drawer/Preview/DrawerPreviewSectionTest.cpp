@@ -54,6 +54,7 @@ TEST_F(DrawerPreviewSectionTest, TranslateShowsTheResultAndCopySavesIt)
     EXPECT_EQ(pane()->statusLabel(), QStringLiteral("Translation"));
 
     QTest::mouseClick(pane()->copyButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.monitor->pendingWrites() == 0; }, 10000));
     EXPECT_EQ(f.monitor->bannerMessage(), QStringLiteral("Result copied and saved."));
     const ClipItem saved = f.monitor->clips().first();
     EXPECT_EQ(saved.plainText, f.monitor->proResultText());

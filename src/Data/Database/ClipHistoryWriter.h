@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class ClipRepository;
+
+// The one connection that writes the clip history, on a thread of its own, so that no write
+// whose size comes from outside (a capture, the edit of a long text, a clear, a prune of many
+// payload files) ever holds the GUI thread. The history runs in WAL mode: the GUI thread's and
+// the search thread's readers go on reading while a write runs.
+//
+// Jobs run one at a time, in the order they were posted, each with the writer's repository.
+// A job returns the continuation that then runs on this object's thread (the GUI thread) by a
+// queued call; it alone may touch GUI-thread state, while the job sees only what it was given.
+// On destruction every job already posted still runs (a capture handed over is never lost on
+// quit), but no continuation does.
+class ClipHistoryWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Continuation = std::function<void()>;
+    using Job = std::function<Continuation(ClipRepository&)>;
+
+    explicit ClipHistoryWriter(
+        std::unique_ptr<ClipRepository> repository, QObject* parent = nullptr);
+    ~ClipHistoryWriter() override;
+
+    ClipHistoryWriter(const ClipHistoryWriter&) = delete;
+    ClipHistoryWriter& operator=(const ClipHistoryWriter&) = delete;
+
+    void post(Job job);
+    // Jobs posted whose continuation has not run yet.
+    int pending() const { return m_pending; }
+
+Q_SIGNALS:
+    // The continuation of the last pending job has run.
+    void idle();
+
+private:
+    void run();
+
+    std::unique_ptr<ClipRepository> m_repository;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    // GUI thread only.
+    int m_pending = 0;
+    std::thread m_thread;
+};
