@@ -11,6 +11,7 @@
 #include "Support/BenchProbes.h"
 #include "Support/ClipFixtures.h"
 #include "Support/FakeSystemTranslator.h"
+#include "Support/PreviewPaneProbe.h"
 #include "Support/PreviewReadiness.h"
 
 #include <QApplication>
@@ -99,29 +100,8 @@ Fixtures& fixtures()
     return f;
 }
 
-ClipPreviewPane& pane()
-{
-    static ClipPreviewPane* instance = [] {
-        auto* p = new ClipPreviewPane(std::make_unique<FakeSystemTranslator>(), {});
-        p->resize(388, 260);
-        p->show();
-        return p;
-    }();
-    return *instance;
-}
-
-void select(const ClipItem& clip)
-{
-    ClipPreviewPaneInputs inputs;
-    inputs.clip = clip;
-    pane().setInputs(inputs);
-    QElapsedTimer guard;
-    guard.start();
-    while (!previewSettled(pane()) && guard.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    pane().repaint();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using PreviewPaneProbe::pane;
+using PreviewPaneProbe::select;
 
 // cold: the preview cache is emptied before each selection.
 void BM_SelectionToFirstPicture(

@@ -9,6 +9,7 @@
 #include "Support/ClipFixtures.h"
 #include "Support/FakeSystemTranslator.h"
 #include "Support/HostilePdfs.h"
+#include "Support/PreviewPaneProbe.h"
 #include "Support/PreviewReadiness.h"
 #include "Support/StallMeter.h"
 
@@ -55,29 +56,8 @@ Fixtures& fixtures()
     return f;
 }
 
-ClipPreviewPane& pane()
-{
-    static ClipPreviewPane* instance = [] {
-        auto* p = new ClipPreviewPane(std::make_unique<FakeSystemTranslator>(), {});
-        p->resize(388, 260);
-        p->show();
-        return p;
-    }();
-    return *instance;
-}
-
-void select(const ClipItem& clip)
-{
-    ClipPreviewPaneInputs inputs;
-    inputs.clip = clip;
-    pane().setInputs(inputs);
-    QElapsedTimer guard;
-    guard.start();
-    while (!previewSettled(pane()) && guard.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    pane().repaint();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using PreviewPaneProbe::pane;
+using PreviewPaneProbe::select;
 
 void BM_SelectionToFirstPdfPage(benchmark::State& state, ClipItem Fixtures::*member)
 {

@@ -21,6 +21,7 @@
 #include "Support/DrawerLibrary.h"
 #include "Support/FakeSystemTranslator.h"
 #include "Support/HostilePictures.h"
+#include "Support/PreviewPaneProbe.h"
 #include "Support/PreviewReadiness.h"
 #include "Support/StallMeter.h"
 
@@ -117,32 +118,8 @@ Fixtures& fixtures()
     return f;
 }
 
-ClipPreviewPane& pane()
-{
-    static ClipPreviewPane* instance = [] {
-        auto* p = new ClipPreviewPane(std::make_unique<FakeSystemTranslator>(), {});
-        p->resize(388, 260);
-        p->show();
-        return p;
-    }();
-    return *instance;
-}
-
-// Selects the clip and returns once its preview is in place and painted.
-void select(const ClipItem& clip)
-{
-    ClipPreviewPaneInputs inputs;
-    inputs.clip = clip;
-    pane().setInputs(inputs);
-    QElapsedTimer guard;
-    guard.start();
-    while (!previewSettled(pane()) && guard.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    pane().repaint();
-    // The benchmark spins no event loop of its own, so the previews replaced on the way would
-    // wait for one to be deleted; a running program deletes them as it goes.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using PreviewPaneProbe::pane;
+using PreviewPaneProbe::select;
 
 void BM_SelectionToPaintedPreview(benchmark::State& state, ClipItem Fixtures::*member)
 {
