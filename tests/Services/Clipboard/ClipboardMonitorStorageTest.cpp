@@ -48,6 +48,9 @@ TEST_F(ClipboardMonitorStorageTest, CopyMadeWhileAnotherProgramLocksTheHistoryIs
     monitor.start();
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(h.databasePath().toUtf8().constData(), &other), SQLITE_OK);
+    // Like any other program, the backup waits for a write of the monitor's start to finish
+    // before it takes the file.
+    sqlite3_busy_timeout(other, 5000);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     clipboard.simulateCopy(
