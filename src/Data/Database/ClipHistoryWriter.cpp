@@ -33,28 +33,46 @@ void ClipHistoryWriter::post(Job job)
     m_wake.notify_all();
 }
 
+void ClipHistoryWriter::release(Continuation continuation)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_spent.push_back(std::move(continuation));
+    }
+    m_wake.notify_all();
+}
+
 void ClipHistoryWriter::run()
 {
     for (;;) {
         Job job;
+        std::deque<Continuation> spent;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_jobs.empty()) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty() || !m_spent.empty(); });
+            spent.swap(m_spent);
+            if (!m_jobs.empty()) {
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            } else if (spent.empty()) {
                 break;
             }
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+        }
+        // What the continuations held (a long text, a clip) goes here, not on the GUI thread.
+        spent.clear();
+        if (!job) {
+            continue;
         }
         Continuation continuation = job(*m_repository);
-        // The job's captures (a long text, a clip) go here, not on the GUI thread.
+        // The job's captures go here too.
         job = nullptr;
         QMetaObject::invokeMethod(
             this,
-            [this, continuation = std::move(continuation)] {
+            [this, continuation = std::move(continuation)]() mutable {
                 --m_pending;
                 if (continuation) {
                     continuation();
+                    release(std::move(continuation));
                 }
                 if (m_pending == 0) {
                     Q_EMIT idle();

@@ -19,6 +19,9 @@ class ClipRepository;
 // Jobs run one at a time, in the order they were posted, each with the writer's repository.
 // A job returns the continuation that then runs on this object's thread (the GUI thread) by a
 // queued call; it alone may touch GUI-thread state, while the job sees only what it was given.
+// A continuation is destroyed on the writer's thread once it has run, so that the last copy of
+// what it holds (the clip of a 50 MB capture) is freed there and not on the GUI thread: it may
+// hold values and pointers, but nothing that must be destroyed on the GUI thread.
 // On destruction every job already posted still runs (a capture handed over is never lost on
 // quit), but no continuation does.
 class ClipHistoryWriter : public QObject
@@ -46,11 +49,14 @@ Q_SIGNALS:
 
 private:
     void run();
+    void release(Continuation continuation);
 
     std::unique_ptr<ClipRepository> m_repository;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
+    // Continuations that have run, waiting to be destroyed on the writer's thread.
+    std::deque<Continuation> m_spent;
     bool m_stopping = false;
     // GUI thread only.
     int m_pending = 0;

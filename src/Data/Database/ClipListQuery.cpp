@@ -10,19 +10,22 @@
 
 namespace {
 
-// Columns of the list statement, in order.
+// Columns of the list statement, in order. Whether the text is null comes last: it is the one
+// column the listing index lacks, and once a row's own record has been read for it, SQLite reads
+// the columns still to come from that record, walking the whole text's overflow pages to reach
+// those stored after it. Asked for last, it reads only the record's header.
 enum Column {
     rowidColumn,
     idColumn,
     createdAtColumn,
     typeColumn,
-    textIsNullColumn,
     payloadPathColumn,
     sourceAppColumn,
     pinnedColumn,
     hashColumn,
     originColumn,
     derivedFromColumn,
+    textIsNullColumn,
 };
 
 // The user's search text goes in bound, as the needle of the matching function. A needle with
@@ -166,7 +169,10 @@ ClipListQuery::Listing ClipListQuery::run(sqlite3* db, const QString& search, Cl
         }
     }
     if (const char* condition = filterCondition(filter)) {
-        conditions.append(condition);
+        // "+" keeps the planner off the type index: through it, every row of the kind would be
+        // read and sorted, each long text walked to its end, instead of the listing index
+        // walked in order up to the limit.
+        conditions.append(QByteArray("+") + condition);
     }
     QByteArray where;
     if (!conditions.isEmpty()) {
@@ -174,9 +180,9 @@ ClipListQuery::Listing ClipListQuery::run(sqlite3* db, const QString& search, Cl
     }
     // typeof() looks at the stored type alone; "plain_text IS NULL" would read the whole text
     // of every row, megabytes for a long one, only to find it is there.
-    const QByteArray sql = "SELECT rowid, id, created_at, type, typeof(plain_text) = 'null', "
-                           "payload_path, source_app, is_pinned, content_hash, origin, "
-                           "derived_from_clip_id\n"
+    const QByteArray sql = "SELECT rowid, id, created_at, type, payload_path, source_app, "
+                           "is_pinned, content_hash, origin, derived_from_clip_id, "
+                           "typeof(plain_text) = 'null'\n"
                            "FROM clips\n"
         + where + "\nORDER BY is_pinned DESC, created_at DESC\nLIMIT ?";
 

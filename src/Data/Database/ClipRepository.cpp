@@ -20,7 +20,11 @@ namespace {
 // additions fail on any database that already has the columns (every new one included), and
 // the two updates bring rows of older versions up to date and change nothing once done. The
 // listing index lets the pinned-first, newest-first list walk the rows in order and stop at its
-// limit instead of sorting every stored text.
+// limit instead of sorting every stored text. It holds every listed column but the text: those
+// stored after the text in a row can only be reached by walking the text's overflow pages, all
+// 50 MB of them for a long capture, so the list reads them from the index and only the text's
+// start from the row (ClipListQuery). It replaces the narrower index of older versions, which
+// the planner would otherwise prefer.
 constexpr const char* schemaStatements[] = {
     "CREATE TABLE IF NOT EXISTS clips (\n"
     "    id TEXT PRIMARY KEY,\n"
@@ -37,7 +41,9 @@ constexpr const char* schemaStatements[] = {
     "CREATE INDEX IF NOT EXISTS idx_clips_created_at ON clips(created_at)",
     "CREATE INDEX IF NOT EXISTS idx_clips_type ON clips(type)",
     "CREATE INDEX IF NOT EXISTS idx_clips_plain_text ON clips(plain_text)",
-    "CREATE INDEX IF NOT EXISTS idx_clips_listing ON clips(is_pinned, created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_clips_listing_columns ON clips(is_pinned, created_at, id, "
+    "type, payload_path, source_app, content_hash, origin, derived_from_clip_id)",
+    "DROP INDEX IF EXISTS idx_clips_listing",
     "ALTER TABLE clips ADD COLUMN origin TEXT NOT NULL DEFAULT 'original'",
     "ALTER TABLE clips ADD COLUMN derived_from_clip_id TEXT",
     "UPDATE clips SET type = 'media' WHERE type = 'image'",

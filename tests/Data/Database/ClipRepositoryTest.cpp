@@ -104,8 +104,10 @@ TEST_F(ClipRepositoryTest, FreshDatabaseGetsTheTableAndIndexesInAnOwnerOnlyFile)
                        ")"),
         QStringLiteral("index|idx_clips_created_at|CREATE INDEX idx_clips_created_at ON "
                        "clips(created_at)"),
-        QStringLiteral("index|idx_clips_listing|CREATE INDEX idx_clips_listing ON "
-                       "clips(is_pinned, created_at)"),
+        QStringLiteral(
+            "index|idx_clips_listing_columns|CREATE INDEX idx_clips_listing_columns ON "
+            "clips(is_pinned, created_at, id, type, payload_path, source_app, content_hash, "
+            "origin, derived_from_clip_id)"),
         QStringLiteral("index|idx_clips_plain_text|CREATE INDEX idx_clips_plain_text ON "
                        "clips(plain_text)"),
         QStringLiteral("index|idx_clips_type|CREATE INDEX idx_clips_type ON clips(type)"),
