@@ -33,6 +33,27 @@ QString capitalisedWords(const QString& text)
     return words.join(QLatin1Char(' '));
 }
 
+// Shaping costs by the character, and a listed text holds up to 4,096 of them, often on one
+// line: a title far wider than its room is cut, before it is elided in the middle, to as many
+// characters either side as could show there were each a quarter of the average width.
+QString elisionInput(const QString& title, qreal width, const QFontMetricsF& metrics)
+{
+    const qreal narrowest = std::max<qreal>(1, metrics.averageCharWidth() / 4);
+    const qsizetype side = qsizetype(width / narrowest) + 1;
+    if (title.size() <= 2 * side + 1) {
+        return title;
+    }
+    qsizetype head = side;
+    if (title.at(head - 1).isHighSurrogate()) {
+        ++head;
+    }
+    qsizetype tail = title.size() - side;
+    if (title.at(tail).isLowSurrogate()) {
+        --tail;
+    }
+    return title.left(head) + QChar(0x2026) + title.mid(tail);
+}
+
 // The row's fonts and their metrics, made once: every visible row is painted on each scroll
 // step, and building a font's metrics is the costly part of a row.
 struct RowFonts
@@ -248,7 +269,8 @@ void ClipRow::paint(QPainter& painter, const QRectF& rect, const Texts& texts, i
     painter.setPen(p.text);
     painter.drawText(QRectF(text.left(), top, text.width(), fonts.titleMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        fonts.titleMetrics.elidedText(texts.title, Qt::ElideMiddle, text.width()));
+        fonts.titleMetrics.elidedText(elisionInput(texts.title, text.width(), fonts.titleMetrics),
+            Qt::ElideMiddle, text.width()));
     painter.setFont(fonts.subtitle);
     painter.setPen(p.muted);
     painter.drawText(QRectF(text.left(), top + fonts.titleMetrics.height() + 3, text.width(),
