@@ -26,8 +26,8 @@ DrawerPreviewSection::DrawerPreviewSection(ClipboardMonitorService& monitor,
         });
     ClipPreviewPane::Actions actions;
     actions.onPaste = std::move(onPaste);
-    actions.onSaveTextClip = [this](const ClipItem& clip, const QString& text) {
-        m_monitor.updateTextClip(clip, text);
+    actions.onSaveTextClip = [this](const ClipItem& clip, const TextDraft& draft) {
+        m_monitor.updateTextClip(clip, draft);
     };
     actions.onImageOCR = [this](const ClipItem& clip) { m_monitor.runImageOCR(clip); };
     actions.onAITranslate = [this](const ClipItem& clip) { m_monitor.runAITranslate(clip); };

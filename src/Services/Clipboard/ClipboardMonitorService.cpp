@@ -763,14 +763,20 @@ void ClipboardMonitorService::sendPasteKeystroke()
 
 void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString& text)
 {
+    updateTextClip(clip, TextDraft(text));
+}
+
+void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const TextDraft& draft)
+{
     if (clip.type != ClipType::text) {
         setBannerMessage(QStringLiteral("Only text clips can be edited."));
         return;
     }
     const quint64 hashEpoch = m_hashEpoch;
     // Hashing and storing a long text both take a while: neither happens on the GUI thread.
-    m_writer->post([this, hashEpoch, id = clip.id, text](
+    m_writer->post([this, hashEpoch, id = clip.id, draft](
                        ClipRepository& repository) -> ClipHistoryWriter::Continuation {
+        const QString text = draft.whole();
         const QString hash = ClipboardParser::hash(text.toUtf8());
         // The clip may have been pruned or cleared while it was being edited; the database
         // takes an update of a missing row without complaint, so look first.

@@ -2,6 +2,7 @@
 
 #include "Data/Database/RepositoryError.h"
 #include "Models/ClipItem.h"
+#include "Models/TextDraft.h"
 #include "Pro/ProBusyKind.h"
 #include "Utils/Result.h"
 
@@ -105,6 +106,8 @@ public:
     // runs off the GUI thread; its outcome arrives as the banner ("Text clip saved." or "Failed
     // to save text clip.") and textClipUpdateFinished.
     void updateTextClip(const ClipItem& clip, const QString& text);
+    // The same for an editor's draft, whose head and rest are joined off the GUI thread.
+    void updateTextClip(const ClipItem& clip, const TextDraft& draft);
     // Deletes every clip of the current filter (the whole history for "all"), search ignored;
     // the banner follows once the rows are gone.
     void clearCurrentFilter();

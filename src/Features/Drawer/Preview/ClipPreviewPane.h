@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Drawer/Preview/ClipPreviewPaneState.h"
+#include "Models/TextDraft.h"
 
 #include <QWidget>
 
@@ -35,7 +36,7 @@ public:
         std::function<void(const ClipItem&, const QString&)> onSystemTranslateResult;
         std::function<void(const QString&)> onSystemTranslateFailure;
         std::function<void()> onCopyProResult;
-        std::function<void(const ClipItem&, const QString&)> onSaveTextClip;
+        std::function<void(const ClipItem&, const TextDraft&)> onSaveTextClip;
     };
 
     ClipPreviewPane(

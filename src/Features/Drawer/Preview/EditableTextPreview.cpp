@@ -163,7 +163,8 @@ void EditableTextPreview::save()
 {
     if (!isDirty() || !m_onSave)
         return;
-    m_onSave(m_clip, draft());
+    // The rest of a long text is handed on as it is, not copied behind the head here.
+    m_onSave(m_clip, TextDraft(m_editor->toPlainText(), m_text, m_headLength));
 }
 
 void EditableTextPreview::updateNote()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Models/TextDraft.h"
 
 #include <QWidget>
 
@@ -16,15 +17,15 @@ class QPushButton;
 //
 // A long text is edited by its head (TextHead): the editor lays out only the beginning, a note
 // under it says how much is shown, and Save hands on the edited head followed by the rest of the
-// text as it is, so an edit never cuts the stored clip. A clip that holds only the start of its
-// text (a listed clip whose whole text has not been read yet) is shown read-only and cannot be
-// saved, so the start can never be stored as the whole.
+// text as it is (a TextDraft, joined where it is stored), so an edit never cuts the stored clip. A
+// clip that holds only the start of its text (a listed clip whose whole text has not been read yet)
+// is shown read-only and cannot be saved, so the start can never be stored as the whole.
 class EditableTextPreview : public QWidget
 {
     Q_OBJECT
 
 public:
-    using SaveAction = std::function<void(const ClipItem&, const QString&)>;
+    using SaveAction = std::function<void(const ClipItem&, const TextDraft&)>;
 
     EditableTextPreview(const ClipItem& clip, SaveAction onSave, QWidget* parent = nullptr);
 
