@@ -449,6 +449,10 @@ void ClipboardMonitorService::storeCapture(quint64 changeCount, const ClipItem& 
                        ClipRepository& repository) -> ClipHistoryWriter::Continuation {
         const auto inserted = repository.insert(item);
         if (inserted) {
+            // Until now a clear had to leave the file alone; from here it goes with the row.
+            if (item.payloadPath) {
+                payloads->markStored(*item.payloadPath);
+            }
             pruneStored(repository, *payloads, limit);
         } else if (!inserted.error().isBusy() && item.payloadPath) {
             // No row refers to the file: it would only ever be found by clearing everything.
