@@ -97,8 +97,18 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
                 reportReadFailure(message);
             }
         });
+    connect(&m_status, &DrawerStatus::bannerMessageChanged, this,
+        &ClipboardMonitorService::bannerMessageChanged);
+    connect(&m_status, &DrawerStatus::proResultTitleChanged, this,
+        &ClipboardMonitorService::proResultTitleChanged);
+    connect(&m_status, &DrawerStatus::proResultTextChanged, this,
+        &ClipboardMonitorService::proResultTextChanged);
+    connect(&m_status, &DrawerStatus::proResultClipIDChanged, this,
+        &ClipboardMonitorService::proResultClipIDChanged);
+    connect(&m_status, &DrawerStatus::proBusyStateChanged, this,
+        &ClipboardMonitorService::proBusyStateChanged);
     m_actionDispatcher = std::make_unique<ClipActionDispatcher>(
-        *this, m_activeWindow, m_proActions->engine(), m_proActions->pool());
+        *this, m_settings, m_activeWindow, m_proActions->engine(), m_proActions->pool());
     connect(this, &ClipboardMonitorService::clipCaptured, m_actionDispatcher.get(),
         &ClipActionDispatcher::runAutomaticOCRIfNeeded);
 
@@ -142,7 +152,7 @@ void ClipboardMonitorService::publishClips(QList<ClipItem> clips, bool complete)
     m_clipsComplete = complete;
     Q_EMIT clipsChanged(m_clips);
     // The history reads again: a failure shown earlier no longer holds.
-    if (m_bannerMessage == readFailedMessage()) {
+    if (m_status.bannerMessage() == readFailedMessage()) {
         setBannerMessage(std::nullopt);
     }
 }
@@ -150,12 +160,12 @@ void ClipboardMonitorService::publishClips(QList<ClipItem> clips, bool complete)
 void ClipboardMonitorService::reportReadFailure(const QString& description)
 {
     // The list stays as it was: an empty one would claim the history is empty.
-    qCCritical(AppLog::database(), "History read failed: %s", qUtf8Printable(description));
     if (!m_clipsComplete) {
         m_clipsComplete = true;
         Q_EMIT clipsChanged(m_clips);
     }
-    setBannerMessage(readFailedMessage());
+    m_status.reportFailure(AppLog::database(),
+        QStringLiteral("History read failed: ") + description, readFailedMessage());
 }
 
 void ClipboardMonitorService::setSearchText(const QString& text)
@@ -174,32 +184,44 @@ void ClipboardMonitorService::setFilter(ClipFilter filter)
 
 void ClipboardMonitorService::setBannerMessage(const std::optional<QString>& message)
 {
-    m_bannerMessage = message;
-    Q_EMIT bannerMessageChanged(m_bannerMessage);
+    m_status.setBannerMessage(message);
+}
+
+void ClipboardMonitorService::reportFailure(
+    const QLoggingCategory& category, const QString& logLine, const QString& banner)
+{
+    m_status.reportFailure(category, logLine, banner);
 }
 
 void ClipboardMonitorService::setProResultTitle(const std::optional<QString>& title)
 {
-    m_proResultTitle = title;
-    Q_EMIT proResultTitleChanged(m_proResultTitle);
+    m_status.setProResultTitle(title);
 }
 
 void ClipboardMonitorService::setProResultText(const std::optional<QString>& text)
 {
-    m_proResultText = text;
-    Q_EMIT proResultTextChanged(m_proResultText);
+    m_status.setProResultText(text);
 }
 
 void ClipboardMonitorService::setProResultClipID(const std::optional<QString>& clipID)
 {
-    m_proResultClipID = clipID;
-    Q_EMIT proResultClipIDChanged(m_proResultClipID);
+    m_status.setProResultClipID(clipID);
+}
+
+void ClipboardMonitorService::setProResult(
+    std::optional<QString> title, std::optional<QString> text, std::optional<QString> clipID)
+{
+    m_status.setProResult(std::move(title), std::move(text), std::move(clipID));
 }
 
 void ClipboardMonitorService::setProBusyState(std::optional<ProBusyKind> state)
 {
-    m_proBusyState = state;
-    Q_EMIT proBusyStateChanged(m_proBusyState);
+    m_status.setProBusyState(state);
+}
+
+std::unique_ptr<ProBusyScope> ClipboardMonitorService::holdBusy(ProBusyKind kind)
+{
+    return m_status.holdBusy(kind);
 }
 
 void ClipboardMonitorService::start()
@@ -384,15 +406,18 @@ void ClipboardMonitorService::finishRead(quint64 changeCount, CaptureRead& read)
     }
     if (const std::optional<QSize> size = reading.oversizedPicture) {
         if (size->isValid()) {
-            qCWarning(AppLog::clipboard(), "Picture too large to keep (%dx%d)", size->width(),
-                size->height());
-            setBannerMessage(QStringLiteral("Picture too large to keep (%1×%2).")
-                                 .arg(size->width())
-                                 .arg(size->height()));
+            m_status.reportFailure(AppLog::clipboard(),
+                QStringLiteral("Picture too large to keep (%1x%2)")
+                    .arg(size->width())
+                    .arg(size->height()),
+                QStringLiteral("Picture too large to keep (%1×%2).")
+                    .arg(size->width())
+                    .arg(size->height()),
+                QtWarningMsg);
         } else {
             // Refused before its header said how large it is.
-            qCWarning(AppLog::clipboard(), "Picture too large to keep");
-            setBannerMessage(QStringLiteral("Picture too large to keep."));
+            m_status.reportFailure(AppLog::clipboard(), QStringLiteral("Picture too large to keep"),
+                QStringLiteral("Picture too large to keep."), QtWarningMsg);
         }
     }
     if (!reading.clip) {
@@ -413,9 +438,9 @@ void ClipboardMonitorService::finishRead(quint64 changeCount, CaptureRead& read)
         return;
     }
     if (read.payloadError) {
-        qCCritical(
-            AppLog::clipboard(), "Payload write failed: %s", qUtf8Printable(*read.payloadError));
-        setBannerMessage(QStringLiteral("Failed to save clipboard payload."));
+        m_status.reportFailure(AppLog::clipboard(),
+            QStringLiteral("Payload write failed: ") + *read.payloadError,
+            QStringLiteral("Failed to save clipboard payload."));
         recordChange(changeCount);
         return;
     }
@@ -476,9 +501,9 @@ void ClipboardMonitorService::finishStore(quint64 changeCount, const ClipItem& i
             return;
         }
         m_pendingClip.reset();
-        qCCritical(AppLog::clipboard(), "Clip insert failed: %s",
-            qUtf8Printable(inserted.error().description()));
-        setBannerMessage(QStringLiteral("Failed to save clipboard item."));
+        m_status.reportFailure(AppLog::clipboard(),
+            QStringLiteral("Clip insert failed: ") + inserted.error().description(),
+            QStringLiteral("Failed to save clipboard item."));
         if (m_lastChangeCount < changeCount) {
             recordChange(changeCount);
         }
@@ -525,8 +550,7 @@ void ClipboardMonitorService::pruneHistory(int maxCount)
     });
 }
 
-void ClipboardMonitorService::saveClip(
-    const ClipItem& clip, std::function<void(const Result<void, RepositoryError>&)> done)
+void ClipboardMonitorService::saveClip(const ClipItem& clip, SaveDone done)
 {
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
     const int limit = historyLimit();
@@ -675,8 +699,7 @@ void ClipboardMonitorService::runImageOCR(const ClipItem& clip)
 
 void ClipboardMonitorService::runAITranslate(const ClipItem& clip)
 {
-    // The listed clip holds the start of its text; the translation is of all of it.
-    m_actionDispatcher->runAITranslate(withFullText(clip));
+    m_actionDispatcher->runAITranslate(clip);
 }
 
 void ClipboardMonitorService::publishSystemTranslation(const QString& text, const ClipItem& clip)
@@ -747,9 +770,9 @@ void ClipboardMonitorService::promotePastedClipIfNeeded(const ClipItem& clip)
 
 void ClipboardMonitorService::reportPromoteFailure(const QString& description)
 {
-    qCCritical(
-        AppLog::clipboard(), "Promoting pasted clip failed: %s", qUtf8Printable(description));
-    setBannerMessage(QStringLiteral("Pasted, but failed to move item to top."));
+    m_status.reportFailure(AppLog::clipboard(),
+        QStringLiteral("Promoting pasted clip failed: ") + description,
+        QStringLiteral("Pasted, but failed to move item to top."));
 }
 
 void ClipboardMonitorService::sendPasteKeystroke()
@@ -778,9 +801,9 @@ void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString
         }
         if (failure) {
             return [this, id, failure] {
-                qCCritical(
-                    AppLog::clipboard(), "Updating text clip failed: %s", qUtf8Printable(*failure));
-                setBannerMessage(QStringLiteral("Failed to save text clip."));
+                m_status.reportFailure(AppLog::clipboard(),
+                    QStringLiteral("Updating text clip failed: ") + *failure,
+                    QStringLiteral("Failed to save text clip."));
                 Q_EMIT textClipUpdateFinished(id, false);
             };
         }

@@ -3,6 +3,8 @@
 #include "Data/Database/RepositoryError.h"
 #include "Models/ClipItem.h"
 #include "Pro/ProBusyKind.h"
+#include "Services/Clipboard/ClipActionHost.h"
+#include "Services/Clipboard/DrawerStatus.h"
 #include "Utils/Result.h"
 
 #include <QList>
@@ -43,7 +45,11 @@ class VocabularyStore;
 // banner set. One read or store of a capture is in flight at a time, so each capture is
 // compared with the one stored before it. The GUI thread reads the history (the list's first
 // page, whole texts) through a connection of its own, which no write holds up.
-class ClipboardMonitorService : public QObject
+//
+// The banner, the action result and the busy state are kept by a DrawerStatus and published
+// here under the same names; the actions run in a ClipActionDispatcher, which sees the monitor
+// only as its ClipActionHost.
+class ClipboardMonitorService : public QObject, public ClipActionHost
 {
     Q_OBJECT
 
@@ -76,15 +82,24 @@ public:
     void setSearchText(const QString& text);
     ClipFilter filter() const { return m_filter; }
     void setFilter(ClipFilter filter);
-    const std::optional<QString>& bannerMessage() const { return m_bannerMessage; }
-    void setBannerMessage(const std::optional<QString>& message);
-    const std::optional<QString>& proResultTitle() const { return m_proResultTitle; }
+    const std::optional<QString>& bannerMessage() const override
+    {
+        return m_status.bannerMessage();
+    }
+    void setBannerMessage(const std::optional<QString>& message) override;
+    const std::optional<QString>& proResultTitle() const { return m_status.proResultTitle(); }
     void setProResultTitle(const std::optional<QString>& title);
-    const std::optional<QString>& proResultText() const { return m_proResultText; }
+    const std::optional<QString>& proResultText() const override
+    {
+        return m_status.proResultText();
+    }
     void setProResultText(const std::optional<QString>& text);
-    const std::optional<QString>& proResultClipID() const { return m_proResultClipID; }
+    const std::optional<QString>& proResultClipID() const override
+    {
+        return m_status.proResultClipID();
+    }
     void setProResultClipID(const std::optional<QString>& clipID);
-    std::optional<ProBusyKind> proBusyState() const { return m_proBusyState; }
+    std::optional<ProBusyKind> proBusyState() const override { return m_status.proBusyState(); }
     void setProBusyState(std::optional<ProBusyKind> state);
 
     // Polling: the first poll follows one interval after start(); stop() ends it.
@@ -111,32 +126,40 @@ public:
     // Deletes every clip and every payload file, off the GUI thread; no banner unless it fails.
     void clearHistory();
 
-    // Actions on a clip and the post-capture pipeline (ClipActionDispatcher does the work).
+    // Actions on a clip and the post-capture pipeline; ClipActionDispatcher does the work. Each
+    // run's outcome arrives as the banner and, for a result, the three result fields.
+    //
+    // The preview pane's "To Text": recognition of a picture held as a payload file. Holds the
+    // busy state while it runs; refused while anything holds it.
     void runImageOCR(const ClipItem& clip);
+    // The preview pane's "Translate" when AI translation is in use, of the clip's whole text.
     void runAITranslate(const ClipItem& clip);
+    // The outcome of the desktop translation the preview pane ran itself.
     void publishSystemTranslation(const QString& text, const ClipItem& clip);
     void reportSystemTranslationFailure(const QString& message);
+    // Copies the shown result (never captured back) and saves it as a clip, derived from
+    // `clip` only when the result belongs to it.
     void copyProResultToPasteboard(const std::optional<ClipItem>& clip);
-    // Called with every newly captured clip (never a saved result or a paste copy).
+    // Called with every newly captured clip (never a saved result or a paste copy): starts the
+    // post-capture run later on the event loop when at least one stage is switched on.
     void runAutomaticOCRIfNeeded(const ClipItem& clip);
     ClipActionDispatcher& actionDispatcher() { return *m_actionDispatcher; }
 
     // Puts `text` on the clipboard as the program's own write: the poll never captures it.
-    void writeOwnText(const QString& text);
+    void writeOwnText(const QString& text) override;
     // Deletes the oldest unpinned clips beyond `maxCount` (the default limit for zero or less)
     // with their payload files, off the GUI thread; the list is refreshed when rows went.
     void pruneHistory(int maxCount);
     // Stores a clip made by the program (an action's result), prunes the history to the limit
     // and refreshes the list, off the GUI thread; `done` then gets the insert's outcome.
-    void saveClip(
-        const ClipItem& clip, std::function<void(const Result<void, RepositoryError>&)> done = {});
+    void saveClip(const ClipItem& clip, SaveDone done = {}) override;
     // Writes handed to the history's writer whose outcome has not arrived yet.
     int pendingWrites() const;
-    void sendPasteKeystroke();
+    void sendPasteKeystroke() override;
 
     // A stored clip's whole text: the listed clips hold only its first
     // ClipRepository::kListTextPrefix characters. Absent when the clip is gone or has no text.
-    std::optional<QString> fullText(const ClipItem& clip) const;
+    std::optional<QString> fullText(const ClipItem& clip) const override;
 
     // The GUI thread's connection to the history, for reads; writes go through the writer.
     ClipRepository& repository() { return *m_repository; }
@@ -168,6 +191,13 @@ Q_SIGNALS:
 private:
     struct CaptureRead;
 
+    // The rest of ClipActionHost, for the dispatcher only.
+    void reportFailure(
+        const QLoggingCategory& category, const QString& logLine, const QString& banner) override;
+    void setProResult(std::optional<QString> title, std::optional<QString> text,
+        std::optional<QString> clipID) override;
+    std::unique_ptr<ProBusyScope> holdBusy(ProBusyKind kind) override;
+
     void poll();
     void startRead(quint64 changeCount);
     void finishRead(quint64 changeCount, CaptureRead& read);
@@ -197,11 +227,7 @@ private:
     bool m_clipsComplete = true;
     QString m_searchText;
     ClipFilter m_filter = ClipFilter::all;
-    std::optional<QString> m_bannerMessage;
-    std::optional<QString> m_proResultTitle;
-    std::optional<QString> m_proResultText;
-    std::optional<QString> m_proResultClipID;
-    std::optional<ProBusyKind> m_proBusyState;
+    DrawerStatus m_status;
 
     SettingsStore& m_settings;
     std::unique_ptr<ClipRepository> m_repository;
