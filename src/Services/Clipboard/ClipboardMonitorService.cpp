@@ -68,8 +68,8 @@ std::optional<QByteArray> readFile(const std::optional<QString>& path)
 
 ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     std::unique_ptr<ClipRepository> repository, std::unique_ptr<PayloadStore> payloadStore,
-    std::unique_ptr<ClipboardParser> parser, Clipboard& clipboard, ActiveWindow& activeWindow,
-    KeystrokeSender& keystrokes, VocabularyStore& vocabulary, QObject* parent)
+    std::unique_ptr<ClipboardParser> parser, std::unique_ptr<ProActionRuntime> proActions,
+    Clipboard& clipboard, ActiveWindow& activeWindow, KeystrokeSender& keystrokes, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_repository(std::move(repository))
@@ -78,7 +78,7 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     , m_clipboard(clipboard)
     , m_activeWindow(activeWindow)
     , m_keystrokes(keystrokes)
-    , m_proActions(std::make_unique<ProActionRuntime>(settings, vocabulary))
+    , m_proActions(std::move(proActions))
 {
     m_writer = std::make_unique<ClipHistoryWriter>(m_repository->openSibling());
     connect(m_writer.get(), &ClipHistoryWriter::idle, this,

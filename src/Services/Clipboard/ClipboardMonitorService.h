@@ -30,7 +30,6 @@ class PayloadStore;
 class ProActionRuntime;
 class QMimeData;
 class SettingsStore;
-class VocabularyStore;
 
 // The hub of the program: watches the clipboard with a 0.4 s poll, turns each new change into a
 // stored clip, keeps the history within the user's limit, writes clips back on paste, and
@@ -61,14 +60,15 @@ public:
     // are read.
     static constexpr int firstPageRows = 64;
 
-    // Takes over the repository, payload store and parser; the settings, the three desktop
-    // services and the vocabulary must outlive the monitor. Records the clipboard's current
-    // change count (what is on the clipboard now is never captured), prunes the history to the
-    // limit, loads the list and builds the action engine with its six actions.
+    // Takes over the repository, payload store, parser and the action runtime (the engine with
+    // its six actions, built where the program is put together); the settings and the three
+    // desktop services must outlive the monitor. Records the clipboard's current change count
+    // (what is on the clipboard now is never captured), prunes the history to the limit and
+    // loads the list.
     ClipboardMonitorService(SettingsStore& settings, std::unique_ptr<ClipRepository> repository,
         std::unique_ptr<PayloadStore> payloadStore, std::unique_ptr<ClipboardParser> parser,
-        Clipboard& clipboard, ActiveWindow& activeWindow, KeystrokeSender& keystrokes,
-        VocabularyStore& vocabulary, QObject* parent = nullptr);
+        std::unique_ptr<ProActionRuntime> proActions, Clipboard& clipboard,
+        ActiveWindow& activeWindow, KeystrokeSender& keystrokes, QObject* parent = nullptr);
     ~ClipboardMonitorService() override;
 
     // Published state. Every setter stores the value and then emits its signal, also when the
