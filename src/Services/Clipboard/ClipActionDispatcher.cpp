@@ -109,13 +109,8 @@ void ClipActionDispatcher::runImageOCR(const ClipItem& clip)
         });
 }
 
-void ClipActionDispatcher::runAITranslate(const ClipItem& listed)
+void ClipActionDispatcher::runAITranslate(const ClipItem& clip)
 {
-    // A listed clip holds the start of its text; the translation is of all of it.
-    ClipItem clip = listed;
-    clip.plainText = m_host.fullText(listed);
-    clip.plainTextIsPrefix = false;
-
     if (m_host.proBusyState()) {
         return;
     }

@@ -49,6 +49,4 @@ public:
     // Puts `text` on the clipboard without its being captured.
     virtual void writeOwnText(const QString& text) = 0;
     virtual void sendPasteKeystroke() = 0;
-    // A listed clip's whole text (a listed clip may hold only its start).
-    virtual std::optional<QString> fullText(const ClipItem& clip) const = 0;
 };

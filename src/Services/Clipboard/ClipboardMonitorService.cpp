@@ -6,29 +6,19 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/ActiveWindow.h"
 #include "Platform/Clipboard.h"
-#include "Platform/KeystrokeSender.h"
 #include "Pro/ProActionRuntime.h"
 #include "Services/Clipboard/ClipActionDispatcher.h"
+#include "Services/Clipboard/ClipHistoryLimit.h"
+#include "Services/Clipboard/ClipPasteBack.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
-#include "Utils/BoundedImageReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QImage>
-#include <QMimeData>
 #include <QPointer>
-#include <QUrl>
 
 namespace {
-
-// What a stored limit of zero or below means: the default, never "keep nothing".
-constexpr int kDefaultHistoryLimit = Setting::historyMaxCount.fallback;
-
-const QString kRtfType = QStringLiteral("text/rtf");
-const QString kHtmlType = QStringLiteral("text/html");
-const QString kPngType = QStringLiteral("image/png");
 
 QString clearFailedMessage()
 {
@@ -38,30 +28,6 @@ QString clearFailedMessage()
 QString readFailedMessage()
 {
     return QStringLiteral("The clip history could not be read.");
-}
-
-// On the writer's thread: the history pruned to `limit` rows, then the files of the rows that
-// went. How many rows went.
-int pruneStored(ClipRepository& repository, const PayloadStore& payloads, int limit)
-{
-    const QStringList paths = repository.payloadPathsBeyondLimit(limit);
-    if (!repository.prune(limit)) {
-        return 0;
-    }
-    payloads.removeFiles(paths);
-    return repository.changes();
-}
-
-std::optional<QByteArray> readFile(const std::optional<QString>& path)
-{
-    if (!path || path->isEmpty()) {
-        return std::nullopt;
-    }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
 }
 
 } // namespace
@@ -107,6 +73,9 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
         &ClipboardMonitorService::proResultClipIDChanged);
     connect(&m_status, &DrawerStatus::proBusyStateChanged, this,
         &ClipboardMonitorService::proBusyStateChanged);
+    m_pasteBack = std::make_unique<ClipPasteBack>(
+        m_clipboard, m_keystrokes, m_settings, *m_writer, m_payloadStore, m_status,
+        [this](const std::optional<QString>& hash) { adoptOwnWrite(hash); }, [this] { refresh(); });
     m_actionDispatcher = std::make_unique<ClipActionDispatcher>(
         *this, m_settings, m_activeWindow, m_proActions->engine(), m_proActions->pool());
     connect(this, &ClipboardMonitorService::clipCaptured, m_actionDispatcher.get(),
@@ -270,8 +239,7 @@ void ClipboardMonitorService::refresh()
 
 int ClipboardMonitorService::historyLimit() const
 {
-    const int limit = m_settings.historyMaxCount();
-    return limit > 0 ? limit : kDefaultHistoryLimit;
+    return ClipHistoryLimit::current(m_settings);
 }
 
 int ClipboardMonitorService::pendingWrites() const
@@ -474,7 +442,7 @@ void ClipboardMonitorService::storeCapture(quint64 changeCount, const ClipItem& 
                        ClipRepository& repository) -> ClipHistoryWriter::Continuation {
         const auto inserted = repository.insert(item);
         if (inserted) {
-            pruneStored(repository, *payloads, limit);
+            ClipHistoryLimit::prune(repository, *payloads, limit);
         } else if (!inserted.error().isBusy() && item.payloadPath) {
             // No row refers to the file: it would only ever be found by clearing everything.
             payloads->removeFile(*item.payloadPath);
@@ -538,10 +506,10 @@ void ClipboardMonitorService::markChangeCountUncapturableAfterRetry(quint64 chan
 
 void ClipboardMonitorService::pruneHistory(int maxCount)
 {
-    const int limit = maxCount > 0 ? maxCount : kDefaultHistoryLimit;
+    const int limit = ClipHistoryLimit::effective(maxCount);
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
     m_writer->post([this, payloads, limit](ClipRepository& repository) {
-        const int pruned = pruneStored(repository, *payloads, limit);
+        const int pruned = ClipHistoryLimit::prune(repository, *payloads, limit);
         return ClipHistoryWriter::Continuation([this, pruned] {
             if (pruned > 0) {
                 refresh();
@@ -558,7 +526,7 @@ void ClipboardMonitorService::saveClip(const ClipItem& clip, SaveDone done)
                        ClipRepository& repository) -> ClipHistoryWriter::Continuation {
         const auto inserted = repository.insert(clip);
         if (inserted) {
-            pruneStored(repository, *payloads, limit);
+            ClipHistoryLimit::prune(repository, *payloads, limit);
         }
         return [this, inserted, done] {
             if (inserted) {
@@ -574,81 +542,6 @@ void ClipboardMonitorService::saveClip(const ClipItem& clip, SaveDone done)
 void ClipboardMonitorService::removePayloadFiles(const QStringList& paths)
 {
     m_payloadStore->removeFiles(paths);
-}
-
-std::unique_ptr<QMimeData> ClipboardMonitorService::contentFor(const ClipItem& clip) const
-{
-    auto content = std::make_unique<QMimeData>();
-    bool written = false;
-    auto setText = [&](const std::optional<QString>& text) {
-        if (text && !text->isEmpty()) {
-            content->setText(*text);
-            written = true;
-        }
-    };
-    auto setPicture = [&](const QByteArray& png, const QImage& image) {
-        if (!png.isEmpty()) {
-            content->setData(kPngType, png);
-            written = true;
-        }
-        if (!image.isNull()) {
-            // Also as an image, so readers that want another picture format get one.
-            content->setImageData(image);
-            written = true;
-        }
-    };
-
-    switch (clip.type) {
-    case ClipType::text:
-        setText(clip.plainText);
-        break;
-    case ClipType::rtf:
-    case ClipType::html:
-        setText(clip.plainText);
-        if (const auto bytes = readFile(clip.payloadPath)) {
-            content->setData(clip.type == ClipType::rtf ? kRtfType : kHtmlType, *bytes);
-            written = true;
-        }
-        break;
-    case ClipType::media: {
-        const std::optional<QUrl> url = clip.documentURL();
-        if (!url) {
-            // A picture taken from the clipboard: its PNG payload as it was stored.
-            if (const auto bytes = readFile(clip.payloadPath)) {
-                setPicture(*bytes, BoundedImageReader::decode(*bytes).valueOr(QImage()));
-            }
-        } else if (clip.isImageFile()) {
-            // An image file goes back as the picture it holds; the file itself only when it
-            // can no longer be decoded.
-            const QImage image
-                = BoundedImageReader::decodeFile(url->toLocalFile()).valueOr(QImage());
-            if (!image.isNull()) {
-                setPicture(ClipboardParser::pngData(image).value_or(QByteArray()), image);
-            } else {
-                content->setUrls({ *url });
-                written = true;
-            }
-        } else {
-            content->setUrls({ *url });
-            written = true;
-        }
-        break;
-    }
-    case ClipType::document:
-        if (const std::optional<QUrl> url = clip.documentURL()) {
-            content->setUrls({ *url });
-            written = true;
-            const QString path = url->toLocalFile();
-            if (!path.isEmpty()) {
-                content->setText(path);
-            }
-        }
-        break;
-    }
-    if (!written) {
-        return nullptr;
-    }
-    return content;
 }
 
 std::optional<QString> ClipboardMonitorService::fullText(const ClipItem& clip) const
@@ -672,24 +565,7 @@ ClipItem ClipboardMonitorService::withFullText(const ClipItem& clip) const
 void ClipboardMonitorService::paste(const ClipItem& listed)
 {
     // A listed clip holds the start of its text; the clipboard gets all of it.
-    const ClipItem clip = withFullText(listed);
-    std::unique_ptr<QMimeData> content = contentFor(clip);
-    const bool written = content != nullptr;
-    // Null content clears the clipboard: a clip that cannot be written leaves it empty rather
-    // than showing the previous content as if it had been pasted.
-    m_clipboard.setContent(std::move(content));
-
-    m_lastChangeCount = m_clipboard.changeCount();
-    m_lastCapturedHash = clip.contentHash;
-    ++m_hashEpoch;
-    resetRetryState();
-
-    if (written) {
-        promotePastedClipIfNeeded(clip);
-    }
-    if (m_settings.autoPasteEnabled()) {
-        sendPasteKeystroke();
-    }
+    m_pasteBack->paste(withFullText(listed));
 }
 
 void ClipboardMonitorService::runImageOCR(const ClipItem& clip)
@@ -699,7 +575,8 @@ void ClipboardMonitorService::runImageOCR(const ClipItem& clip)
 
 void ClipboardMonitorService::runAITranslate(const ClipItem& clip)
 {
-    m_actionDispatcher->runAITranslate(clip);
+    // The listed clip holds the start of its text; the translation is of all of it.
+    m_actionDispatcher->runAITranslate(withFullText(clip));
 }
 
 void ClipboardMonitorService::publishSystemTranslation(const QString& text, const ClipItem& clip)
@@ -724,60 +601,21 @@ void ClipboardMonitorService::runAutomaticOCRIfNeeded(const ClipItem& clip)
 
 void ClipboardMonitorService::writeOwnText(const QString& text)
 {
-    auto content = std::make_unique<QMimeData>();
-    content->setText(text);
-    m_clipboard.setContent(std::move(content));
-    // Counted as seen: the next poll finds no new change. The text is no capture either, so
-    // the next copy of the same text is stored.
-    m_lastChangeCount = m_clipboard.changeCount();
-    m_lastCapturedHash.reset();
-    ++m_hashEpoch;
-    resetRetryState();
-}
-
-void ClipboardMonitorService::promotePastedClipIfNeeded(const ClipItem& clip)
-{
-    // On the writer's thread, which sees every write handed over before this one: the newest
-    // clip there is the newest clip.
-    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const int limit = historyLimit();
-    m_writer->post([this, payloads, limit, clip](
-                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
-        if (repository.newestContentHash() == clip.contentHash) {
-            return {};
-        }
-        const QString id = ClipItem::newId();
-        auto duplicated = payloads->duplicate(clip.payloadPath, id);
-        if (!duplicated) {
-            return [this, error = duplicated.error()] { reportPromoteFailure(error); };
-        }
-        ClipItem copy = clip;
-        copy.id = id;
-        copy.createdAt = ClipItem::now();
-        copy.payloadPath = duplicated.value();
-        copy.isPinned = false;
-        const auto inserted = repository.insert(copy);
-        if (!inserted) {
-            if (copy.payloadPath) {
-                payloads->removeFile(*copy.payloadPath);
-            }
-            return [this, error = inserted.error().description()] { reportPromoteFailure(error); };
-        }
-        pruneStored(repository, *payloads, limit);
-        return [this] { refresh(); };
-    });
-}
-
-void ClipboardMonitorService::reportPromoteFailure(const QString& description)
-{
-    m_status.reportFailure(AppLog::clipboard(),
-        QStringLiteral("Promoting pasted clip failed: ") + description,
-        QStringLiteral("Pasted, but failed to move item to top."));
+    m_pasteBack->writeOwnText(text);
 }
 
 void ClipboardMonitorService::sendPasteKeystroke()
 {
-    m_keystrokes.sendPaste();
+    m_pasteBack->sendPasteKeystroke();
+}
+
+void ClipboardMonitorService::adoptOwnWrite(const std::optional<QString>& capturedHash)
+{
+    // Counted as seen: the next poll finds no new change.
+    m_lastChangeCount = m_clipboard.changeCount();
+    m_lastCapturedHash = capturedHash;
+    ++m_hashEpoch;
+    resetRetryState();
 }
 
 void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString& text)

@@ -20,6 +20,7 @@
 
 class ActiveWindow;
 class ClipActionDispatcher;
+class ClipPasteBack;
 class ClipHistoryWriter;
 class Clipboard;
 class ClipboardParser;
@@ -28,7 +29,6 @@ class ClipSearcher;
 class KeystrokeSender;
 class PayloadStore;
 class ProActionRuntime;
-class QMimeData;
 class SettingsStore;
 
 // The hub of the program: watches the clipboard with a 0.4 s poll, turns each new change into a
@@ -46,8 +46,8 @@ class SettingsStore;
 // page, whole texts) through a connection of its own, which no write holds up.
 //
 // The banner, the action result and the busy state are kept by a DrawerStatus and published
-// here under the same names; the actions run in a ClipActionDispatcher, which sees the monitor
-// only as its ClipActionHost.
+// here under the same names; writes back to the clipboard are a ClipPasteBack's; the actions run
+// in a ClipActionDispatcher, which sees the monitor only as its ClipActionHost.
 class ClipboardMonitorService : public QObject, public ClipActionHost
 {
     Q_OBJECT
@@ -159,7 +159,7 @@ public:
 
     // A stored clip's whole text: the listed clips hold only its first
     // ClipRepository::kListTextPrefix characters. Absent when the clip is gone or has no text.
-    std::optional<QString> fullText(const ClipItem& clip) const override;
+    std::optional<QString> fullText(const ClipItem& clip) const;
 
     // The GUI thread's connection to the history, for reads; writes go through the writer.
     ClipRepository& repository() { return *m_repository; }
@@ -217,9 +217,9 @@ private:
     int historyLimit() const;
 
     ClipItem withFullText(const ClipItem& clip) const;
-    std::unique_ptr<QMimeData> contentFor(const ClipItem& clip) const;
-    void promotePastedClipIfNeeded(const ClipItem& clip);
-    void reportPromoteFailure(const QString& description);
+    // The clipboard holds a write of the program's own: the poll skips it, and `capturedHash`
+    // is the de-duplication reference from now on.
+    void adoptOwnWrite(const std::optional<QString>& capturedHash);
 
     void publishClips(QList<ClipItem> clips, bool complete);
 
@@ -239,6 +239,8 @@ private:
     Clipboard& m_clipboard;
     ActiveWindow& m_activeWindow;
     KeystrokeSender& m_keystrokes;
+    // Before the writer, which goes first: no outcome of a copy it made reaches it gone.
+    std::unique_ptr<ClipPasteBack> m_pasteBack;
     // Goes after the runtime, whose pool waits for running jobs: their continuations find the
     // dispatcher still there.
     std::unique_ptr<ClipActionDispatcher> m_actionDispatcher;
