@@ -4,19 +4,14 @@
 #include "Data/Database/ClipRepository.h"
 #include "Data/Database/ClipSearcher.h"
 #include "Data/Payloads/PayloadStore.h"
-#include "Platform/ActiveWindow.h"
-#include "Platform/Clipboard.h"
 #include "Pro/ProActionRuntime.h"
 #include "Services/Clipboard/ClipActionDispatcher.h"
+#include "Services/Clipboard/ClipCaptureLoop.h"
 #include "Services/Clipboard/ClipHistoryLimit.h"
 #include "Services/Clipboard/ClipPasteBack.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QPointer>
 
 namespace {
 
@@ -75,15 +70,12 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
         &ClipboardMonitorService::proBusyStateChanged);
     m_pasteBack = std::make_unique<ClipPasteBack>(
         m_clipboard, m_keystrokes, m_settings, *m_writer, m_payloadStore, m_status,
-        [this](const std::optional<QString>& hash) { adoptOwnWrite(hash); }, [this] { refresh(); });
+        [this](const std::optional<QString>& hash) { m_captureLoop->adoptOwnWrite(hash); },
+        [this] { refresh(); });
     m_actionDispatcher = std::make_unique<ClipActionDispatcher>(
         *this, m_settings, m_activeWindow, m_proActions->engine(), m_proActions->pool());
     connect(this, &ClipboardMonitorService::clipCaptured, m_actionDispatcher.get(),
         &ClipActionDispatcher::runAutomaticOCRIfNeeded);
-
-    m_timer.setInterval(pollIntervalMs);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &ClipboardMonitorService::poll);
 
     // A crash between a payload write and its row leaves a file no row refers to; at start
     // nothing is being written, so any such file can go. Skipped when the rows cannot be read.
@@ -92,10 +84,15 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
         m_payloadStore->removeFilesOtherThan(*referenced);
     }
 
-    // Whatever is on the clipboard now was copied before the program ran: only later changes
-    // are captured.
-    m_lastChangeCount = m_clipboard.changeCount();
-    m_lastCapturedHash = m_repository->newestContentHash();
+    m_captureLoop = std::make_unique<ClipCaptureLoop>(m_clipboard, m_activeWindow, m_settings,
+        m_parser, m_payloadStore, *m_writer, m_status, m_repository->newestContentHash());
+    connect(m_captureLoop.get(), &ClipCaptureLoop::readFinished, this,
+        &ClipboardMonitorService::clipboardReadFinished);
+    connect(m_captureLoop.get(), &ClipCaptureLoop::clipStored, this, [this](const ClipItem& clip) {
+        refresh();
+        // The post-capture pipeline (runAutomaticOCRIfNeeded) takes the new clip from here.
+        Q_EMIT clipCaptured(clip);
+    });
 
     // Every start prunes the history to the limit, then lists it once: a listing of thousands
     // of clips is the largest allocation of the start, and two alive at once would double it.
@@ -195,18 +192,17 @@ std::unique_ptr<ProBusyScope> ClipboardMonitorService::holdBusy(ProBusyKind kind
 
 void ClipboardMonitorService::start()
 {
-    m_timer.stop();
-    m_timer.start();
+    m_captureLoop->start();
 }
 
 void ClipboardMonitorService::stop()
 {
-    m_timer.stop();
+    m_captureLoop->stop();
 }
 
 bool ClipboardMonitorService::isRunning() const
 {
-    return m_timer.isActive();
+    return m_captureLoop->isRunning();
 }
 
 void ClipboardMonitorService::refresh()
@@ -247,263 +243,6 @@ int ClipboardMonitorService::pendingWrites() const
     return m_writer->pending();
 }
 
-void ClipboardMonitorService::adoptCapturedHash(
-    const std::optional<QString>& hash, quint64 hashEpoch)
-{
-    if (hashEpoch == m_hashEpoch) {
-        m_lastCapturedHash = hash;
-    }
-}
-
-void ClipboardMonitorService::recordChange(quint64 changeCount)
-{
-    m_lastChangeCount = changeCount;
-    resetRetryState();
-}
-
-void ClipboardMonitorService::resetRetryState()
-{
-    m_uncapturableChangeCount.reset();
-    m_uncapturableRetryCount = 0;
-}
-
-// What a read of one change brought back from the reader's thread.
-struct ClipboardMonitorService::CaptureRead
-{
-    ClipboardReading reading;
-    // Another owner took the clipboard during the read: nothing of it is to be kept.
-    bool ownerChanged = false;
-    // The clip's id, and the payload file already written under it (or why that failed).
-    QString id;
-    std::optional<QString> payloadPath;
-    std::optional<QString> payloadError;
-};
-
-void ClipboardMonitorService::poll()
-{
-    if (m_readInFlight || m_storeInFlight) {
-        return;
-    }
-    if (m_pendingClip) {
-        // A locked database held the last capture back; nothing newer is read before it is in.
-        const auto [changeCount, item] = *m_pendingClip;
-        storeCapture(changeCount, item);
-        return;
-    }
-    const quint64 changeCount = m_clipboard.changeCount();
-    if (m_settings.monitoringPaused() || changeCount == m_lastChangeCount) {
-        return;
-    }
-    const ActiveApplication front = m_activeWindow.activeApplication();
-    if (m_settings.shouldIgnore(front.name, front.identifier)) {
-        qCDebug(AppLog::clipboard(), "Ignored clipboard capture from %s",
-            qUtf8Printable(front.name.value_or(QStringLiteral("unknown app"))));
-        recordChange(changeCount);
-        return;
-    }
-    startRead(changeCount);
-}
-
-void ClipboardMonitorService::startRead(quint64 changeCount)
-{
-    m_readInFlight = true;
-    // Everything the reader's thread needs is copied or shared here: it never touches the
-    // monitor, and only the queued call back (to a monitor that still exists) does.
-    const std::shared_ptr<const ClipboardParser> parser = m_parser;
-    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const QSet<QString> ignoredExtensions = m_settings.ignoredFileExtensions();
-    // A duplicate of the last capture is dropped on return; its payload need not be written.
-    const std::optional<QString> duplicateHash
-        = m_settings.dedupConsecutiveEnabled() ? m_lastCapturedHash : std::nullopt;
-    const QString id = ClipItem::newId();
-    const QPointer<ClipboardMonitorService> self(this);
-
-    m_clipboard.readContent([=](const ClipboardSource& source) {
-        auto read = std::make_shared<CaptureRead>();
-        read->id = id;
-        read->reading = parser->read(source, ignoredExtensions);
-        read->ownerChanged = source.ownerChanged();
-        if (read->reading.clip && !read->ownerChanged) {
-            ParsedClip& clip = *read->reading.clip;
-            if (clip.payloadData && clip.payloadExtension && clip.contentHash != duplicateHash) {
-                auto written = payloads->write(*clip.payloadData, id, *clip.payloadExtension);
-                if (written) {
-                    read->payloadPath = written.value();
-                } else {
-                    read->payloadError = written.error();
-                }
-            }
-            // The file holds the bytes now; the GUI thread has no use for them.
-            clip.payloadData.reset();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, changeCount, read] {
-                if (self) {
-                    self->finishRead(changeCount, *read);
-                } else if (read->payloadPath) {
-                    QFile::remove(*read->payloadPath);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ClipboardMonitorService::finishRead(quint64 changeCount, CaptureRead& read)
-{
-    m_readInFlight = false;
-    Q_EMIT clipboardReadFinished();
-    auto discardPayload = [&] {
-        if (read.payloadPath) {
-            removePayloadFiles({ *read.payloadPath });
-        }
-    };
-    // A read that saw two owners, or that the clipboard has moved past meanwhile (a newer copy,
-    // a paste of ours, a pause), is dropped unrecorded: the next poll reads what is there now.
-    if (read.ownerChanged || m_clipboard.changeCount() != changeCount
-        || m_lastChangeCount == changeCount || m_settings.monitoringPaused()) {
-        discardPayload();
-        return;
-    }
-    const ClipboardReading& reading = read.reading;
-    if (reading.secret) {
-        // Passwords stay out of the history; nothing of the copy is logged either.
-        qCDebug(AppLog::clipboard(), "Skipped a copy marked as secret");
-        recordChange(changeCount);
-        return;
-    }
-    if (const std::optional<QSize> size = reading.oversizedPicture) {
-        if (size->isValid()) {
-            m_status.reportFailure(AppLog::clipboard(),
-                QStringLiteral("Picture too large to keep (%1x%2)")
-                    .arg(size->width())
-                    .arg(size->height()),
-                QStringLiteral("Picture too large to keep (%1×%2).")
-                    .arg(size->width())
-                    .arg(size->height()),
-                QtWarningMsg);
-        } else {
-            // Refused before its header said how large it is.
-            m_status.reportFailure(AppLog::clipboard(), QStringLiteral("Picture too large to keep"),
-                QStringLiteral("Picture too large to keep."), QtWarningMsg);
-        }
-    }
-    if (!reading.clip) {
-        // A picture too large now is too large on every retry.
-        if (reading.oversizedPicture) {
-            recordChange(changeCount);
-        } else {
-            markChangeCountUncapturableAfterRetry(changeCount);
-        }
-        return;
-    }
-    resetRetryState();
-
-    const ParsedClip& parsed = *reading.clip;
-    if (m_settings.dedupConsecutiveEnabled() && m_lastCapturedHash == parsed.contentHash) {
-        discardPayload();
-        recordChange(changeCount);
-        return;
-    }
-    if (read.payloadError) {
-        m_status.reportFailure(AppLog::clipboard(),
-            QStringLiteral("Payload write failed: ") + *read.payloadError,
-            QStringLiteral("Failed to save clipboard payload."));
-        recordChange(changeCount);
-        return;
-    }
-    if (parsed.payloadExtension && !read.payloadPath) {
-        // Taken for a duplicate when the read began, but the last capture changed since: read
-        // it again so that its payload gets written.
-        return;
-    }
-
-    ClipItem item;
-    item.id = read.id;
-    item.createdAt = ClipItem::now();
-    item.type = parsed.type;
-    item.plainText = parsed.plainText;
-    item.payloadPath = read.payloadPath;
-    item.sourceApp = m_activeWindow.activeApplication().name;
-    item.isPinned = false;
-    item.contentHash = parsed.contentHash;
-    item.origin = ClipOrigin::original;
-    item.derivedFromClipID.reset();
-    storeCapture(changeCount, item);
-}
-
-void ClipboardMonitorService::storeCapture(quint64 changeCount, const ClipItem& item)
-{
-    m_storeInFlight = true;
-    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const int limit = historyLimit();
-    const quint64 hashEpoch = m_hashEpoch;
-    m_writer->post([this, payloads, limit, hashEpoch, changeCount, item](
-                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
-        const auto inserted = repository.insert(item);
-        if (inserted) {
-            ClipHistoryLimit::prune(repository, *payloads, limit);
-        } else if (!inserted.error().isBusy() && item.payloadPath) {
-            // No row refers to the file: it would only ever be found by clearing everything.
-            payloads->removeFile(*item.payloadPath);
-        }
-        return [this, changeCount, item, inserted, hashEpoch] {
-            finishStore(changeCount, item, inserted, hashEpoch);
-        };
-    });
-}
-
-void ClipboardMonitorService::finishStore(quint64 changeCount, const ClipItem& item,
-    const Result<void, RepositoryError>& inserted, quint64 hashEpoch)
-{
-    m_storeInFlight = false;
-    if (!inserted) {
-        if (inserted.error().isBusy()) {
-            // Another program holds the database (a backup, a sqlite3 shell): the clip waits,
-            // with its payload file, for the next poll instead of being lost.
-            if (!m_pendingClip) {
-                qCWarning(AppLog::clipboard(), "Clip insert delayed: %s",
-                    qUtf8Printable(inserted.error().description()));
-            }
-            m_pendingClip = std::make_pair(changeCount, item);
-            return;
-        }
-        m_pendingClip.reset();
-        m_status.reportFailure(AppLog::clipboard(),
-            QStringLiteral("Clip insert failed: ") + inserted.error().description(),
-            QStringLiteral("Failed to save clipboard item."));
-        if (m_lastChangeCount < changeCount) {
-            recordChange(changeCount);
-        }
-        return;
-    }
-    m_pendingClip.reset();
-
-    // Pruned already, on the writer's thread, right after the insert.
-    adoptCapturedHash(item.contentHash, hashEpoch);
-    // A change the clipboard has moved past while the insert waited stays unrecorded.
-    if (m_lastChangeCount < changeCount) {
-        recordChange(changeCount);
-    }
-    refresh();
-    // The post-capture pipeline (runAutomaticOCRIfNeeded) takes the new clip from here.
-    Q_EMIT clipCaptured(item);
-}
-
-void ClipboardMonitorService::markChangeCountUncapturableAfterRetry(quint64 changeCount)
-{
-    if (!m_uncapturableChangeCount || *m_uncapturableChangeCount != changeCount) {
-        m_uncapturableChangeCount = changeCount;
-        m_uncapturableRetryCount = 1;
-        return;
-    }
-    ++m_uncapturableRetryCount;
-    if (m_uncapturableRetryCount >= maxUncapturableRetries) {
-        m_lastChangeCount = changeCount;
-        resetRetryState();
-    }
-}
-
 void ClipboardMonitorService::pruneHistory(int maxCount)
 {
     const int limit = ClipHistoryLimit::effective(maxCount);
@@ -537,11 +276,6 @@ void ClipboardMonitorService::saveClip(const ClipItem& clip, SaveDone done)
             }
         };
     });
-}
-
-void ClipboardMonitorService::removePayloadFiles(const QStringList& paths)
-{
-    m_payloadStore->removeFiles(paths);
 }
 
 std::optional<QString> ClipboardMonitorService::fullText(const ClipItem& clip) const
@@ -609,22 +343,13 @@ void ClipboardMonitorService::sendPasteKeystroke()
     m_pasteBack->sendPasteKeystroke();
 }
 
-void ClipboardMonitorService::adoptOwnWrite(const std::optional<QString>& capturedHash)
-{
-    // Counted as seen: the next poll finds no new change.
-    m_lastChangeCount = m_clipboard.changeCount();
-    m_lastCapturedHash = capturedHash;
-    ++m_hashEpoch;
-    resetRetryState();
-}
-
 void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString& text)
 {
     if (clip.type != ClipType::text) {
         setBannerMessage(QStringLiteral("Only text clips can be edited."));
         return;
     }
-    const quint64 hashEpoch = m_hashEpoch;
+    const quint64 hashEpoch = m_captureLoop->hashEpoch();
     // Hashing and storing a long text both take a while: neither happens on the GUI thread.
     m_writer->post([this, hashEpoch, id = clip.id, text](
                        ClipRepository& repository) -> ClipHistoryWriter::Continuation {
@@ -646,8 +371,7 @@ void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString
             };
         }
         return [this, id, hashEpoch, newest = repository.newestContentHash()] {
-            adoptCapturedHash(newest, hashEpoch);
-            resetRetryState();
+            m_captureLoop->adoptHistoryChange(newest, hashEpoch);
             refresh();
             setBannerMessage(QStringLiteral("Text clip saved."));
             Q_EMIT textClipUpdateFinished(id, true);
@@ -663,7 +387,7 @@ void ClipboardMonitorService::clearCurrentFilter()
     }
     const ClipFilter filter = m_filter;
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const quint64 hashEpoch = m_hashEpoch;
+    const quint64 hashEpoch = m_captureLoop->hashEpoch();
     m_writer->post([this, filter, payloads, hashEpoch](ClipRepository& repository) {
         const QStringList paths = repository.payloadPaths(filter);
         const bool deleted = repository.deleteMatching(filter);
@@ -672,8 +396,7 @@ void ClipboardMonitorService::clearCurrentFilter()
         }
         return ClipHistoryWriter::Continuation(
             [this, filter, deleted, hashEpoch, newest = repository.newestContentHash()] {
-                adoptCapturedHash(newest, hashEpoch);
-                resetRetryState();
+                m_captureLoop->adoptHistoryChange(newest, hashEpoch);
                 refresh();
                 setBannerMessage(deleted ? QStringLiteral("Cleared ") + title(filter).toLower()
                             + QStringLiteral(" clips.")
@@ -690,7 +413,7 @@ void ClipboardMonitorService::clearHistory()
 void ClipboardMonitorService::clearEverything(std::optional<QString> successBanner)
 {
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const quint64 hashEpoch = m_hashEpoch;
+    const quint64 hashEpoch = m_captureLoop->hashEpoch();
     m_writer->post([this, payloads, hashEpoch, successBanner](ClipRepository& repository) {
         const bool cleared = repository.clear();
         if (cleared) {
@@ -699,8 +422,7 @@ void ClipboardMonitorService::clearEverything(std::optional<QString> successBann
         const std::optional<QString> newest
             = cleared ? std::nullopt : repository.newestContentHash();
         return ClipHistoryWriter::Continuation([this, cleared, newest, hashEpoch, successBanner] {
-            adoptCapturedHash(newest, hashEpoch);
-            resetRetryState();
+            m_captureLoop->adoptHistoryChange(newest, hashEpoch);
             refresh();
             if (!cleared) {
                 setBannerMessage(clearFailedMessage());

@@ -4,13 +4,13 @@
 #include "Models/ClipItem.h"
 #include "Pro/ProBusyKind.h"
 #include "Services/Clipboard/ClipActionHost.h"
+#include "Services/Clipboard/ClipCaptureLoop.h"
 #include "Services/Clipboard/DrawerStatus.h"
 #include "Utils/Result.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -20,8 +20,8 @@
 
 class ActiveWindow;
 class ClipActionDispatcher;
-class ClipPasteBack;
 class ClipHistoryWriter;
+class ClipPasteBack;
 class Clipboard;
 class ClipboardParser;
 class ClipRepository;
@@ -35,26 +35,24 @@ class SettingsStore;
 // stored clip, keeps the history within the user's limit, writes clips back on paste, and
 // publishes the state the drawer shows.
 //
-// The poll and the published state live on the GUI thread. The poll reads only the clipboard's
-// change counter while nothing changes; a new change is handed to the clipboard's reader
-// thread, which fetches, parses and writes the payload file, and the result comes back to the
-// GUI thread by a queued call. Its row is then stored by the history's writer thread
-// (ClipHistoryWriter), which also runs every other write (paste copies, edits, clears, prunes);
-// each write's outcome comes back by a queued call, and only then is the list refreshed and the
-// banner set. One read or store of a capture is in flight at a time, so each capture is
-// compared with the one stored before it. The GUI thread reads the history (the list's first
-// page, whole texts) through a connection of its own, which no write holds up.
+// It composes the parts that do the work and publishes their state under one set of names: the
+// capture (ClipCaptureLoop), the writes back to the clipboard (ClipPasteBack), the banner, action
+// result and busy state (DrawerStatus) and the actions (ClipActionDispatcher, which sees the
+// monitor only as its ClipActionHost). The list, its refresh and the edits of the history are
+// its own.
 //
-// The banner, the action result and the busy state are kept by a DrawerStatus and published
-// here under the same names; writes back to the clipboard are a ClipPasteBack's; the actions run
-// in a ClipActionDispatcher, which sees the monitor only as its ClipActionHost.
+// The published state lives on the GUI thread. Every write to the history runs on its writer
+// thread (ClipHistoryWriter): captures, paste copies, edits, clears, prunes; each write's
+// outcome comes back by a queued call, and only then is the list refreshed and the banner set.
+// The GUI thread reads the history (the list's first page, whole texts) through a connection of
+// its own, which no write holds up.
 class ClipboardMonitorService : public QObject, public ClipActionHost
 {
     Q_OBJECT
 
 public:
-    static constexpr int pollIntervalMs = 400;
-    static constexpr int maxUncapturableRetries = 5;
+    static constexpr int pollIntervalMs = ClipCaptureLoop::pollIntervalMs;
+    static constexpr int maxUncapturableRetries = ClipCaptureLoop::maxUncapturableRetries;
     // Clips enough to fill the tallest drawer: a longer list is published in two steps, first
     // its start and then all of it, so that a keystroke is answered before thousands of clips
     // are read.
@@ -189,8 +187,6 @@ Q_SIGNALS:
     void clipboardReadFinished();
 
 private:
-    struct CaptureRead;
-
     // The rest of ClipActionHost, for the dispatcher only.
     void reportFailure(
         const QLoggingCategory& category, const QString& logLine, const QString& banner) override;
@@ -198,29 +194,11 @@ private:
         std::optional<QString> clipID) override;
     std::unique_ptr<ProBusyScope> holdBusy(ProBusyKind kind) override;
 
-    void poll();
-    void startRead(quint64 changeCount);
-    void finishRead(quint64 changeCount, CaptureRead& read);
-    void storeCapture(quint64 changeCount, const ClipItem& item);
-    void finishStore(quint64 changeCount, const ClipItem& item,
-        const Result<void, RepositoryError>& inserted, quint64 hashEpoch);
     // Forgets every clip; `successBanner` is shown once that is done.
     void clearEverything(std::optional<QString> successBanner);
-    // The de-duplication reference as an asynchronous write found it, unless the reference was
-    // set since the write was handed over (`hashEpoch`), by a paste or an own write.
-    void adoptCapturedHash(const std::optional<QString>& hash, quint64 hashEpoch);
     void reportReadFailure(const QString& description);
-    void recordChange(quint64 changeCount);
-    void markChangeCountUncapturableAfterRetry(quint64 changeCount);
-    void resetRetryState();
-    void removePayloadFiles(const QStringList& paths);
     int historyLimit() const;
-
     ClipItem withFullText(const ClipItem& clip) const;
-    // The clipboard holds a write of the program's own: the poll skips it, and `capturedHash`
-    // is the de-duplication reference from now on.
-    void adoptOwnWrite(const std::optional<QString>& capturedHash);
-
     void publishClips(QList<ClipItem> clips, bool complete);
 
     QList<ClipItem> m_clips;
@@ -239,25 +217,15 @@ private:
     Clipboard& m_clipboard;
     ActiveWindow& m_activeWindow;
     KeystrokeSender& m_keystrokes;
-    // Before the writer, which goes first: no outcome of a copy it made reaches it gone.
+    // Before the writer, which goes first: no outcome of a write they handed over reaches them
+    // gone.
+    std::unique_ptr<ClipCaptureLoop> m_captureLoop;
     std::unique_ptr<ClipPasteBack> m_pasteBack;
     // Goes after the runtime, whose pool waits for running jobs: their continuations find the
     // dispatcher still there.
     std::unique_ptr<ClipActionDispatcher> m_actionDispatcher;
     std::unique_ptr<ProActionRuntime> m_proActions;
 
-    QTimer m_timer;
-    quint64 m_lastChangeCount = 0;
-    std::optional<QString> m_lastCapturedHash;
-    std::optional<quint64> m_uncapturableChangeCount;
-    int m_uncapturableRetryCount = 0;
-    bool m_readInFlight = false;
-    bool m_storeInFlight = false;
-    // Moves whenever the de-duplication reference is set on the GUI thread itself (a paste, an
-    // own write): a write that was in flight then no longer sets it.
-    quint64 m_hashEpoch = 0;
-    // A parsed clip whose insert met a locked database, retried at each poll until stored.
-    std::optional<std::pair<quint64, ClipItem>> m_pendingClip;
     // Goes first: every write already handed over still runs, but no outcome reaches a monitor
     // (or dispatcher) that is being destroyed.
     std::unique_ptr<ClipHistoryWriter> m_writer;
