@@ -131,7 +131,7 @@ void ClipCaptureLoop::startRead(quint64 changeCount)
 {
     m_readInFlight = true;
     // Everything the reader's thread needs is copied or shared here: it never touches the
-    // monitor, and only the queued call back (to a monitor that still exists) does.
+    // loop, and only the queued call back (to a loop that still exists) does.
     const std::shared_ptr<const ClipboardParser> parser = m_parser;
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
     const QSet<QString> ignoredExtensions = m_settings.ignoredFileExtensions();
