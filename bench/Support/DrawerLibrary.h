@@ -7,6 +7,7 @@
 #include "Platform/X11KeystrokeSender.h"
 #include "Platform/X11PointerMonitor.h"
 #include "Platform/X11WindowManager.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -36,7 +37,9 @@ struct DrawerLibrary
     {
         monitor = std::make_unique<ClipboardMonitorService>(*settings, std::move(repository),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+            std::make_unique<ClipboardParser>(),
+            std::make_unique<ProActionRuntime>(*settings, vocabulary), clipboard, activeWindow,
+            keystrokes);
         waitForWholeList(*monitor);
     }
 

@@ -12,6 +12,7 @@
 #include "Platform/X11KeystrokeSender.h"
 #include "Platform/X11PointerMonitor.h"
 #include "Platform/X11WindowManager.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -136,7 +137,9 @@ protected:
         monitor = std::make_unique<ClipboardMonitorService>(*settings,
             std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+            std::make_unique<ClipboardParser>(),
+            std::make_unique<ProActionRuntime>(*settings, vocabulary), clipboard, activeWindow,
+            keystrokes);
         controller = std::make_unique<DrawerWindowController>(
             *monitor, *settings, [this](const ClipItem& clip) { monitor->paste(clip); }, [] {},
             activeWindow, pointerMonitor, windowManager,
