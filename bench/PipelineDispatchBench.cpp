@@ -26,9 +26,9 @@
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/LoopbackHttpServer.h"
+#include "Support/PngFixtures.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
@@ -191,11 +191,7 @@ QByteArray screenshotLikePicture()
             QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog").arg(line + 1));
     }
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngfixtures::encoded(image);
 }
 
 void guiStallDuringRecognition(benchmark::State& state)

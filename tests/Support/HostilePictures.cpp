@@ -1,6 +1,7 @@
 #include "Support/HostilePictures.h"
 
-#include <QBuffer>
+#include "Support/PngFixtures.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
@@ -11,14 +12,11 @@
 
 namespace hostilepictures {
 
-namespace {
+using pngfixtures::bigEndian;
+using pngfixtures::chunk;
+using pngfixtures::pngStart;
 
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian<quint32>(value, out.data());
-    return out;
-}
+namespace {
 
 QByteArray deflated(const QByteArray& data)
 {
@@ -63,42 +61,15 @@ QByteArray readFixture(const QString& path)
 
 } // namespace
 
-quint32 crc32Of(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray chunk(const char* type, const QByteArray& data, bool badCrc)
-{
-    const QByteArray body = QByteArray(type, 4) + data;
-    return bigEndian(quint32(data.size())) + body + bigEndian(crc32Of(body) ^ (badCrc ? 1u : 0u));
-}
-
 QByteArray chunkDeclaring(const char* type, quint32 length)
 {
     return bigEndian(length) + QByteArray(type, 4) + QByteArray("key\0text", 8);
 }
 
-QByteArray pngStart(quint32 width, quint32 height)
+QByteArray pngClaiming(quint32 width, quint32 height)
 {
-    QByteArray header = bigEndian(width) + bigEndian(height);
-    header += QByteArray::fromHex("0806000000"); // 8 bits, RGBA, deflate, no filter, no interlace
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header);
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngStart(width, height) + chunk("IDAT", QByteArray::fromHex("789c030000000001"))
+        + chunk("IEND", {});
 }
 
 QImage bands(int width, int height)
@@ -156,7 +127,7 @@ QList<HostilePng> hostilePngs(const QString& fixturesFolder)
     const QByteArray inflating
         = chunk("zTXt", QByteArray("Comment\0\0", 9) + deflatedRun('a', qint64(256) << 20));
 
-    const QByteArray real = pngOf(bands(256, 256));
+    const QByteArray real = pngfixtures::encoded(bands(256, 256));
 
     QList<HostilePng> cases {
         { "a tEXt chunk declaring 1.5 GB", start + pixels + chunkDeclaring("tEXt", 1572864000),

@@ -6,6 +6,7 @@
 #include "Features/Drawer/ClipThumbnailCache.h"
 #include "Support/HostilePictures.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/PngFixtures.h"
 #include "Utils/TechTheme.h"
 
 #include <QFile>
@@ -158,10 +159,8 @@ TEST(ClipRowTest, NarrowRowsGiveUpTimeAndThenIndexBeforeTheTitleFallsBelowHalf)
 
 QString writePng(const QTemporaryDir& dir, const QString& name, QSize size, QColor colour)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
     const QString path = dir.filePath(name);
-    EXPECT_TRUE(image.save(path, "PNG"));
+    EXPECT_TRUE(pngfixtures::solid(size, colour).save(path, "PNG"));
     return path;
 }
 

@@ -3,8 +3,8 @@
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
 #include "Support/FakeClipboard.h"
+#include "Support/PngFixtures.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QUrl>
@@ -306,13 +306,7 @@ TEST(ClipboardMonitorFailureTest, FailedSavesShowTheirBannerAndLeaveNoOrphanFile
     FakeClipboard fake;
     auto& monitor = h.create(fake, noWindow, keystrokes);
     monitor.start();
-    const QByteArray png = [] {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        testPicture().save(&buffer, "PNG");
-        return bytes;
-    }();
+    const QByteArray png = pngfixtures::encoded(testPicture());
 
     // The payloads folder cannot be made: the picture is not stored, the change is dealt with.
     QDir(h.payloadsDirectory()).removeRecursively();

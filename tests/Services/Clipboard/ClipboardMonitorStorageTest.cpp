@@ -1,8 +1,8 @@
 #include "ClipboardMonitorTestSupport.h"
 #include "Support/FakeClipboard.h"
+#include "Support/PngFixtures.h"
 #include "Support/StallMeter.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QTimer>
 
@@ -26,13 +26,7 @@ protected:
 
 QByteArray smallPng()
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(qRgb(10, 200, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngfixtures::solidPng(QSize(8, 8), qRgb(10, 200, 30));
 }
 
 QStringList entriesStartingWith(const QString& folder, const QString& prefix)

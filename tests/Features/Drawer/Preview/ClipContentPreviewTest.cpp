@@ -14,8 +14,8 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/ClipFixtures.h"
 #include "Support/HostilePictures.h"
+#include "Support/PngFixtures.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -41,21 +41,10 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format));
-    return bytes;
-}
-
 QString writePicture(const QTemporaryDir& dir, const QString& name, QSize size, QColor colour)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
     const QString path = dir.filePath(name);
-    EXPECT_TRUE(image.save(path));
+    EXPECT_TRUE(pngfixtures::solid(size, colour).save(path));
     return path;
 }
 
@@ -177,9 +166,7 @@ TEST(ClipContentPreview, RichTextShowsInTheThemeColourWithoutBackgrounds)
 TEST(ClipContentPreview, RichTextShowsItsEmbeddedPicturesWithinTheLimits)
 {
     QTemporaryDir dir;
-    QImage blue(60, 30, QImage::Format_RGB32);
-    blue.fill(QColor(0, 0, 255));
-    const QByteArray hex = encoded(blue, "PNG").toHex();
+    const QByteArray hex = pngfixtures::solidPng(QSize(60, 30), QColor(0, 0, 255)).toHex();
     const QString withPicture = writeFile(dir, QStringLiteral("picture.rtf"),
         "{\\rtf1\\ansi Before {\\*\\shppict{\\pict\\pngblip\\picw60\\pich30 " + hex
             + "}}{\\nonshppict{\\pict\\wmetafile8 0102}} after}");
@@ -260,9 +247,7 @@ TEST(ClipContentPreview, HeicPicturesShowAndGiantPicturesFallBack)
     const QString photo = writeFile(dir, QStringLiteral("IMG_0001.HEIC"), heic);
     const QString giantHeic = writeFile(dir, QStringLiteral("giant.heic"),
         hostilepictures::withDeclaredHeifSize(heic, 30000, 30000));
-    const QByteArray giantPngBytes = hostilepictures::pngStart(30000, 30000)
-        + hostilepictures::chunk("IDAT", QByteArray::fromHex("789c030000000001"))
-        + hostilepictures::chunk("IEND", {});
+    const QByteArray giantPngBytes = hostilepictures::pngClaiming(30000, 30000);
     const QString giantPng = writeFile(dir, QStringLiteral("giant.png"), giantPngBytes);
 
     {

@@ -17,11 +17,11 @@
 #include "Platform/X11WindowManager.h"
 #include "Pro/OCR/OCRService.h"
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
+#include "Support/PngFixtures.h"
 #include "Support/PreviewReadiness.h"
 #include "Support/StallMeter.h"
 #include "Utils/TechTheme.h"
 
-#include <QBuffer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -178,11 +178,8 @@ protected:
         // Enlarged, so the recogniser sees letters of its favourite size.
         const QImage large
             = screen.scaled(screen.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        large.save(&buffer, "PNG");
-        const auto text = OCRService().recognizeText(png, { QStringLiteral("en-US") });
+        const auto text
+            = OCRService().recognizeText(pngfixtures::encoded(large), { QStringLiteral("en-US") });
         return text.ok() ? text.value() : QString();
     }
 
