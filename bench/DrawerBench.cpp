@@ -14,7 +14,6 @@
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
-#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/X11ActiveWindow.h"
@@ -107,11 +106,7 @@ Library& library()
 
 std::unique_ptr<DrawerWindowController> makeController()
 {
-    Library& lib = library();
-    return std::make_unique<DrawerWindowController>(
-        *lib.monitor, *lib.settings, [](const ClipItem&) {}, [] {}, lib.activeWindow,
-        lib.pointerMonitor, lib.windowManager,
-        [] { return std::make_unique<ApertiumSystemTranslator>(); });
+    return library().makeDrawer();
 }
 
 void waitHidden(DrawerWindowController& controller)

@@ -15,7 +15,6 @@
 #include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
-#include "Platform/ApertiumSystemTranslator.h"
 #include "Support/BenchProbes.h"
 #include "Support/ClipFixtures.h"
 #include "Support/DrawerLibrary.h"
@@ -23,6 +22,7 @@
 #include "Support/HostilePictures.h"
 #include "Support/PreviewPaneProbe.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/ReportPdf.h"
 #include "Support/StallMeter.h"
 
 #include <QAbstractScrollArea>
@@ -33,7 +33,6 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -85,17 +84,7 @@ struct Fixtures
             *write(QStringLiteral("IMG_0001.heic"), hostilepictures::heicOf(photoPicture)));
 
         const QString pdfPath = dir.filePath(QStringLiteral("report.pdf"));
-        QPdfWriter writer(pdfPath);
-        QPainter pages(&writer);
-        for (int page = 0; page < 50; ++page) {
-            if (page > 0)
-                writer.newPage();
-            pages.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
-            for (int line = 0; line < 40; ++line)
-                pages.drawText(200, 300 + line * 250,
-                    QStringLiteral("Page %1, line %2 of the report").arg(page + 1).arg(line));
-        }
-        pages.end();
+        writeReportPdf(pdfPath);
         pdf = clipOf(ClipType::document, pdfPath);
         blank = clipOf(ClipType::text, QStringLiteral("-"));
     }
@@ -230,10 +219,7 @@ void BM_LongTextInTheDrawer(benchmark::State& state, qsizetype size, qsizetype l
     LongTextLibrary library(size, lineLength);
     spinUntil([] { return false; }, 300);
     const qint64 idleKiB = residentKiB();
-    auto controller = std::make_unique<DrawerWindowController>(
-        *library.monitor, *library.settings, [](const ClipItem&) {}, [] {}, library.activeWindow,
-        library.pointerMonitor, library.windowManager,
-        [] { return std::make_unique<ApertiumSystemTranslator>(); });
+    auto controller = library.makeDrawer();
     std::vector<double> firstFrame, selection, stalls;
     qint64 shownKiB = 0;
     for (auto _ : state) {

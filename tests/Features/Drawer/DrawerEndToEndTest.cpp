@@ -4,22 +4,12 @@
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
-#include "Platform/ApertiumSystemTranslator.h"
-#include "Platform/X11ActiveWindow.h"
-#include "Platform/X11Clipboard.h"
 #include "Platform/X11Display.h"
 #include "Platform/X11GlobalHotkeys.h"
-#include "Platform/X11KeystrokeSender.h"
-#include "Platform/X11PointerMonitor.h"
-#include "Platform/X11WindowManager.h"
-#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
-#include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Hotkey/HotkeyManager.h"
-#include "Settings/SettingsStore.h"
-#include "Support/InMemoryCredentialStore.h"
-#include "Support/InMemoryDefaultsStore.h"
 #include "Support/StallMeter.h"
+#include "Support/X11DrawerLibrary.h"
 #include "Utils/TechTheme.h"
 
 #include <QApplication>
@@ -29,7 +19,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -123,7 +112,7 @@ QImage screenRow(int x, int y, int width)
 // The whole road of one paste with the real pieces: the global hot key opens the drawer, Return
 // chooses the clip, the drawer slides out, the window that was active gets the keyboard back,
 // the clip goes onto the X clipboard and Ctrl+V is typed into that window.
-class DrawerEndToEndTest : public ::testing::Test
+class DrawerEndToEndTest : public ::testing::Test, protected X11DrawerLibrary
 {
 protected:
     void SetUp() override
@@ -131,16 +120,10 @@ protected:
         defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
         defaults.seed(QStringLiteral("auto_paste_enabled"), true);
         defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("slow"));
-        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        makeSettings();
         TechTheme::setThemeSource([this] { return settings->visualTheme(); });
-        monitor = std::make_unique<ClipboardMonitorService>(*settings,
-            std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
-            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
-        controller = std::make_unique<DrawerWindowController>(
-            *monitor, *settings, [this](const ClipItem& clip) { monitor->paste(clip); }, [] {},
-            activeWindow, pointerMonitor, windowManager,
-            [] { return std::make_unique<ApertiumSystemTranslator>(); });
+        open();
+        controller = makeDrawer([this](const ClipItem& clip) { monitor->paste(clip); });
         hotkeys = std::make_unique<HotkeyManager>(
             HotkeyManager::Shortcuts {
                 { AppAction::toggleDrawer, settings->toggleDrawerShortcut() } },
@@ -180,18 +163,7 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
-    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
-    InMemoryDefaultsStore defaults;
-    InMemoryCredentialStore credentials;
-    std::unique_ptr<SettingsStore> settings;
-    X11Clipboard clipboard;
-    X11ActiveWindow activeWindow;
-    X11KeystrokeSender keystrokes;
     X11GlobalHotkeys globalHotkeys;
-    X11PointerMonitor pointerMonitor;
-    X11WindowManager windowManager;
-    std::unique_ptr<ClipboardMonitorService> monitor;
     std::unique_ptr<DrawerWindowController> controller;
     std::unique_ptr<HotkeyManager> hotkeys;
     QProcess helper;

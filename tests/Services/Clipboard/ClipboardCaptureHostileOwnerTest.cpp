@@ -5,14 +5,10 @@
 #include "Support/HostilePictures.h"
 #include "Support/PeakMemory.h"
 #include "Support/PngFixtures.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
-#include <QTimer>
-
-#include <functional>
 
 // Owners that hang, dribble, crash, change hands or offer far too much, each a separate
 // process: whatever they do, the GUI thread's event loop keeps running, and what is stored is
@@ -26,21 +22,6 @@ namespace {
 // catches stall for a second or more (a read bounded by its deadline, an 8000×8000 decode);
 // on a busy machine a healthy run has been seen past 200 ms, so the bound sits between.
 constexpr qint64 kMaxStallMs = 750;
-
-// Spins the event loop itself (no sleeps between checks) until `done` or the timeout.
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 class ClipboardCaptureHostileOwnerTest : public ::testing::Test
 {

@@ -19,16 +19,14 @@
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
 #include "Support/PngFixtures.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 #include "Utils/TechTheme.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
-#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -43,20 +41,6 @@ namespace {
 
 // The hostile-owner test's bound on the GUI thread's longest stall.
 constexpr qint64 kMaxStallMs = 750;
-
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // Runs a tool to its end (the fixtures; nothing of the program is measured meanwhile).
 void runTool(const QString& tool, const QStringList& arguments)
