@@ -22,10 +22,12 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
+#include "Support/CountingKeystrokes.h"
 #include "Support/FakeClipboard.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/LoopbackHttpServer.h"
+#include "Support/NoActiveWindow.h"
 #include "Support/PngFixtures.h"
 
 #include <QApplication>
@@ -42,20 +44,6 @@
 #include <memory>
 
 namespace {
-
-class NoActiveWindow : public ActiveWindow
-{
-public:
-    ActiveApplication activeApplication() const override { return {}; }
-    std::optional<quint32> activeWindowId() const override { return std::nullopt; }
-    bool activateWindow(quint32) override { return false; }
-};
-
-class NoKeystrokes : public KeystrokeSender
-{
-public:
-    void sendPaste() override { }
-};
 
 struct Harness
 {
@@ -112,7 +100,7 @@ struct Harness
     SettingsStore settings;
     FakeClipboard clipboard;
     NoActiveWindow activeWindow;
-    NoKeystrokes keystrokes;
+    CountingKeystrokes keystrokes;
     std::unique_ptr<ClipboardMonitorService> monitor;
 };
 

@@ -16,6 +16,7 @@
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
 #include "Support/BenchProbes.h"
+#include "Support/BenchRuns.h"
 #include "Support/ClipFixtures.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/FakeSystemTranslator.h"
@@ -166,28 +167,6 @@ struct LongTextLibrary : DrawerLibrary
         open(std::move(repository));
     }
 };
-
-double meanOf(const std::vector<double>& values)
-{
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    return values.empty() ? 0 : sum / double(values.size());
-}
-
-double worstOf(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-// Spins until done() or the deadline; the benchmark's own waiting, not the program's.
-void spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
 
 // The text view the pane shows the clip in, once there is one.
 QAbstractScrollArea* shownTextView(DrawerWindowController& controller)

@@ -14,12 +14,11 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/ClipFixtures.h"
 #include "Support/HostilePictures.h"
+#include "Support/NumberedPdf.h"
 #include "Support/PngFixtures.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -45,19 +44,6 @@ QString writePicture(const QTemporaryDir& dir, const QString& name, QSize size, 
 {
     const QString path = dir.filePath(name);
     EXPECT_TRUE(pngfixtures::solid(size, colour).save(path));
-    return path;
-}
-
-QString writePdf(const QTemporaryDir& dir, const QString& name, int pages)
-{
-    const QString path = dir.filePath(name);
-    QPdfWriter writer(path);
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("Page %1").arg(page + 1));
-    }
     return path;
 }
 
@@ -197,7 +183,7 @@ TEST(ClipContentPreview, RichTextShowsItsEmbeddedPicturesWithinTheLimits)
 TEST(ClipContentPreview, FilesGetThePreviewOfTheirType)
 {
     QTemporaryDir dir;
-    const QString pdf = writePdf(dir, QStringLiteral("report.pdf"), 3);
+    const QString pdf = writeNumberedPdf(dir.filePath(QStringLiteral("report.pdf")), 3);
     const QString text = writeFile(dir, QStringLiteral("notes.txt"), "line one\nline two\n");
     QByteArray big(FilePreview::textLimit + 10, 'a');
     big.replace(FilePreview::textLimit - 1, 2, "\xC3\xA9"); // é across the limit
