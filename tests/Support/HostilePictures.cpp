@@ -1,5 +1,6 @@
 #include "Support/HostilePictures.h"
 
+#include "Support/Deflate.h"
 #include "Support/PngFixtures.h"
 
 #include <QFile>
@@ -25,31 +26,6 @@ QByteArray deflated(const QByteArray& data)
     compress(reinterpret_cast<Bytef*>(out.data()), &size,
         reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()));
     out.truncate(qsizetype(size));
-    return out;
-}
-
-// The deflate stream of `size` copies of one byte, made a megabyte at a time.
-QByteArray deflatedRun(char byte, qint64 size)
-{
-    z_stream stream {};
-    deflateInit(&stream, Z_BEST_COMPRESSION);
-    const QByteArray piece(1 << 20, byte);
-    QByteArray out;
-    char buffer[1 << 16];
-    for (qint64 left = size; left >= 0; left -= piece.size()) {
-        const bool last = left <= piece.size();
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.constData()));
-        stream.avail_in = uInt(last ? left : piece.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        } while (stream.avail_out == 0);
-        if (last)
-            break;
-    }
-    deflateEnd(&stream);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/X11GlobalHotkeys.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Hotkey/HotkeyManager.h"
+#include "Support/HelperWindow.h"
 #include "Support/StallMeter.h"
 #include "Support/X11DrawerLibrary.h"
 #include "Utils/TechTheme.h"
@@ -130,45 +131,22 @@ protected:
             HotkeyManager::Actions {
                 { AppAction::toggleDrawer, [this] { controller->toggle(); } } },
             globalHotkeys);
-
-        helper.setProgram(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"));
-        helper.setArguments({ QStringLiteral("--geometry"), QStringLiteral("100,100,400,120") });
-        helper.start();
+        helper = std::make_unique<HelperWindow>(
+            QStringList { QStringLiteral("--geometry"), QStringLiteral("100,100,400,120") });
     }
     void TearDown() override
     {
-        helper.kill();
-        helper.waitForFinished(2000);
+        helper.reset();
         hotkeys.reset();
         controller.reset();
         monitor.reset();
         TechTheme::setThemeSource({});
     }
 
-    void readHelper(int timeoutMs)
-    {
-        // Waiting spins the event loop: the drawer has to go on sliding and pasting meanwhile.
-        QElapsedTimer clock;
-        clock.start();
-        while (!helper.canReadLine() && clock.elapsed() < timeoutMs) {
-            QTest::qWait(5);
-        }
-        while (helper.canReadLine()) {
-            const QString line = QString::fromUtf8(helper.readLine()).chopped(1);
-            if (line.startsWith(QLatin1String("ready "))) {
-                helperId = line.mid(6).toUInt();
-            } else if (line.startsWith(QLatin1String("text "))) {
-                helperTexts << line.mid(5);
-            }
-        }
-    }
-
     X11GlobalHotkeys globalHotkeys;
     std::unique_ptr<DrawerWindowController> controller;
     std::unique_ptr<HotkeyManager> hotkeys;
-    QProcess helper;
-    quint32 helperId = 0;
-    QStringList helperTexts;
+    std::unique_ptr<HelperWindow> helper;
 };
 
 TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelperOnce)
@@ -182,9 +160,7 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     ASSERT_TRUE(monitor->repository().insert(clip).ok());
     monitor->refresh();
 
-    for (int i = 0; i < 50 && helperId == 0; ++i) {
-        readHelper(100);
-    }
+    const quint32 helperId = helper->waitUntilReady(5000);
     ASSERT_NE(helperId, 0u);
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow.activeWindowId().value_or(0), helperId, 5000);
     ASSERT_FALSE(hotkeys->lastError().has_value());
@@ -275,14 +251,13 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     QTRY_COMPARE_WITH_TIMEOUT(windowManager.focusedWindow().value_or(0), panelId, 3000);
 
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
-    for (int i = 0; i < 60 && !helperTexts.contains(clip.plainText.value()); ++i) {
-        readHelper(100);
-    }
-    EXPECT_EQ(helperTexts.value(helperTexts.size() - 1), clip.plainText.value());
+    // Waiting spins the event loop: the drawer has to go on sliding and pasting meanwhile.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return helper->texts().contains(clip.plainText.value()); }, 6000));
+    EXPECT_EQ(helper->texts().value(helper->texts().size() - 1), clip.plainText.value());
     // Nothing more arrives: one paste, not two.
     QTest::qWait(600);
-    readHelper(50);
-    EXPECT_EQ(helperTexts.value(helperTexts.size() - 1), clip.plainText.value());
+    EXPECT_EQ(helper->texts().value(helper->texts().size() - 1), clip.plainText.value());
     EXPECT_FALSE(controller->panel()->isVisible());
     EXPECT_EQ(activeWindow.activeWindowId().value_or(0), helperId);
     EXPECT_FALSE(xwininfo(panelId).viewable);

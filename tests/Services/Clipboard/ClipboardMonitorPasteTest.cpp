@@ -2,6 +2,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Support/HelperWindow.h"
 #include "Support/PngFixtures.h"
 
 #include <QImage>
@@ -193,13 +194,9 @@ TEST(ClipboardMonitorAutoPasteTest, AutoPasteTypesTheClipIntoTheFocusedWindowOnc
     auto& monitor = h.create(clipboard, activeWindow, keystrokes);
     monitor.start();
 
-    QProcess helper;
-    helper.start(kHelperWindowTool, { "--title", "Target" });
-    ASSERT_TRUE(helper.waitForStarted(5000));
-    while (!helper.canReadLine() && helper.waitForReadyRead(5000)) { }
-    const QByteArray ready = helper.readLine().trimmed();
-    ASSERT_TRUE(ready.startsWith("ready ")) << ready.constData();
-    const quint32 window = ready.mid(6).toUInt();
+    HelperWindow helper({ "--title", "Target" });
+    const quint32 window = helper.waitUntilReady();
+    ASSERT_NE(window, 0u);
     activeWindow.activateWindow(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow.activeWindowId() == window; }, 5000));
     QTest::qWait(300); // let the line edit take the keyboard focus
@@ -207,19 +204,10 @@ TEST(ClipboardMonitorAutoPasteTest, AutoPasteTypesTheClipIntoTheFocusedWindowOnc
     const ClipItem hello = h.store(ClipType::text, QStringLiteral("hello"));
     monitor.paste(hello);
 
-    QByteArray lines;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            lines += helper.readAllStandardOutput();
-            return lines.contains("text hello\n");
-        },
-        5000))
-        << lines.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.texts().contains("hello"); }, 5000))
+        << helper.texts().join('|').toStdString();
     QTest::qWait(500);
-    lines += helper.readAllStandardOutput();
-    EXPECT_EQ(lines, "text hello\n");
-    helper.kill();
-    helper.waitForFinished(2000);
+    EXPECT_EQ(helper.texts(), QStringList { "hello" });
 }
 
 TEST_F(ClipboardMonitorPasteTest, EditingReplacesTextOnlyOfTextClipsThatStillExist)

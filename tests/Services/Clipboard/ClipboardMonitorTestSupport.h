@@ -33,8 +33,6 @@
 
 namespace monitortest {
 
-inline const QString kHelperWindowTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window");
-
 // Long enough for several polls to have run.
 constexpr int kSeveralPollsMs = 3 * ClipboardMonitorService::pollIntervalMs + 200;
 
