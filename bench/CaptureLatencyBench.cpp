@@ -18,6 +18,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -89,7 +90,9 @@ struct Harness
         monitor = std::make_unique<ClipboardMonitorService>(settings,
             std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
             std::make_unique<PayloadStore>(dir.path() + "/payloads"),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+            std::make_unique<ClipboardParser>(),
+            std::make_unique<ProActionRuntime>(settings, vocabulary), clipboard, activeWindow,
+            keystrokes);
         monitor->start();
     }
     ~Harness()

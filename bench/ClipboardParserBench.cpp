@@ -1,6 +1,6 @@
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/PngFixtures.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
@@ -55,11 +55,7 @@ QByteArray samplePng4K()
             line[x] = qRgb((x / 15 + noise) & 0xFF, (y / 9 + noise) & 0xFF, ((x + y) / 24) & 0xFF);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngfixtures::encoded(image);
 }
 
 // About 200 KB of RTF as a word processor writes it: header tables, then formatted

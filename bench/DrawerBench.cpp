@@ -14,7 +14,6 @@
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
-#include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/X11ActiveWindow.h"
@@ -28,6 +27,7 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
 #include "Support/BenchProbes.h"
+#include "Support/BenchRuns.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
@@ -107,11 +107,7 @@ Library& library()
 
 std::unique_ptr<DrawerWindowController> makeController()
 {
-    Library& lib = library();
-    return std::make_unique<DrawerWindowController>(
-        *lib.monitor, *lib.settings, [](const ClipItem&) {}, [] {}, lib.activeWindow,
-        lib.pointerMonitor, lib.windowManager,
-        [] { return std::make_unique<ApertiumSystemTranslator>(); });
+    return library().makeDrawer();
 }
 
 void waitHidden(DrawerWindowController& controller)
@@ -198,15 +194,6 @@ private:
     std::vector<Sample> m_samples;
 };
 
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-}
-
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -264,22 +251,12 @@ void BM_SlideInFromTheServer(benchmark::State& state)
         gaps.push_back(largestGap);
         waitHidden(*controller);
     }
-    const auto mean = [](const std::vector<double>& v) {
-        double sum = 0;
-        for (double x : v) {
-            sum += x;
-        }
-        return v.empty() ? 0 : sum / v.size();
-    };
-    const auto worst = [](const std::vector<double>& v) {
-        return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-    };
-    state.counters["first_frame_ms"] = mean(first);
-    state.counters["fully_in_ms"] = mean(in);
-    state.counters["fully_in_worst_ms"] = worst(in);
-    state.counters["frames"] = mean(frames);
-    state.counters["largest_gap_ms"] = mean(gaps);
-    state.counters["largest_gap_worst_ms"] = worst(gaps);
+    state.counters["first_frame_ms"] = meanOf(first);
+    state.counters["fully_in_ms"] = meanOf(in);
+    state.counters["fully_in_worst_ms"] = worstOf(in);
+    state.counters["frames"] = meanOf(frames);
+    state.counters["largest_gap_ms"] = meanOf(gaps);
+    state.counters["largest_gap_worst_ms"] = worstOf(gaps);
     lib.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::fast);
 }
 BENCHMARK(BM_SlideInFromTheServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

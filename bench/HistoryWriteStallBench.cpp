@@ -21,6 +21,7 @@
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/EditableTextPreview.h"
 #include "Platform/ApertiumSystemTranslator.h"
+#include "Services/Clipboard/ClipboardParser.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/MixedHistory.h"
 

@@ -11,12 +11,11 @@
 #include "Support/HostilePdfs.h"
 #include "Support/PreviewPaneProbe.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/ReportPdf.h"
 #include "Support/StallMeter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -28,17 +27,7 @@ struct Fixtures
     Fixtures()
     {
         const QString reportPath = dir.filePath(QStringLiteral("report.pdf"));
-        QPdfWriter writer(reportPath);
-        QPainter pages(&writer);
-        for (int page = 0; page < 50; ++page) {
-            if (page > 0)
-                writer.newPage();
-            pages.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
-            for (int line = 0; line < 40; ++line)
-                pages.drawText(200, 300 + line * 250,
-                    QStringLiteral("Page %1, line %2 of the report").arg(page + 1).arg(line));
-        }
-        pages.end();
+        writeReportPdf(reportPath);
         report = clipOf(ClipType::document, reportPath);
         const QString manyPath = dir.filePath(QStringLiteral("many-pages.pdf"));
         HostilePdfs::write(manyPath, HostilePdfs::manyPages(50000));

@@ -17,18 +17,21 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/ActiveWindow.h"
 #include "Platform/KeystrokeSender.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipActionDispatcher.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
+#include "Support/CountingKeystrokes.h"
 #include "Support/FakeClipboard.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/LoopbackHttpServer.h"
+#include "Support/NoActiveWindow.h"
+#include "Support/PngFixtures.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
@@ -43,20 +46,6 @@
 
 namespace {
 
-class NoActiveWindow : public ActiveWindow
-{
-public:
-    ActiveApplication activeApplication() const override { return {}; }
-    std::optional<quint32> activeWindowId() const override { return std::nullopt; }
-    bool activateWindow(quint32) override { return false; }
-};
-
-class NoKeystrokes : public KeystrokeSender
-{
-public:
-    void sendPaste() override { }
-};
-
 struct Harness
 {
     Harness()
@@ -65,7 +54,9 @@ struct Harness
         monitor = std::make_unique<ClipboardMonitorService>(settings,
             std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
             std::make_unique<PayloadStore>(dir.path() + "/payloads"),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+            std::make_unique<ClipboardParser>(),
+            std::make_unique<ProActionRuntime>(settings, vocabulary), clipboard, activeWindow,
+            keystrokes);
     }
 
     void enableOnly(BuiltInClipPlugin plugin)
@@ -112,7 +103,7 @@ struct Harness
     SettingsStore settings;
     FakeClipboard clipboard;
     NoActiveWindow activeWindow;
-    NoKeystrokes keystrokes;
+    CountingKeystrokes keystrokes;
     std::unique_ptr<ClipboardMonitorService> monitor;
 };
 
@@ -191,11 +182,7 @@ QByteArray screenshotLikePicture()
             QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog").arg(line + 1));
     }
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngfixtures::encoded(image);
 }
 
 void guiStallDuringRecognition(benchmark::State& state)

@@ -15,14 +15,15 @@
 #include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
-#include "Platform/ApertiumSystemTranslator.h"
 #include "Support/BenchProbes.h"
+#include "Support/BenchRuns.h"
 #include "Support/ClipFixtures.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/FakeSystemTranslator.h"
 #include "Support/HostilePictures.h"
 #include "Support/PreviewPaneProbe.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/ReportPdf.h"
 #include "Support/StallMeter.h"
 
 #include <QAbstractScrollArea>
@@ -33,7 +34,6 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -85,17 +85,7 @@ struct Fixtures
             *write(QStringLiteral("IMG_0001.heic"), hostilepictures::heicOf(photoPicture)));
 
         const QString pdfPath = dir.filePath(QStringLiteral("report.pdf"));
-        QPdfWriter writer(pdfPath);
-        QPainter pages(&writer);
-        for (int page = 0; page < 50; ++page) {
-            if (page > 0)
-                writer.newPage();
-            pages.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
-            for (int line = 0; line < 40; ++line)
-                pages.drawText(200, 300 + line * 250,
-                    QStringLiteral("Page %1, line %2 of the report").arg(page + 1).arg(line));
-        }
-        pages.end();
+        writeReportPdf(pdfPath);
         pdf = clipOf(ClipType::document, pdfPath);
         blank = clipOf(ClipType::text, QStringLiteral("-"));
     }
@@ -178,28 +168,6 @@ struct LongTextLibrary : DrawerLibrary
     }
 };
 
-double meanOf(const std::vector<double>& values)
-{
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    return values.empty() ? 0 : sum / double(values.size());
-}
-
-double worstOf(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-// Spins until done() or the deadline; the benchmark's own waiting, not the program's.
-void spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer guard;
-    guard.start();
-    while (!done() && guard.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-}
-
 // The text view the pane shows the clip in, once there is one.
 QAbstractScrollArea* shownTextView(DrawerWindowController& controller)
 {
@@ -230,10 +198,7 @@ void BM_LongTextInTheDrawer(benchmark::State& state, qsizetype size, qsizetype l
     LongTextLibrary library(size, lineLength);
     spinUntil([] { return false; }, 300);
     const qint64 idleKiB = residentKiB();
-    auto controller = std::make_unique<DrawerWindowController>(
-        *library.monitor, *library.settings, [](const ClipItem&) {}, [] {}, library.activeWindow,
-        library.pointerMonitor, library.windowManager,
-        [] { return std::make_unique<ApertiumSystemTranslator>(); });
+    auto controller = library.makeDrawer();
     std::vector<double> firstFrame, selection, stalls;
     qint64 shownKiB = 0;
     for (auto _ : state) {

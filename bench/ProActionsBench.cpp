@@ -11,8 +11,8 @@
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/LoopbackHttpServer.h"
+#include "Support/PngFixtures.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -53,11 +53,7 @@ QByteArray screenLikePNG(bool withChinese)
             320, 1040, QStringLiteral("\u4f60\u597d\u4e16\u754c\uff0c\u5b63\u5ea6\u62a5\u544a"));
     }
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngfixtures::encoded(image);
 }
 
 void BM_OCR_Screen1920x1080(benchmark::State& state)

@@ -6,6 +6,7 @@
 // Reported: real time per document (run with --benchmark_repetitions=10 for the worst of ten
 // beside the mean), "chars" = the characters of the document shown.
 
+#include "Support/BenchRuns.h"
 #include "Utils/OfflineTextDocument.h"
 #include "Utils/RtfDocumentReader.h"
 
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-double worst(const std::vector<double>& runs)
-{
-    return *std::max_element(runs.begin(), runs.end());
-}
 
 // The pane's text width at the drawer's default width.
 constexpr double kPaneWidth = 388.0;
@@ -57,7 +53,7 @@ BENCHMARK(readRtfRow)
     ->Arg(25'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->ComputeStatistics("max", worst);
+    ->ComputeStatistics("max", worstOf);
 
 void layOut(benchmark::State& state, const QByteArray& html)
 {
@@ -81,7 +77,7 @@ BENCHMARK(layOutNestedTables)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->ComputeStatistics("max", worst);
+    ->ComputeStatistics("max", worstOf);
 
 void layOutLongText(benchmark::State& state)
 {
@@ -95,6 +91,6 @@ BENCHMARK(layOutLongText)
     ->ArgName("MB")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->ComputeStatistics("max", worst);
+    ->ComputeStatistics("max", worstOf);
 
 } // namespace

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/check-layers.py
+./scripts/check-test-folders.py
 # Formatting drift fails the run; `clang-format -i` on the files it names mends it.
 find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 ./scripts/build.sh

@@ -1,54 +1,24 @@
 #pragma once
 
-#include "Data/Database/ClipRepository.h"
-#include "Data/Payloads/PayloadStore.h"
-#include "Platform/X11ActiveWindow.h"
-#include "Platform/X11Clipboard.h"
-#include "Platform/X11KeystrokeSender.h"
-#include "Platform/X11PointerMonitor.h"
-#include "Platform/X11WindowManager.h"
-#include "Pro/Vocabulary/VocabularyStore.h"
-#include "Services/Clipboard/ClipboardMonitorService.h"
-#include "Services/Clipboard/ClipboardParser.h"
-#include "Settings/SettingsStore.h"
 #include "Support/BenchProbes.h"
-#include "Support/InMemoryCredentialStore.h"
-#include "Support/InMemoryDefaultsStore.h"
-
-#include <QTemporaryDir>
+#include "Support/X11DrawerLibrary.h"
 
 #include <memory>
 
-// The clipboard monitor on the real X11 services over a history in a temporary folder, with
-// the settings the drawer benchmarks run under; the benchmark fills the history and opens it.
-struct DrawerLibrary
+// The drawer's library under the settings the drawer benchmarks run with; the benchmark fills
+// the history and opens it, which returns once the monitor has published the whole list.
+struct DrawerLibrary : X11DrawerLibrary
 {
     explicit DrawerLibrary(int clipCount)
     {
         defaults.setInteger(QStringLiteral("history_max_count"), clipCount);
         defaults.setString(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
-        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        makeSettings();
     }
-
-    QString databasePath() const { return dir.filePath(QStringLiteral("clips.sqlite")); }
 
     void open(std::unique_ptr<ClipRepository> repository)
     {
-        monitor = std::make_unique<ClipboardMonitorService>(*settings, std::move(repository),
-            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+        X11DrawerLibrary::open(std::move(repository));
         waitForWholeList(*monitor);
     }
-
-    QTemporaryDir dir;
-    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
-    InMemoryDefaultsStore defaults;
-    InMemoryCredentialStore credentials;
-    std::unique_ptr<SettingsStore> settings;
-    X11Clipboard clipboard;
-    X11ActiveWindow activeWindow;
-    X11KeystrokeSender keystrokes;
-    X11PointerMonitor pointerMonitor;
-    X11WindowManager windowManager;
-    std::unique_ptr<ClipboardMonitorService> monitor;
 };

@@ -1,5 +1,6 @@
 #include "Platform/X11Clipboard.h"
 #include "Support/ClipboardOwners.h"
+#include "Support/PngFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,8 +100,8 @@ TEST(KillDuringCaptureTest, HistoryAndPayloadsAgreeAfterEveryKill)
             ++copies;
             switch (copies % 3) {
             case 0: {
-                QImage picture(320 + copies % 7, 200, QImage::Format_RGB32);
-                picture.fill(QColor::fromHsv(copies * 37 % 360, 200, 220));
+                const QImage picture = pngfixtures::solid(
+                    QSize(320 + copies % 7, 200), QColor::fromHsv(copies * 37 % 360, 200, 220));
                 const QString path = sources.filePath(QStringLiteral("%1.png").arg(copies));
                 ASSERT_TRUE(picture.save(path, "PNG"));
                 owners.start(clipboard, { "--format", "image/png=" + path });

@@ -1,5 +1,7 @@
 #include "Models/ClipItem.h"
 
+#include "Support/PngFixtures.h"
+
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -157,9 +159,7 @@ TEST(ClipItemTest, PastedPictureIsTitledByItsPayloadSize)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString png = dir.filePath(QStringLiteral("pic.png"));
-    QImage image(1280, 720, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(png, "PNG"));
+    ASSERT_TRUE(pngfixtures::solid(QSize(1280, 720), Qt::red).save(png, "PNG"));
     const QString garbage = dir.filePath(QStringLiteral("broken.png"));
     QFile broken(garbage);
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));

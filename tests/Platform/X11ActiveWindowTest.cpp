@@ -1,53 +1,23 @@
 #include "Platform/X11ActiveWindow.h"
 
 #include "Platform/X11Display.h"
+#include "Support/HelperWindow.h"
 
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-namespace {
-
-// Another application's window, run as its own X client.
-class HelperWindow
-{
-public:
-    HelperWindow(const QString& wmClass, const QString& instance)
-    {
-        m_process.start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"),
-            { QStringLiteral("--class"), wmClass, QStringLiteral("--instance"), instance });
-    }
-    ~HelperWindow()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-    // The window id from the "ready" line, 0 when it did not come.
-    quint32 waitUntilReady()
-    {
-        if (!QTest::qWaitFor([&] { return m_process.canReadLine(); }, 10000))
-            return 0;
-        const QByteArray line = m_process.readLine().trimmed();
-        return line.startsWith("ready ") ? line.mid(6).toUInt() : 0;
-    }
-
-private:
-    QProcess m_process;
-};
-
-} // namespace
-
 TEST(X11ActiveWindow, ReportsTheApplicationTheWindowManagerActivated)
 {
     X11ActiveWindow active;
-    HelperWindow editor(QStringLiteral("Editor"), QStringLiteral("editor-app"));
+    HelperWindow editor({ QStringLiteral("--class"), QStringLiteral("Editor"),
+        QStringLiteral("--instance"), QStringLiteral("editor-app") });
     const quint32 editorId = editor.waitUntilReady();
     ASSERT_NE(editorId, 0u);
-    HelperWindow viewer(QStringLiteral("Viewer"), QStringLiteral("viewer-app"));
+    HelperWindow viewer({ QStringLiteral("--class"), QStringLiteral("Viewer"),
+        QStringLiteral("--instance"), QStringLiteral("viewer-app") });
     const quint32 viewerId = viewer.waitUntilReady();
     ASSERT_NE(viewerId, 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return active.activeWindowId() == viewerId; }, 5000));

@@ -1,6 +1,7 @@
 #include "Platform/X11KeystrokeSender.h"
 
 #include "Platform/X11ActiveWindow.h"
+#include "Support/HelperWindow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,53 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Another application with a focused line edit that reports its text after every change.
-class HelperWindow
-{
-public:
-    HelperWindow()
-    {
-        m_process.start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"),
-            { QStringLiteral("--class"), QStringLiteral("Notes") });
-    }
-    ~HelperWindow()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-    quint32 waitUntilReady()
-    {
-        const QByteArray line = nextLine(10000);
-        return line.startsWith("ready ") ? line.mid(6).toUInt() : 0;
-    }
-
-    // The texts reported after the first change, which may take a while, and a short time
-    // beyond it, in order.
-    QStringList textsReported()
-    {
-        static_cast<void>(QTest::qWaitFor([&] { return m_process.canReadLine(); }, 5000));
-        QTest::qWait(700);
-        QStringList texts;
-        while (m_process.canReadLine()) {
-            const QByteArray line = m_process.readLine();
-            if (line.startsWith("text "))
-                texts << QString::fromUtf8(line.mid(5).chopped(1));
-        }
-        return texts;
-    }
-
-    QByteArray nextLine(int milliseconds)
-    {
-        if (!QTest::qWaitFor([&] { return m_process.canReadLine(); }, milliseconds))
-            return {};
-        return m_process.readLine().trimmed();
-    }
-
-private:
-    QProcess m_process;
-};
 
 void setKeyboardLayout(const QStringList& arguments)
 {
@@ -70,7 +24,7 @@ void setKeyboardLayout(const QStringList& arguments)
 void pasteIntoFocusedHelper(const QString& clipText, const QStringList& expectedTexts)
 {
     QGuiApplication::clipboard()->setText(clipText);
-    HelperWindow helper;
+    HelperWindow helper({ QStringLiteral("--class"), QStringLiteral("Notes") });
     const quint32 window = helper.waitUntilReady();
     ASSERT_NE(window, 0u);
     X11ActiveWindow active;
@@ -78,7 +32,11 @@ void pasteIntoFocusedHelper(const QString& clipText, const QStringList& expected
 
     X11KeystrokeSender sender;
     sender.sendPaste();
-    EXPECT_EQ(helper.textsReported(), expectedTexts);
+    // The texts reported after the first change, which may take a while, and a short time
+    // beyond it, in order.
+    static_cast<void>(QTest::qWaitFor([&] { return !helper.texts().isEmpty(); }, 5000));
+    QTest::qWait(700);
+    EXPECT_EQ(helper.texts(), expectedTexts);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "Platform/X11PointerMonitor.h"
 
 #include "Platform/X11Display.h"
+#include "Support/HelperWindow.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,20 +29,9 @@ void click(int button, QPoint at)
 class X11PointerMonitorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_helper.start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"),
-            { QStringLiteral("--geometry"), QStringLiteral("200,200,400,200") });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_helper.canReadLine(); }, 10000));
-        ASSERT_TRUE(m_helper.readLine().startsWith("ready "));
-    }
-    void TearDown() override
-    {
-        m_helper.kill();
-        m_helper.waitForFinished(3000);
-    }
+    void SetUp() override { ASSERT_NE(m_helper.waitUntilReady(), 0u); }
 
-    QProcess m_helper;
+    HelperWindow m_helper { { QStringLiteral("--geometry"), QStringLiteral("200,200,400,200") } };
 };
 
 } // namespace

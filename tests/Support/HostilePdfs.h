@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Support/Deflate.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
-
-#include <zlib.h>
 
 // PDFs that once hung, stalled or swelled the program, written by the tests themselves: one page
 // tree that loops, 50,000 pages, and a content stream of 2 MB that expands to 2 GiB.
@@ -56,23 +56,7 @@ inline QByteArray manyPages(int pages)
 // One page whose content stream is mebibytes MiB of spaces, compressed.
 inline QByteArray flateBomb(int mebibytes)
 {
-    z_stream stream {};
-    deflateInit(&stream, 1);
-    const QByteArray block(1 << 20, ' ');
-    QByteArray packed;
-    char out[1 << 16];
-    for (int i = 0; i <= mebibytes; ++i) {
-        const bool last = i == mebibytes;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
-        stream.avail_in = last ? 0 : uInt(block.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(out);
-            stream.avail_out = sizeof out;
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            packed.append(out, qsizetype(sizeof out - stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
+    const QByteArray packed = deflatedRun(' ', qint64(mebibytes) << 20, Z_BEST_SPEED);
     return build({ catalogue, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
         "<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n"

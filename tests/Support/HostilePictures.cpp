@@ -1,6 +1,8 @@
 #include "Support/HostilePictures.h"
 
-#include <QBuffer>
+#include "Support/Deflate.h"
+#include "Support/PngFixtures.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
@@ -11,14 +13,11 @@
 
 namespace hostilepictures {
 
-namespace {
+using pngfixtures::bigEndian;
+using pngfixtures::chunk;
+using pngfixtures::pngStart;
 
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian<quint32>(value, out.data());
-    return out;
-}
+namespace {
 
 QByteArray deflated(const QByteArray& data)
 {
@@ -30,31 +29,6 @@ QByteArray deflated(const QByteArray& data)
     return out;
 }
 
-// The deflate stream of `size` copies of one byte, made a megabyte at a time.
-QByteArray deflatedRun(char byte, qint64 size)
-{
-    z_stream stream {};
-    deflateInit(&stream, Z_BEST_COMPRESSION);
-    const QByteArray piece(1 << 20, byte);
-    QByteArray out;
-    char buffer[1 << 16];
-    for (qint64 left = size; left >= 0; left -= piece.size()) {
-        const bool last = left <= piece.size();
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.constData()));
-        stream.avail_in = uInt(last ? left : piece.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        } while (stream.avail_out == 0);
-        if (last)
-            break;
-    }
-    deflateEnd(&stream);
-    return out;
-}
-
 QByteArray readFixture(const QString& path)
 {
     QFile file(path);
@@ -63,42 +37,15 @@ QByteArray readFixture(const QString& path)
 
 } // namespace
 
-quint32 crc32Of(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray chunk(const char* type, const QByteArray& data, bool badCrc)
-{
-    const QByteArray body = QByteArray(type, 4) + data;
-    return bigEndian(quint32(data.size())) + body + bigEndian(crc32Of(body) ^ (badCrc ? 1u : 0u));
-}
-
 QByteArray chunkDeclaring(const char* type, quint32 length)
 {
     return bigEndian(length) + QByteArray(type, 4) + QByteArray("key\0text", 8);
 }
 
-QByteArray pngStart(quint32 width, quint32 height)
+QByteArray pngClaiming(quint32 width, quint32 height)
 {
-    QByteArray header = bigEndian(width) + bigEndian(height);
-    header += QByteArray::fromHex("0806000000"); // 8 bits, RGBA, deflate, no filter, no interlace
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header);
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngStart(width, height) + chunk("IDAT", QByteArray::fromHex("789c030000000001"))
+        + chunk("IEND", {});
 }
 
 QImage bands(int width, int height)
@@ -156,7 +103,7 @@ QList<HostilePng> hostilePngs(const QString& fixturesFolder)
     const QByteArray inflating
         = chunk("zTXt", QByteArray("Comment\0\0", 9) + deflatedRun('a', qint64(256) << 20));
 
-    const QByteArray real = pngOf(bands(256, 256));
+    const QByteArray real = pngfixtures::encoded(bands(256, 256));
 
     QList<HostilePng> cases {
         { "a tEXt chunk declaring 1.5 GB", start + pixels + chunkDeclaring("tEXt", 1572864000),

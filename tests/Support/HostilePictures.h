@@ -6,21 +6,17 @@
 #include <QSize>
 #include <QString>
 
-// Pictures built byte by byte for the tests: valid ones, and the damaged and hostile PNGs that a
-// few hundred bytes can make (chunks declaring gigabytes, bad checksums, a header claiming a
-// giant, pixel data cut short, a compressed text that inflates to hundreds of megabytes).
+// Pictures built byte by byte for the tests (from the pieces in PngFixtures.h): the damaged and
+// hostile PNGs that a few hundred bytes can make (chunks declaring gigabytes, bad checksums, a
+// header claiming a giant, pixel data cut short, a compressed text that inflates to hundreds of
+// megabytes).
 namespace hostilepictures {
 
-// The CRC-32 PNG chunks end with.
-quint32 crc32Of(const QByteArray& bytes);
-// One chunk: length, type, data and its CRC (a wrong one when badCrc).
-QByteArray chunk(const char* type, const QByteArray& data, bool badCrc = false);
 // The first bytes of a chunk that declares `length` bytes and stops after a few.
 QByteArray chunkDeclaring(const char* type, quint32 length);
-// The PNG signature and a header for width × height, 8-bit RGBA.
-QByteArray pngStart(quint32 width, quint32 height);
-// The PNG Qt writes for image.
-QByteArray pngOf(const QImage& image);
+// A whole PNG whose header claims width × height and whose pixel data is an empty stream: what
+// a hostile owner or document offers to make a decoder reserve gigabytes.
+QByteArray pngClaiming(quint32 width, quint32 height);
 // A picture with something to look at: bands of colour, size w × h.
 QImage bands(int width, int height);
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QBuffer>
+#include "Support/PngFixtures.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
@@ -24,9 +25,5 @@ inline QByteArray renderedTextPNG(const QStringList& lines,
         for (qsizetype i = 0; i < lines.size(); ++i)
             painter.drawText(60, 120 + 110 * int(i), lines[i]);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngfixtures::encoded(image);
 }

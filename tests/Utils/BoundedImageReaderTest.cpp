@@ -2,28 +2,19 @@
 
 #include "Support/HostilePictures.h"
 #include "Support/PeakMemory.h"
+#include "Support/PngFixtures.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace hostilepictures;
+using namespace pngfixtures;
 using Reason = ImageDecodeError::Reason;
 
 namespace {
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.write(image);
-    return bytes;
-}
 
 // Qt's own decode of the same bytes, for comparing pixels.
 QImage qtDecode(const QByteArray& bytes)

@@ -2,6 +2,7 @@
 
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
+#include "Support/PngFixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,9 +118,7 @@ TEST(OfflineTextDocument, RemoteAndLocalResourcesAreNeverLoaded)
     CountingServer server;
     QTemporaryDir dir;
     const QString picture = dir.filePath(QStringLiteral("red.png"));
-    QImage red(60, 60, QImage::Format_RGB32);
-    red.fill(QColor(255, 0, 0));
-    ASSERT_TRUE(red.save(picture));
+    ASSERT_TRUE(pngfixtures::solid(QSize(60, 60), QColor(255, 0, 0)).save(picture));
 
     const QString html = QStringLiteral(
         "<html><head><link rel=\"stylesheet\" href=\"%1\">"

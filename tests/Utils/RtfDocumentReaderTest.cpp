@@ -1,8 +1,9 @@
 #include "Utils/RtfDocumentReader.h"
 
+#include "Support/HostilePictures.h"
+#include "Support/PngFixtures.h"
 #include "Utils/RtfTextConverter.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTextBlock>
@@ -37,23 +38,6 @@ const QByteArray fixture
       R"(\pard\qr\li400\ri200\fi-100 {\cf1 Red}{\cf2\fs40 BigBlue} {\f1 Serif} caf\u233e\line next\par)"
       R"(\pard\qj tail})";
 
-// A picture's bytes in the given format.
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format));
-    return bytes;
-}
-
-QByteArray solid(QSize size, QColor colour, const char* format)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return encoded(image, format);
-}
-
 // The pictures of a document in order, as the images its resources hold.
 QList<QImage> pictures(const QTextDocument& document)
 {
@@ -69,33 +53,6 @@ QList<QImage> pictures(const QTextDocument& document)
         }
     }
     return found;
-}
-
-quint32 crc32(QByteArrayView bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A PNG whose header claims width × height and whose data is a few bytes: what a hostile
-// document holds to make a decoder reserve gigabytes.
-QByteArray pngClaiming(quint32 width, quint32 height)
-{
-    QByteArray png = solid(QSize(2, 2), Qt::blue, "PNG");
-    // IHDR: length at 8, type at 12, data at 16 (width, height, big-endian), CRC at 29.
-    const auto put = [&](int at, quint32 value) {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = char(value >> (24 - 8 * i));
-    };
-    put(16, width);
-    put(20, height);
-    put(29, crc32(QByteArrayView(png).sliced(12, 17)));
-    return png;
 }
 
 } // namespace
@@ -206,8 +163,9 @@ TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
     const auto pict = [](const QByteArray& header, const QByteArray& bytes) {
         return "{\\pict" + header + " " + bytes.toHex() + "}";
     };
-    const QByteArray png = solid(QSize(40, 20), Qt::blue, "PNG");
-    const QByteArray jpeg = solid(QSize(30, 30), Qt::green, "JPEG");
+    const QByteArray png = pngfixtures::solidPng(QSize(40, 20), Qt::blue);
+    const QByteArray jpeg
+        = pngfixtures::encoded(pngfixtures::solid(QSize(30, 30), Qt::green), "JPEG");
     const struct
     {
         const char* what;
@@ -224,8 +182,8 @@ TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
         { "an unknown ignorable destination holding a picture",
             "{\\*\\unknowndest" + pict("\\pngblip", png) + "}", {} },
         { "a PNG declared 30000x30000", pict("\\pngblip\\picw30000\\pich30000", png), {} },
-        { "a PNG whose header claims 30000x30000", pict("\\pngblip", pngClaiming(30000, 30000)),
-            {} },
+        { "a PNG whose header claims 30000x30000",
+            pict("\\pngblip", hostilepictures::pngClaiming(30000, 30000)), {} },
         { "a PNG labelled as JPEG", pict("\\jpegblip", png), {} },
         { "broken data", pict("\\pngblip", "not a picture at all"), {} },
     };
@@ -252,7 +210,7 @@ TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
     const auto goal = RtfDocumentReader::read(
         "{\\rtf1 " + pict("\\pngblip\\picwgoal800\\pichgoal400", png) + "}");
     const auto wide = RtfDocumentReader::read(
-        "{\\rtf1 " + pict("\\pngblip", solid(QSize(1000, 500), Qt::blue, "PNG")) + "}");
+        "{\\rtf1 " + pict("\\pngblip", pngfixtures::solidPng(QSize(1000, 500), Qt::blue)) + "}");
     ASSERT_TRUE(goal && wide);
     const auto shownSize = [](const QTextDocument& document) {
         for (auto it = document.begin().begin(); !it.atEnd(); ++it) {

@@ -1,10 +1,10 @@
 #include "Features/Settings/SettingsBadge.h"
 
+#include "Utils/TechCapsule.h"
 #include "Utils/TechTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -51,13 +51,7 @@ QSize SettingsBadge::sizeHint() const
 void SettingsBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const ThemePalette p = TechTheme::activePalette();
-    const QRectF box = QRectF(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, p.elevated);
-    painter.setFont(TechTheme::monoFont());
-    painter.setPen(p.accent);
-    painter.drawText(box, Qt::AlignCenter, m_text);
+    TechCapsule::paint(
+        painter, QRectF(rect()), p.elevated, m_text, TechTheme::monoFont(), p.accent);
 }

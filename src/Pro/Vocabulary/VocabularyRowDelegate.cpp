@@ -1,6 +1,7 @@
 #include "Pro/Vocabulary/VocabularyRowDelegate.h"
 
 #include "Pro/Vocabulary/VocabularyListModel.h"
+#include "Utils/TechCapsule.h"
 #include "Utils/TechTheme.h"
 
 #include <QFontMetricsF>
@@ -23,12 +24,7 @@ qreal paintTag(
 {
     const QFontMetricsF metrics(TechTheme::monoFont());
     const QRectF box(topLeft, QSizeF(metrics.horizontalAdvance(text) + 16, metrics.height() + 10));
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, p.elevated);
-    painter.setFont(TechTheme::monoFont());
-    painter.setPen(p.accent);
-    painter.drawText(box, Qt::AlignCenter, text);
+    TechCapsule::paint(painter, box, p.elevated, text, TechTheme::monoFont(), p.accent);
     return box.width();
 }
 

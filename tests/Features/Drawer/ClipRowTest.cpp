@@ -4,8 +4,10 @@
 #include "Features/Drawer/ClipListScrollBar.h"
 #include "Features/Drawer/ClipRowDelegate.h"
 #include "Features/Drawer/ClipThumbnailCache.h"
+#include "Support/ClipFixtures.h"
 #include "Support/HostilePictures.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/PngFixtures.h"
 #include "Utils/TechTheme.h"
 
 #include <QFile>
@@ -21,16 +23,13 @@
 
 namespace {
 
-ClipItem clipOf(ClipType type, std::optional<QString> plainText = std::nullopt,
+// A clip captured now from sourceApp.
+ClipItem rowClip(ClipType type, std::optional<QString> plainText = std::nullopt,
     std::optional<QString> sourceApp = std::nullopt, ClipOrigin origin = ClipOrigin::original)
 {
-    ClipItem clip;
-    clip.id = ClipItem::newId();
+    ClipItem clip = clipOf(type, std::move(plainText), std::nullopt, origin);
     clip.createdAt = ClipItem::now();
-    clip.type = type;
-    clip.plainText = std::move(plainText);
     clip.sourceApp = std::move(sourceApp);
-    clip.origin = origin;
     return clip;
 }
 
@@ -42,20 +41,20 @@ TEST(ClipRowTest, SubtitleIsTheKindCapitalisedWordByWordAndTheTrimmedSource)
         QString expected;
     };
     const Case cases[] = {
-        { clipOf(ClipType::text, QStringLiteral("hi"), QStringLiteral("Firefox")),
+        { rowClip(ClipType::text, QStringLiteral("hi"), QStringLiteral("Firefox")),
             QStringLiteral("Text • Firefox") },
-        { clipOf(ClipType::html, QStringLiteral("hi")), QStringLiteral("Html") },
-        { clipOf(ClipType::html, QStringLiteral("hi"), QStringLiteral(" \n\t")),
+        { rowClip(ClipType::html, QStringLiteral("hi")), QStringLiteral("Html") },
+        { rowClip(ClipType::html, QStringLiteral("hi"), QStringLiteral(" \n\t")),
             QStringLiteral("Html") },
-        { clipOf(ClipType::rtf, QStringLiteral("hi"), QStringLiteral("Editor"),
+        { rowClip(ClipType::rtf, QStringLiteral("hi"), QStringLiteral("Editor"),
               ClipOrigin::proDerived),
             QStringLiteral("Pro Rich Text • Editor") },
-        { clipOf(ClipType::html, QStringLiteral("hi"), std::nullopt, ClipOrigin::proDerived),
+        { rowClip(ClipType::html, QStringLiteral("hi"), std::nullopt, ClipOrigin::proDerived),
             QStringLiteral("Pro Html") },
-        { clipOf(ClipType::text, QStringLiteral("hi"), QStringLiteral("  Terminal \n")),
+        { rowClip(ClipType::text, QStringLiteral("hi"), QStringLiteral("  Terminal \n")),
             QStringLiteral("Text • Terminal") },
-        { clipOf(ClipType::media), QStringLiteral("Media") },
-        { clipOf(ClipType::document, QStringLiteral("/tmp/a.pdf"), QStringLiteral("Files")),
+        { rowClip(ClipType::media), QStringLiteral("Media") },
+        { rowClip(ClipType::document, QStringLiteral("/tmp/a.pdf"), QStringLiteral("Files")),
             QStringLiteral("Document • Files") },
     };
     for (const auto& c : cases) {
@@ -72,26 +71,26 @@ TEST(ClipRowTest, SymbolAndThumbnailSourcePerKind)
         QString symbol;
         std::optional<QString> thumbnail;
     };
-    ClipItem picture = clipOf(ClipType::media);
+    ClipItem picture = rowClip(ClipType::media);
     picture.payloadPath = QStringLiteral("/data/payloads/ABC.png");
     const Case cases[] = {
-        { "text", clipOf(ClipType::text, QStringLiteral("x")), QStringLiteral("text.alignleft"),
+        { "text", rowClip(ClipType::text, QStringLiteral("x")), QStringLiteral("text.alignleft"),
             std::nullopt },
-        { "rich text", clipOf(ClipType::rtf, QStringLiteral("x")),
+        { "rich text", rowClip(ClipType::rtf, QStringLiteral("x")),
             QStringLiteral("text.viewfinder"), std::nullopt },
-        { "html", clipOf(ClipType::html, QStringLiteral("x")), QStringLiteral("text.viewfinder"),
+        { "html", rowClip(ClipType::html, QStringLiteral("x")), QStringLiteral("text.viewfinder"),
             std::nullopt },
-        { "document", clipOf(ClipType::document, QStringLiteral("/tmp/report.pdf")),
+        { "document", rowClip(ClipType::document, QStringLiteral("/tmp/report.pdf")),
             QStringLiteral("doc.text"), std::nullopt },
         { "video file, upper-case extension",
-            clipOf(ClipType::media, QStringLiteral("/tmp/f/clip.MP4")),
+            rowClip(ClipType::media, QStringLiteral("/tmp/f/clip.MP4")),
             QStringLiteral("play.rectangle"), std::nullopt },
-        { "image file", clipOf(ClipType::media, QStringLiteral("/tmp/f/pic.PNG")),
+        { "image file", rowClip(ClipType::media, QStringLiteral("/tmp/f/pic.PNG")),
             QStringLiteral("photo"), QStringLiteral("/tmp/f/pic.PNG") },
         { "pasted picture", picture, QStringLiteral("photo"),
             QStringLiteral("/data/payloads/ABC.png") },
         { "image file stored as a document",
-            clipOf(ClipType::document, QStringLiteral("/tmp/scan.jpeg")),
+            rowClip(ClipType::document, QStringLiteral("/tmp/scan.jpeg")),
             QStringLiteral("doc.text"), QStringLiteral("/tmp/scan.jpeg") },
     };
     for (const auto& c : cases) {
@@ -109,7 +108,7 @@ TEST(ClipRowTest, TimeOfDayInTheLocaleAndTitleOnOneLine)
                   .remove(QLatin1Char(' ')),
         QStringLiteral("2:05PM"));
 
-    ClipItem clip = clipOf(ClipType::text, QStringLiteral("  first line\nsecond\tline  "));
+    ClipItem clip = rowClip(ClipType::text, QStringLiteral("  first line\nsecond\tline  "));
     clip.createdAt = ClipItem::secondsSince1970(afternoon);
     const ClipRow::Texts texts = ClipRow::texts(clip, QLocale::c());
     EXPECT_EQ(texts.title, QStringLiteral("first line second line"));
@@ -158,10 +157,8 @@ TEST(ClipRowTest, NarrowRowsGiveUpTimeAndThenIndexBeforeTheTitleFallsBelowHalf)
 
 QString writePng(const QTemporaryDir& dir, const QString& name, QSize size, QColor colour)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
     const QString path = dir.filePath(name);
-    EXPECT_TRUE(image.save(path, "PNG"));
+    EXPECT_TRUE(pngfixtures::solid(size, colour).save(path, "PNG"));
     return path;
 }
 
@@ -289,8 +286,8 @@ TEST(ClipListScrollBarTest, AnAttachedIndicatorStandsInForAViewsClassicBar)
 TEST(ClipListModelTest, SameClipsRefreshInPlaceAndTheSelectionFollowsTheId)
 {
     ClipListModel model;
-    ClipItem a = clipOf(ClipType::text, QStringLiteral("alpha"));
-    ClipItem b = clipOf(ClipType::text, QStringLiteral("beta"));
+    ClipItem a = rowClip(ClipType::text, QStringLiteral("alpha"));
+    ClipItem b = rowClip(ClipType::text, QStringLiteral("beta"));
     model.setClips({ a, b });
     model.setSelectedId(b.id);
     EXPECT_TRUE(model.isSelected(1));
@@ -306,7 +303,7 @@ TEST(ClipListModelTest, SameClipsRefreshInPlaceAndTheSelectionFollowsTheId)
         QStringLiteral("beta edited"));
 
     // A new clip on top: the rows move, the selection stays on the same clip.
-    const ClipItem c = clipOf(ClipType::text, QStringLiteral("gamma"));
+    const ClipItem c = rowClip(ClipType::text, QStringLiteral("gamma"));
     model.setClips({ c, a, b });
     EXPECT_EQ(reset.count(), 1);
     EXPECT_FALSE(model.isSelected(0));
@@ -319,7 +316,7 @@ TEST(ClipListModelTest, AListThatGoesOnAddsItsRowsAndTheStartOfOneKeepsThem)
 {
     QList<ClipItem> clips;
     for (int i = 0; i < 6; ++i) {
-        clips << clipOf(ClipType::text, QStringLiteral("clip %1").arg(i));
+        clips << rowClip(ClipType::text, QStringLiteral("clip %1").arg(i));
     }
     ClipListModel model;
     model.setClips(clips.mid(0, 3));
@@ -349,7 +346,7 @@ TEST(ClipListModelTest, AListThatGoesOnAddsItsRowsAndTheStartOfOneKeepsThem)
     EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 0);
 
     // The start of another list replaces the rows; that list's whole comes in as added rows.
-    const ClipItem newest = clipOf(ClipType::text, QStringLiteral("newest"));
+    const ClipItem newest = rowClip(ClipType::text, QStringLiteral("newest"));
     QList<ClipItem> next = { newest };
     next += clips;
     model.setLeadingClips(next.mid(0, 3));
@@ -380,11 +377,11 @@ protected:
 TEST_F(ClipRowPaintTest, SelectedRowShowsItsDotAndFillAndAPictureFillsTheThumbnail)
 {
     QTemporaryDir dir;
-    ClipItem picture = clipOf(ClipType::media);
+    ClipItem picture = rowClip(ClipType::media);
     picture.payloadPath = writePng(dir, QStringLiteral("p.png"), QSize(300, 200), Qt::blue);
-    ClipItem missing = clipOf(ClipType::media);
+    ClipItem missing = rowClip(ClipType::media);
     missing.payloadPath = dir.filePath(QStringLiteral("deleted.png"));
-    const ClipItem text = clipOf(ClipType::text, QStringLiteral("hello"));
+    const ClipItem text = rowClip(ClipType::text, QStringLiteral("hello"));
 
     ClipListModel model;
     model.setClips({ text, picture, missing });

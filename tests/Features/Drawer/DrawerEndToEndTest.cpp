@@ -4,22 +4,13 @@
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
-#include "Platform/ApertiumSystemTranslator.h"
-#include "Platform/X11ActiveWindow.h"
-#include "Platform/X11Clipboard.h"
 #include "Platform/X11Display.h"
 #include "Platform/X11GlobalHotkeys.h"
-#include "Platform/X11KeystrokeSender.h"
-#include "Platform/X11PointerMonitor.h"
-#include "Platform/X11WindowManager.h"
-#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
-#include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Hotkey/HotkeyManager.h"
-#include "Settings/SettingsStore.h"
-#include "Support/InMemoryCredentialStore.h"
-#include "Support/InMemoryDefaultsStore.h"
+#include "Support/HelperWindow.h"
 #include "Support/StallMeter.h"
+#include "Support/X11DrawerLibrary.h"
 #include "Utils/TechTheme.h"
 
 #include <QApplication>
@@ -29,7 +20,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -123,7 +113,7 @@ QImage screenRow(int x, int y, int width)
 // The whole road of one paste with the real pieces: the global hot key opens the drawer, Return
 // chooses the clip, the drawer slides out, the window that was active gets the keyboard back,
 // the clip goes onto the X clipboard and Ctrl+V is typed into that window.
-class DrawerEndToEndTest : public ::testing::Test
+class DrawerEndToEndTest : public ::testing::Test, protected X11DrawerLibrary
 {
 protected:
     void SetUp() override
@@ -131,72 +121,32 @@ protected:
         defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
         defaults.seed(QStringLiteral("auto_paste_enabled"), true);
         defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("slow"));
-        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        makeSettings();
         TechTheme::setThemeSource([this] { return settings->visualTheme(); });
-        monitor = std::make_unique<ClipboardMonitorService>(*settings,
-            std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
-            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
-        controller = std::make_unique<DrawerWindowController>(
-            *monitor, *settings, [this](const ClipItem& clip) { monitor->paste(clip); }, [] {},
-            activeWindow, pointerMonitor, windowManager,
-            [] { return std::make_unique<ApertiumSystemTranslator>(); });
+        open();
+        controller = makeDrawer([this](const ClipItem& clip) { monitor->paste(clip); });
         hotkeys = std::make_unique<HotkeyManager>(
             HotkeyManager::Shortcuts {
                 { AppAction::toggleDrawer, settings->toggleDrawerShortcut() } },
             HotkeyManager::Actions {
                 { AppAction::toggleDrawer, [this] { controller->toggle(); } } },
             globalHotkeys);
-
-        helper.setProgram(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"));
-        helper.setArguments({ QStringLiteral("--geometry"), QStringLiteral("100,100,400,120") });
-        helper.start();
+        helper = std::make_unique<HelperWindow>(
+            QStringList { QStringLiteral("--geometry"), QStringLiteral("100,100,400,120") });
     }
     void TearDown() override
     {
-        helper.kill();
-        helper.waitForFinished(2000);
+        helper.reset();
         hotkeys.reset();
         controller.reset();
         monitor.reset();
         TechTheme::setThemeSource({});
     }
 
-    void readHelper(int timeoutMs)
-    {
-        // Waiting spins the event loop: the drawer has to go on sliding and pasting meanwhile.
-        QElapsedTimer clock;
-        clock.start();
-        while (!helper.canReadLine() && clock.elapsed() < timeoutMs) {
-            QTest::qWait(5);
-        }
-        while (helper.canReadLine()) {
-            const QString line = QString::fromUtf8(helper.readLine()).chopped(1);
-            if (line.startsWith(QLatin1String("ready "))) {
-                helperId = line.mid(6).toUInt();
-            } else if (line.startsWith(QLatin1String("text "))) {
-                helperTexts << line.mid(5);
-            }
-        }
-    }
-
-    QTemporaryDir dir;
-    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
-    InMemoryDefaultsStore defaults;
-    InMemoryCredentialStore credentials;
-    std::unique_ptr<SettingsStore> settings;
-    X11Clipboard clipboard;
-    X11ActiveWindow activeWindow;
-    X11KeystrokeSender keystrokes;
     X11GlobalHotkeys globalHotkeys;
-    X11PointerMonitor pointerMonitor;
-    X11WindowManager windowManager;
-    std::unique_ptr<ClipboardMonitorService> monitor;
     std::unique_ptr<DrawerWindowController> controller;
     std::unique_ptr<HotkeyManager> hotkeys;
-    QProcess helper;
-    quint32 helperId = 0;
-    QStringList helperTexts;
+    std::unique_ptr<HelperWindow> helper;
 };
 
 TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelperOnce)
@@ -210,9 +160,7 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     ASSERT_TRUE(monitor->repository().insert(clip).ok());
     monitor->refresh();
 
-    for (int i = 0; i < 50 && helperId == 0; ++i) {
-        readHelper(100);
-    }
+    const quint32 helperId = helper->waitUntilReady(5000);
     ASSERT_NE(helperId, 0u);
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow.activeWindowId().value_or(0), helperId, 5000);
     ASSERT_FALSE(hotkeys->lastError().has_value());
@@ -303,14 +251,13 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     QTRY_COMPARE_WITH_TIMEOUT(windowManager.focusedWindow().value_or(0), panelId, 3000);
 
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
-    for (int i = 0; i < 60 && !helperTexts.contains(clip.plainText.value()); ++i) {
-        readHelper(100);
-    }
-    EXPECT_EQ(helperTexts.value(helperTexts.size() - 1), clip.plainText.value());
+    // Waiting spins the event loop: the drawer has to go on sliding and pasting meanwhile.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return helper->texts().contains(clip.plainText.value()); }, 6000));
+    EXPECT_EQ(helper->texts().value(helper->texts().size() - 1), clip.plainText.value());
     // Nothing more arrives: one paste, not two.
     QTest::qWait(600);
-    readHelper(50);
-    EXPECT_EQ(helperTexts.value(helperTexts.size() - 1), clip.plainText.value());
+    EXPECT_EQ(helper->texts().value(helper->texts().size() - 1), clip.plainText.value());
     EXPECT_FALSE(controller->panel()->isVisible());
     EXPECT_EQ(activeWindow.activeWindowId().value_or(0), helperId);
     EXPECT_FALSE(xwininfo(panelId).viewable);

@@ -1,5 +1,4 @@
 #include "Data/Database/ClipRepository.h"
-#include "Data/Payloads/PayloadStore.h"
 #include "Features/Drawer/DrawerPanel.h"
 #include "Features/Drawer/DrawerPreviewSection.h"
 #include "Features/Drawer/DrawerSearchBar.h"
@@ -8,20 +7,11 @@
 #include "Features/Drawer/Preview/ClipContentPreview.h"
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
 #include "Features/Drawer/Preview/EditableTextPreview.h"
-#include "Platform/ApertiumSystemTranslator.h"
-#include "Platform/X11ActiveWindow.h"
-#include "Platform/X11Clipboard.h"
-#include "Platform/X11KeystrokeSender.h"
-#include "Platform/X11PointerMonitor.h"
-#include "Platform/X11WindowManager.h"
-#include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
-#include "Settings/SettingsStore.h"
-#include "Support/InMemoryCredentialStore.h"
-#include "Support/InMemoryDefaultsStore.h"
 #include "Support/RawDatabase.h"
 #include "Support/StallMeter.h"
+#include "Support/X11DrawerLibrary.h"
 #include "Utils/TechTheme.h"
 
 #include <QLabel>
@@ -30,7 +20,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,27 +79,20 @@ QString shortLines(qsizetype size)
     return text;
 }
 
-class DrawerLongTextTest : public ::testing::Test
+class DrawerLongTextTest : public ::testing::Test, protected X11DrawerLibrary
 {
 protected:
     void SetUp() override
     {
         defaults.seed(QStringLiteral("visual_theme"), QStringLiteral("glassNight"));
         defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
-        settings = std::make_unique<SettingsStore>(defaults, credentials, QStringList {});
+        makeSettings();
         TechTheme::setThemeSource([this] { return settings->visualTheme(); });
-        monitor = std::make_unique<ClipboardMonitorService>(*settings,
-            std::make_unique<ClipRepository>(databasePath()),
-            std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
-        controller = std::make_unique<DrawerWindowController>(
-            *monitor, *settings,
-            [this](const ClipItem& clip) {
-                pasted << clip.id;
-                monitor->paste(clip);
-            },
-            [] {}, activeWindow, pointerMonitor, windowManager,
-            [] { return std::make_unique<ApertiumSystemTranslator>(); });
+        open();
+        controller = makeDrawer([this](const ClipItem& clip) {
+            pasted << clip.id;
+            monitor->paste(clip);
+        });
     }
     void TearDown() override
     {
@@ -118,8 +100,6 @@ protected:
         monitor.reset();
         TechTheme::setThemeSource({});
     }
-
-    QString databasePath() const { return dir.filePath(QStringLiteral("clips.sqlite")); }
 
     // Stores a text clip as the newest.
     ClipItem store(const QString& text)
@@ -168,17 +148,6 @@ protected:
         return ready ? shown : nullptr;
     }
 
-    QTemporaryDir dir;
-    VocabularyStore vocabulary { dir.filePath(QStringLiteral("vocabulary.json")) };
-    InMemoryDefaultsStore defaults;
-    InMemoryCredentialStore credentials;
-    std::unique_ptr<SettingsStore> settings;
-    X11Clipboard clipboard;
-    X11ActiveWindow activeWindow;
-    X11KeystrokeSender keystrokes;
-    X11PointerMonitor pointerMonitor;
-    X11WindowManager windowManager;
-    std::unique_ptr<ClipboardMonitorService> monitor;
     std::unique_ptr<DrawerWindowController> controller;
     QStringList pasted;
     int counter = 0;

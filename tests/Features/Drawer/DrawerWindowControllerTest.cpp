@@ -12,6 +12,7 @@
 #include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/X11PointerMonitor.h"
 #include "Platform/X11WindowManager.h"
+#include "Support/HelperWindow.h"
 #include "Support/ServerWindowWatch.h"
 
 #include <QGuiApplication>
@@ -38,56 +39,6 @@ bool arrived(const QSignalSpy& spy, int count = 1)
 {
     return QTest::qWaitFor([&] { return spy.count() >= count; }, slideTimeoutMs);
 }
-
-// A second X client with a focused line edit, standing in for the application the user
-// copies into.
-class HelperWindow
-{
-public:
-    explicit HelperWindow(const QString& geometry = QStringLiteral("100,100,400,120"))
-    {
-        m_process.setProgram(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window"));
-        m_process.setArguments({ QStringLiteral("--geometry"), geometry });
-        m_process.start();
-    }
-    ~HelperWindow()
-    {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    // The helper's window id once it is mapped.
-    quint32 waitReady()
-    {
-        while (m_id == 0 && readLines(5000)) { }
-        return m_id;
-    }
-    QStringList texts()
-    {
-        readLines(0);
-        return m_texts;
-    }
-
-private:
-    bool readLines(int timeoutMs)
-    {
-        if (timeoutMs > 0 && !m_process.canReadLine() && !m_process.waitForReadyRead(timeoutMs)) {
-            return false;
-        }
-        while (m_process.canReadLine()) {
-            const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
-            if (line.startsWith(QLatin1String("ready "))) {
-                m_id = line.mid(6).toUInt();
-            } else if (line.startsWith(QLatin1String("text "))) {
-                m_texts << line.mid(5);
-            }
-        }
-        return true;
-    }
-
-    QProcess m_process;
-    quint32 m_id = 0;
-    QStringList m_texts;
-};
 
 bool xdotool(const QStringList& arguments)
 {
@@ -367,8 +318,8 @@ TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlide
 TEST_F(DrawerWindowControllerTest, AutoClosePasteGoesToTheRememberedWindowAfterTheSlideOut)
 {
     const ClipItem clip = f.add(ClipType::text, QStringLiteral("to paste"));
-    HelperWindow helper;
-    const quint32 helperId = helper.waitReady();
+    HelperWindow helper({ QStringLiteral("--geometry"), QStringLiteral("100,100,400,120") });
+    const quint32 helperId = helper.waitUntilReady();
     ASSERT_NE(helperId, 0u);
     QTRY_COMPARE_WITH_TIMEOUT(f.activeWindow.activeWindowId().value_or(0), helperId, 5000);
 
@@ -412,8 +363,8 @@ TEST_F(DrawerWindowControllerTest, PasteRequestedWhileOpeningAgainStillHappensOn
 
 TEST_F(DrawerWindowControllerTest, ClicksOutsideCloseTheDrawerWheelAndOwnClicksDoNot)
 {
-    HelperWindow helper(QStringLiteral("100,100,400,120"));
-    ASSERT_NE(helper.waitReady(), 0u);
+    HelperWindow helper({ QStringLiteral("--geometry"), QStringLiteral("100,100,400,120") });
+    ASSERT_NE(helper.waitUntilReady(), 0u);
     f.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::fast);
     openAndWait();
     QSignalSpy out(controller.get(), &DrawerWindowController::hidden);

@@ -4,16 +4,11 @@
 #include "Platform/X11KeystrokeSender.h"
 #include "Support/HostilePictures.h"
 #include "Support/PeakMemory.h"
+#include "Support/PngFixtures.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 
-#include <QBuffer>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
-#include <QTimer>
-#include <QtEndian>
-
-#include <functional>
 
 // Owners that hang, dribble, crash, change hands or offer far too much, each a separate
 // process: whatever they do, the GUI thread's event loop keeps running, and what is stored is
@@ -27,63 +22,6 @@ namespace {
 // catches stall for a second or more (a read bounded by its deadline, an 8000×8000 decode);
 // on a busy machine a healthy run has been seen past 200 ms, so the bound sits between.
 constexpr qint64 kMaxStallMs = 750;
-
-// Spins the event loop itself (no sleeps between checks) until `done` or the timeout.
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The CRC-32 that PNG chunks end with.
-quint32 crc32Of(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A PNG whose header claims width × height; its pixel data is one empty row.
-QByteArray pngHeaderClaiming(quint32 width, quint32 height)
-{
-    auto chunk = [](const char* type, const QByteArray& data) {
-        QByteArray out(4, '\0');
-        qToBigEndian<quint32>(quint32(data.size()), out.data());
-        const QByteArray body = QByteArray(type, 4) + data;
-        out += body;
-        QByteArray crc(4, '\0');
-        qToBigEndian<quint32>(crc32Of(body), crc.data());
-        return out + crc;
-    };
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(width, header.data());
-    qToBigEndian<quint32>(height, header.data() + 4);
-    header[8] = 8; // bit depth
-    header[9] = 6; // RGBA
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
-        + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
-}
 
 class ClipboardCaptureHostileOwnerTest : public ::testing::Test
 {
@@ -113,7 +51,7 @@ TEST_F(ClipboardCaptureHostileOwnerTest, EveryOwnerKeepsTheGuiRunningAndStoresWh
     const QByteArray htmlBytes = html.toUtf8();
     QImage big(8000, 8000, QImage::Format_RGB32);
     big.fill(qRgb(40, 90, 160));
-    const QByteArray bigPng = pngOf(big);
+    const QByteArray bigPng = pngfixtures::encoded(big);
 
     struct Case
     {
@@ -154,8 +92,9 @@ TEST_F(ClipboardCaptureHostileOwnerTest, EveryOwnerKeepsTheGuiRunningAndStoresWh
                 "1048576" },
             {}, false, 5 },
         { "offers a PNG header of 30000x30000", QStringLiteral("clipboard-owner"),
-            { "--format", "image/png=" + write("bomb.png", pngHeaderClaiming(30000, 30000)) }, {},
-            false, 1, ClipType::media, {}, std::nullopt,
+            { "--format",
+                "image/png=" + write("bomb.png", hostilepictures::pngClaiming(30000, 30000)) },
+            {}, false, 1, ClipType::media, {}, std::nullopt,
             QStringLiteral("Picture too large to keep (30000×30000).") },
         { "offers an 8000x8000 PNG", QStringLiteral("clipboard-owner"),
             { "--format", "image/png=" + write("big.png", bigPng) }, {}, true, 1, ClipType::media,

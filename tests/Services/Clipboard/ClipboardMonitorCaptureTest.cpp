@@ -3,8 +3,9 @@
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
 #include "Support/FakeClipboard.h"
+#include "Support/HelperWindow.h"
+#include "Support/PngFixtures.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QUrl>
@@ -182,28 +183,6 @@ TEST_F(ClipboardMonitorCaptureTest, CopiesWhilePausedAreNotStoredAndResumingTake
     EXPECT_EQ(h.rows().first().plainText, QStringLiteral("three"));
 }
 
-class HelperWindow
-{
-public:
-    explicit HelperWindow(const QStringList& arguments)
-    {
-        process.start(kHelperWindowTool, arguments);
-        EXPECT_TRUE(process.waitForStarted(5000));
-        while (!process.canReadLine() && process.waitForReadyRead(5000)) { }
-        const QByteArray line = process.readLine().trimmed();
-        EXPECT_TRUE(line.startsWith("ready ")) << line.constData();
-        id = line.mid(6).toUInt();
-    }
-    ~HelperWindow()
-    {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-
-    QProcess process;
-    quint32 id = 0;
-};
-
 bool makeActive(X11ActiveWindow& activeWindow, quint32 id)
 {
     activeWindow.activateWindow(id);
@@ -214,18 +193,22 @@ TEST_F(ClipboardMonitorCaptureTest, CopiesMadeInAnIgnoredApplicationAreNeverStor
 {
     h.settings.setIgnoredAppListText(QStringLiteral("\n  FIREFOX \n"));
     HelperWindow browser({ "--class", "Firefox", "--instance", "Navigator", "--title", "Browser" });
+    const quint32 browserId = browser.waitUntilReady();
+    ASSERT_NE(browserId, 0u);
     HelperWindow editor({ "--class", "Editor", "--instance", "editor", "--title", "Editor",
         "--geometry", "600,100,400,120" });
+    const quint32 editorId = editor.waitUntilReady();
+    ASSERT_NE(editorId, 0u);
     auto& monitor = h.create(clipboard, activeWindow, keystrokes);
     monitor.start();
 
-    ASSERT_TRUE(makeActive(activeWindow, browser.id));
+    ASSERT_TRUE(makeActive(activeWindow, browserId));
     h.copyTextExternally(clipboard, QStringLiteral("secret from the browser"));
     QTest::qWait(kSeveralPollsMs);
     EXPECT_TRUE(h.rows().isEmpty());
 
     // The ignored change stays dealt with after the user moves on.
-    ASSERT_TRUE(makeActive(activeWindow, editor.id));
+    ASSERT_TRUE(makeActive(activeWindow, editorId));
     QTest::qWait(kSeveralPollsMs);
     EXPECT_TRUE(h.rows().isEmpty());
 
@@ -306,13 +289,7 @@ TEST(ClipboardMonitorFailureTest, FailedSavesShowTheirBannerAndLeaveNoOrphanFile
     FakeClipboard fake;
     auto& monitor = h.create(fake, noWindow, keystrokes);
     monitor.start();
-    const QByteArray png = [] {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        testPicture().save(&buffer, "PNG");
-        return bytes;
-    }();
+    const QByteArray png = pngfixtures::encoded(testPicture());
 
     // The payloads folder cannot be made: the picture is not stored, the change is dealt with.
     QDir(h.payloadsDirectory()).removeRecursively();

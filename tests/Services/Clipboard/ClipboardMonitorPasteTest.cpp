@@ -2,8 +2,9 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Support/HelperWindow.h"
+#include "Support/PngFixtures.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QUrl>
@@ -29,17 +30,6 @@ protected:
     ClipboardMonitorService* monitor = nullptr;
 };
 
-QByteArray pngBytes(const QSize& size, QRgb colour)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 bool hasTextTargets(const QStringList& targets)
 {
     return targets.contains("UTF8_STRING") && targets.contains("text/plain");
@@ -49,11 +39,12 @@ TEST_F(ClipboardMonitorPasteTest, EachKindIsWrittenInItsFormatsAsAnotherClientSe
 {
     const QByteArray rtf = "{\\rtf1\\ansi Hello \\b rich\\b0}";
     const QByteArray html = "<p>Hello <b>html</b></p>";
-    const QByteArray png = pngBytes({ 12, 8 }, qRgb(200, 30, 40));
+    const QByteArray png
+        = pngfixtures::solidPng({ 12, 8 }, qRgb(200, 30, 40), QImage::Format_ARGB32);
     const QString documentPath = h.dir.path() + "/Notes 2024.txt";
     writeFile(documentPath, "notes");
     const QString imageFilePath = h.dir.path() + "/photo.png";
-    writeFile(imageFilePath, pngBytes({ 5, 7 }, qRgb(1, 2, 3)));
+    writeFile(imageFilePath, pngfixtures::solidPng({ 5, 7 }, qRgb(1, 2, 3), QImage::Format_ARGB32));
     const QString videoPath = h.dir.path() + "/clip.mkv";
     writeFile(videoPath, "not really a video");
 
@@ -118,8 +109,8 @@ TEST_F(ClipboardMonitorPasteTest, EachKindIsWrittenInItsFormatsAsAnotherClientSe
 TEST_F(ClipboardMonitorPasteTest, PastingAnOlderClipAddsACopyOnTopWithItsOwnPayload)
 {
     const double t = ClipItem::now() - 100;
-    const ClipItem oldest
-        = h.store(ClipType::media, std::nullopt, pngBytes({ 4, 4 }, qRgb(9, 9, 9)), "png", t);
+    const ClipItem oldest = h.store(ClipType::media, std::nullopt,
+        pngfixtures::solidPng({ 4, 4 }, qRgb(9, 9, 9), QImage::Format_ARGB32), "png", t);
     const ClipItem middle = h.store(ClipType::text, QStringLiteral("middle"), {}, {}, t + 1);
     const ClipItem newest = h.store(ClipType::text, QStringLiteral("newest"), {}, {}, t + 2);
     monitor->refresh();
@@ -166,7 +157,8 @@ TEST_F(ClipboardMonitorPasteTest, UnwritableClipLeavesTheClipboardEmptyAndAddsNo
     h.copyTextExternally(clipboard, QStringLiteral("someone else's"));
     ASSERT_TRUE(h.waitForRows(1));
     const ClipItem picture = h.store(ClipType::media, std::nullopt,
-        pngBytes({ 3, 3 }, qRgb(0, 0, 0)), "png", ClipItem::now() - 50);
+        pngfixtures::solidPng({ 3, 3 }, qRgb(0, 0, 0), QImage::Format_ARGB32), "png",
+        ClipItem::now() - 50);
     QFile::remove(*picture.payloadPath);
 
     monitor->paste(picture);
@@ -202,13 +194,9 @@ TEST(ClipboardMonitorAutoPasteTest, AutoPasteTypesTheClipIntoTheFocusedWindowOnc
     auto& monitor = h.create(clipboard, activeWindow, keystrokes);
     monitor.start();
 
-    QProcess helper;
-    helper.start(kHelperWindowTool, { "--title", "Target" });
-    ASSERT_TRUE(helper.waitForStarted(5000));
-    while (!helper.canReadLine() && helper.waitForReadyRead(5000)) { }
-    const QByteArray ready = helper.readLine().trimmed();
-    ASSERT_TRUE(ready.startsWith("ready ")) << ready.constData();
-    const quint32 window = ready.mid(6).toUInt();
+    HelperWindow helper({ "--title", "Target" });
+    const quint32 window = helper.waitUntilReady();
+    ASSERT_NE(window, 0u);
     activeWindow.activateWindow(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow.activeWindowId() == window; }, 5000));
     QTest::qWait(300); // let the line edit take the keyboard focus
@@ -216,19 +204,10 @@ TEST(ClipboardMonitorAutoPasteTest, AutoPasteTypesTheClipIntoTheFocusedWindowOnc
     const ClipItem hello = h.store(ClipType::text, QStringLiteral("hello"));
     monitor.paste(hello);
 
-    QByteArray lines;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            lines += helper.readAllStandardOutput();
-            return lines.contains("text hello\n");
-        },
-        5000))
-        << lines.constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.texts().contains("hello"); }, 5000))
+        << helper.texts().join('|').toStdString();
     QTest::qWait(500);
-    lines += helper.readAllStandardOutput();
-    EXPECT_EQ(lines, "text hello\n");
-    helper.kill();
-    helper.waitForFinished(2000);
+    EXPECT_EQ(helper.texts(), QStringList { "hello" });
 }
 
 TEST_F(ClipboardMonitorPasteTest, EditingReplacesTextOnlyOfTextClipsThatStillExist)
@@ -275,8 +254,8 @@ TEST_F(ClipboardMonitorPasteTest, EditingReplacesTextOnlyOfTextClipsThatStillExi
 
 TEST_F(ClipboardMonitorPasteTest, ClearingRemovesRowsAndFilesOnlyWhenTheDeleteSucceeded)
 {
-    const ClipItem picture
-        = h.store(ClipType::media, std::nullopt, pngBytes({ 2, 2 }, qRgb(1, 1, 1)), "png");
+    const ClipItem picture = h.store(ClipType::media, std::nullopt,
+        pngfixtures::solidPng({ 2, 2 }, qRgb(1, 1, 1), QImage::Format_ARGB32), "png");
     const ClipItem rich = h.store(ClipType::rtf, QStringLiteral("rich"), "{\\rtf1 rich}", "rtf");
     h.store(ClipType::text, QStringLiteral("foo text"));
     h.store(ClipType::media, h.dir.path() + "/movie.mov");

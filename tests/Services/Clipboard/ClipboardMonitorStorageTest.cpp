@@ -1,8 +1,8 @@
 #include "ClipboardMonitorTestSupport.h"
 #include "Support/FakeClipboard.h"
+#include "Support/PngFixtures.h"
 #include "Support/StallMeter.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QTimer>
 
@@ -27,13 +27,7 @@ protected:
 
 QByteArray smallPng()
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(qRgb(10, 200, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngfixtures::solidPng(QSize(8, 8), qRgb(10, 200, 30));
 }
 
 // Hands the monitor's reads to the fake's thread as usual, but holds the poll that asked for one
@@ -228,12 +222,7 @@ TEST_F(ClipboardMonitorStorageTest, AClearWhileACapturedPictureIsWrittenKeepsIts
 
         // The clear is handed over once the picture's file is written and before its row is.
         gated.afterRead = [&] { c.run(monitor); };
-        QImage picture(8, 8, QImage::Format_RGB32);
-        picture.fill(qRgb(200, 20, 20));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
+        const QByteArray png = pngfixtures::solidPng(QSize(8, 8), qRgb(200, 20, 20));
         bool captured = false;
         QObject::connect(
             &monitor, &ClipboardMonitorService::clipCaptured, [&] { captured = true; });

@@ -9,13 +9,16 @@
 #include "Platform/ActiveWindow.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeystrokeSender.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
 #include "Support/ClipboardOwners.h"
+#include "Support/CountingKeystrokes.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/NoActiveWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,26 +34,8 @@
 
 namespace monitortest {
 
-inline const QString kHelperWindowTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/helper-window");
-
 // Long enough for several polls to have run.
 constexpr int kSeveralPollsMs = 3 * ClipboardMonitorService::pollIntervalMs + 200;
-
-// No window manager answer: every capture comes from "unknown app".
-class NoActiveWindow : public ActiveWindow
-{
-public:
-    ActiveApplication activeApplication() const override { return {}; }
-    std::optional<quint32> activeWindowId() const override { return std::nullopt; }
-    bool activateWindow(quint32) override { return false; }
-};
-
-class CountingKeystrokes : public KeystrokeSender
-{
-public:
-    void sendPaste() override { ++count; }
-    int count = 0;
-};
 
 inline QByteArray readAll(const QString& path)
 {
@@ -89,7 +74,9 @@ public:
         monitor = std::make_unique<ClipboardMonitorService>(settings,
             std::make_unique<ClipRepository>(databasePath()),
             std::make_unique<PayloadStore>(payloadsDirectory()),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+            std::make_unique<ClipboardParser>(),
+            std::make_unique<ProActionRuntime>(settings, vocabulary), clipboard, activeWindow,
+            keystrokes);
         return *monitor;
     }
 

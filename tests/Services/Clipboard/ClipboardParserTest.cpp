@@ -4,8 +4,8 @@
 #include "Support/ClipboardOwners.h"
 #include "Support/ClipboardReads.h"
 #include "Support/MemoryClipboardSource.h"
+#include "Support/PngFixtures.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -30,14 +30,7 @@ using Entries = QList<Entry>;
 
 const QString kFixtures = QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/Services/Clipboard/fixtures");
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+using pngfixtures::encoded;
 
 QImage samplePicture()
 {

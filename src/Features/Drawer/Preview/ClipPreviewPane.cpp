@@ -5,6 +5,7 @@
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Models/TranslationLanguageResolver.h"
 #include "Platform/SystemTranslator.h"
+#include "Utils/TechCapsule.h"
 #include "Utils/TechPrimaryButtonStyle.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
@@ -61,12 +62,8 @@ protected:
     {
         const ThemePalette p = TechTheme::activePalette();
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.fillPath(capsule, ThemePalette::withOpacity(p.success, 0.15));
-        painter.setPen(p.success);
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        TechCapsule::paint(painter, QRectF(rect()), ThemePalette::withOpacity(p.success, 0.15),
+            m_text, font(), p.success);
     }
 
 private:

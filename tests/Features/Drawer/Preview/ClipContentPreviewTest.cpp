@@ -14,12 +14,11 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/ClipFixtures.h"
 #include "Support/HostilePictures.h"
+#include "Support/NumberedPdf.h"
+#include "Support/PngFixtures.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -41,34 +40,10 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format));
-    return bytes;
-}
-
 QString writePicture(const QTemporaryDir& dir, const QString& name, QSize size, QColor colour)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
     const QString path = dir.filePath(name);
-    EXPECT_TRUE(image.save(path));
-    return path;
-}
-
-QString writePdf(const QTemporaryDir& dir, const QString& name, int pages)
-{
-    const QString path = dir.filePath(name);
-    QPdfWriter writer(path);
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("Page %1").arg(page + 1));
-    }
+    EXPECT_TRUE(pngfixtures::solid(size, colour).save(path));
     return path;
 }
 
@@ -177,9 +152,7 @@ TEST(ClipContentPreview, RichTextShowsInTheThemeColourWithoutBackgrounds)
 TEST(ClipContentPreview, RichTextShowsItsEmbeddedPicturesWithinTheLimits)
 {
     QTemporaryDir dir;
-    QImage blue(60, 30, QImage::Format_RGB32);
-    blue.fill(QColor(0, 0, 255));
-    const QByteArray hex = encoded(blue, "PNG").toHex();
+    const QByteArray hex = pngfixtures::solidPng(QSize(60, 30), QColor(0, 0, 255)).toHex();
     const QString withPicture = writeFile(dir, QStringLiteral("picture.rtf"),
         "{\\rtf1\\ansi Before {\\*\\shppict{\\pict\\pngblip\\picw60\\pich30 " + hex
             + "}}{\\nonshppict{\\pict\\wmetafile8 0102}} after}");
@@ -210,7 +183,7 @@ TEST(ClipContentPreview, RichTextShowsItsEmbeddedPicturesWithinTheLimits)
 TEST(ClipContentPreview, FilesGetThePreviewOfTheirType)
 {
     QTemporaryDir dir;
-    const QString pdf = writePdf(dir, QStringLiteral("report.pdf"), 3);
+    const QString pdf = writeNumberedPdf(dir.filePath(QStringLiteral("report.pdf")), 3);
     const QString text = writeFile(dir, QStringLiteral("notes.txt"), "line one\nline two\n");
     QByteArray big(FilePreview::textLimit + 10, 'a');
     big.replace(FilePreview::textLimit - 1, 2, "\xC3\xA9"); // é across the limit
@@ -260,9 +233,7 @@ TEST(ClipContentPreview, HeicPicturesShowAndGiantPicturesFallBack)
     const QString photo = writeFile(dir, QStringLiteral("IMG_0001.HEIC"), heic);
     const QString giantHeic = writeFile(dir, QStringLiteral("giant.heic"),
         hostilepictures::withDeclaredHeifSize(heic, 30000, 30000));
-    const QByteArray giantPngBytes = hostilepictures::pngStart(30000, 30000)
-        + hostilepictures::chunk("IDAT", QByteArray::fromHex("789c030000000001"))
-        + hostilepictures::chunk("IEND", {});
+    const QByteArray giantPngBytes = hostilepictures::pngClaiming(30000, 30000);
     const QString giantPng = writeFile(dir, QStringLiteral("giant.png"), giantPngBytes);
 
     {

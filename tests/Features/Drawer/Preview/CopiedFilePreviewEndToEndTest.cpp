@@ -17,18 +17,16 @@
 #include "Platform/X11WindowManager.h"
 #include "Pro/OCR/OCRService.h"
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
+#include "Support/PngFixtures.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 #include "Utils/TechTheme.h"
 
-#include <QBuffer>
 #include <QDirIterator>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
-#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -43,20 +41,6 @@ namespace {
 
 // The hostile-owner test's bound on the GUI thread's longest stall.
 constexpr qint64 kMaxStallMs = 750;
-
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // Runs a tool to its end (the fixtures; nothing of the program is measured meanwhile).
 void runTool(const QString& tool, const QStringList& arguments)
@@ -178,11 +162,8 @@ protected:
         // Enlarged, so the recogniser sees letters of its favourite size.
         const QImage large
             = screen.scaled(screen.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        large.save(&buffer, "PNG");
-        const auto text = OCRService().recognizeText(png, { QStringLiteral("en-US") });
+        const auto text
+            = OCRService().recognizeText(pngfixtures::encoded(large), { QStringLiteral("en-US") });
         return text.ok() ? text.value() : QString();
     }
 

@@ -11,12 +11,11 @@
 #include "Platform/ApertiumSystemTranslator.h"
 #include "Support/ClipFixtures.h"
 #include "Support/HostilePdfs.h"
+#include "Support/NumberedPdf.h"
 #include "Support/StallMeter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,20 +28,6 @@ namespace {
 // The generous bound of the hostile-owner test: a busy machine's gaps stay under it, a GUI
 // thread that parses or renders a PDF does not.
 constexpr qint64 kMaxStallMs = 750;
-
-QString writePdf(const QTemporaryDir& dir, const QString& name, int pages)
-{
-    const QString path = dir.filePath(name);
-    QPdfWriter writer(path);
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 40, QFont::Bold));
-        painter.drawText(400, 1000, QStringLiteral("Page %1").arg(page + 1));
-    }
-    return path;
-}
 
 // Puts another renderer in the real one's place for the life of this object.
 class RendererSwap
@@ -79,7 +64,7 @@ bool processGone(qint64 pid)
 TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
 {
     QTemporaryDir dir;
-    const QString good = writePdf(dir, QStringLiteral("good.pdf"), 3);
+    const QString good = writeNumberedPdf(dir.filePath(QStringLiteral("good.pdf")), 3);
     const QString loop = dir.filePath(QStringLiteral("loop.pdf"));
     ASSERT_TRUE(HostilePdfs::write(loop, HostilePdfs::loop()));
     const QString garbage = dir.filePath(QStringLiteral("garbage.pdf"));
@@ -217,7 +202,7 @@ TEST(PdfPagesView, LargeDocumentsInTheDrawerKeepTheGuiTurning)
 TEST(PdfPagesView, TheDocumentWindowZoomsAndRendersPagesAsTheyComeIntoView)
 {
     QTemporaryDir dir;
-    const QString pdf = writePdf(dir, QStringLiteral("report.pdf"), 12);
+    const QString pdf = writeNumberedPdf(dir.filePath(QStringLiteral("report.pdf")), 12);
     DocumentPreviewWindowController::shared().show(
         QUrl::fromLocalFile(pdf), QStringLiteral("report.pdf"));
     QWidget* window = DocumentPreviewWindowController::shared().window();

@@ -3,9 +3,9 @@
 #include "Pro/OCR/OCRService.h"
 #include "Pro/OCR/ScreenshotOCRAction.h"
 #include "Pro/ProActionPool.h"
+#include "Support/PngFixtures.h"
 #include "Support/ProSettingsFixture.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,9 +41,7 @@ public:
             painter.setPen(Qt::black);
             painter.drawText(40, 120, QStringLiteral("SELECTED AREA"));
         }
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        png = pngfixtures::encoded(image);
         QFile fixture(path("capture.png"));
         fixture.open(QIODevice::WriteOnly);
         fixture.write(png);
