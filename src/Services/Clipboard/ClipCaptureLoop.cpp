@@ -100,6 +100,8 @@ struct ClipCaptureLoop::CaptureRead
     QString id;
     std::optional<QString> payloadPath;
     std::optional<QString> payloadError;
+    // The clip's text was left on the reader's thread, the clip being taken for a duplicate.
+    bool textLeftOut = false;
 };
 
 void ClipCaptureLoop::poll()
@@ -158,6 +160,14 @@ void ClipCaptureLoop::startRead(quint64 changeCount)
             }
             // The file holds the bytes now; the GUI thread has no use for them.
             clip.payloadData.reset();
+            // Nor for a duplicate's text, which the GUI thread would otherwise free: for a long
+            // one that alone holds it for milliseconds.
+            if (duplicateHash == clip.contentHash && clip.plainText) {
+                clip.plainText.reset();
+                read->textLeftOut = true;
+            }
+        } else if (read->ownerChanged) {
+            read->reading.clip.reset();
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -235,9 +245,9 @@ void ClipCaptureLoop::finishRead(quint64 changeCount, CaptureRead& read)
         recordChange(changeCount);
         return;
     }
-    if (parsed.payloadExtension && !read.payloadPath) {
+    if ((parsed.payloadExtension && !read.payloadPath) || read.textLeftOut) {
         // Taken for a duplicate when the read began, but the last capture changed since: read
-        // it again so that its payload gets written.
+        // it again so that its payload gets written and its text kept.
         return;
     }
 
@@ -245,7 +255,8 @@ void ClipCaptureLoop::finishRead(quint64 changeCount, CaptureRead& read)
     item.id = read.id;
     item.createdAt = ClipItem::now();
     item.type = parsed.type;
-    item.plainText = parsed.plainText;
+    // Moved, not shared: the writer's copy is then the last, and a long text is freed there.
+    item.plainText = std::move(read.reading.clip->plainText);
     item.payloadPath = read.payloadPath;
     item.sourceApp = m_activeWindow.activeApplication().name;
     item.isPinned = false;

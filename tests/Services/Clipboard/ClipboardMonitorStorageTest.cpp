@@ -39,6 +39,14 @@ class GatedClipboard : public FakeClipboard
 public:
     void readContent(ReadWork work) override
     {
+        if (hold.valid()) {
+            FakeClipboard::readContent([work = std::move(work), gate = std::exchange(hold, {})](
+                                           const ClipboardSource& source) {
+                gate.wait();
+                work(source);
+            });
+            return;
+        }
         auto finished = std::make_shared<std::promise<void>>();
         std::future<void> read = finished->get_future();
         FakeClipboard::readContent(
@@ -53,6 +61,9 @@ public:
     }
 
     std::function<void()> afterRead;
+    // When set, the next read instead waits for it on the reader's thread, the GUI thread going
+    // on meanwhile.
+    std::shared_future<void> hold;
 };
 
 QStringList entriesStartingWith(const QString& folder, const QString& prefix)
@@ -246,6 +257,29 @@ TEST_F(ClipboardMonitorStorageTest, AClearWhileACapturedPictureIsWrittenKeepsIts
         EXPECT_TRUE(harness.rows().isEmpty());
         EXPECT_TRUE(harness.payloadFiles().isEmpty());
     }
+}
+
+TEST_F(ClipboardMonitorStorageTest, ACopyTakenForADuplicateWhenItsReadBeganIsStoredWholeAfterAClear)
+{
+    GatedClipboard gated;
+    auto& monitor = h.create(gated, activeWindow, keystrokes);
+    monitor.start();
+    gated.simulateCopy({ { "text/plain", "the same words" } });
+    ASSERT_TRUE(h.waitForRows(1));
+
+    // The same copy again: a duplicate of the last capture when its read begins, but the clear
+    // handed over meanwhile makes it the first clip of an empty history.
+    std::promise<void> release;
+    gated.hold = release.get_future().share();
+    gated.simulateCopy({ { "text/plain", "the same words" } });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gated.isReading(); }, 10000));
+    monitor.clearHistory();
+    ASSERT_TRUE(h.settle());
+    ASSERT_TRUE(h.rows().isEmpty());
+    release.set_value();
+
+    ASSERT_TRUE(h.waitForRows(1, 10000));
+    EXPECT_EQ(h.rows().first().plainText, QStringLiteral("the same words"));
 }
 
 TEST_F(ClipboardMonitorStorageTest, AHistoryThatCannotBeReadIsReportedNotShownEmpty)
