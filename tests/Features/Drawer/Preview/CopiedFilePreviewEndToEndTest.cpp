@@ -17,6 +17,7 @@
 #include "Platform/X11WindowManager.h"
 #include "Pro/OCR/OCRService.h"
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
+#include "Support/DistinctColours.h"
 #include "Support/PngFixtures.h"
 #include "Support/PreviewReadiness.h"
 #include "Support/RunUntil.h"
@@ -70,15 +71,6 @@ bool groupAlive(qint64 group)
             return true;
     }
     return false;
-}
-
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
 }
 
 class CopiedFilePreviewEndToEndTest : public ::testing::Test
@@ -255,7 +247,7 @@ TEST_F(CopiedFilePreviewEndToEndTest, VideosAndOfficeDocumentsShowTheirFirstPict
             ASSERT_EQ(shownFile()->kind(), FilePreview::Kind::video);
             EXPECT_EQ(qobject_cast<VideoPreview*>(shownFile()->content())->state(),
                 VideoPreview::State::frame);
-            EXPECT_GT(distinctColours(screen), 20) << "the frame on screen is not uniform";
+            EXPECT_GT(distinctColours(screen, 2), 20) << "the frame on screen is not uniform";
         } else {
             EXPECT_TRUE(sawPreparing) << "the card said the preview was being prepared";
             ASSERT_TRUE(shownOffice());
