@@ -21,6 +21,7 @@
 #include "Support/PngFixtures.h"
 #include "Support/PreviewReadiness.h"
 #include "Support/RunUntil.h"
+#include "Support/SavedEnvironment.h"
 #include "Support/StallMeter.h"
 #include "Utils/TechTheme.h"
 
@@ -79,8 +80,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(files.isValid());
-        savedCache = qgetenv("XDG_CACHE_HOME");
-        savedPath = qgetenv("PATH");
         // Every test starts with an empty preview cache.
         qputenv("XDG_CACHE_HOME", files.filePath(QStringLiteral("cache")).toUtf8());
         h.defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
@@ -97,8 +96,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        qputenv("XDG_CACHE_HOME", savedCache);
-        qputenv("PATH", savedPath);
         OfficeDocumentConverter::setTimeLimit(OfficeDocumentConverter::defaultTimeLimit);
         TechTheme::setThemeSource({});
     }
@@ -182,9 +179,8 @@ protected:
         return made;
     }
 
+    SavedEnvironment savedEnvironment { "XDG_CACHE_HOME", "PATH" };
     QTemporaryDir files;
-    QByteArray savedCache;
-    QByteArray savedPath;
     MonitorHarness h;
     X11Clipboard clipboard;
     X11ActiveWindow activeWindow;
@@ -324,7 +320,7 @@ TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTi
         + pids.toUtf8() + "'\nwait\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("PATH", bin.toUtf8() + ':' + savedPath);
+    qputenv("PATH", bin.toUtf8() + ':' + savedEnvironment.value("PATH"));
     // The time limit is 30 s in use; the test does not wait that long.
     OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(2000));
     const QString document = files.filePath(QStringLiteral("stuck.odt"));

@@ -12,6 +12,7 @@
 #include "Support/ClipFixtures.h"
 #include "Support/HostilePdfs.h"
 #include "Support/NumberedPdf.h"
+#include "Support/SavedEnvironment.h"
 #include "Support/StallMeter.h"
 
 #include <QFile>
@@ -34,15 +35,13 @@ class RendererSwap
 {
 public:
     explicit RendererSwap(const QString& program)
-        : m_saved(qgetenv("VELLISENT_PDF_RENDERER"))
     {
         if (!program.isEmpty())
             qputenv("VELLISENT_PDF_RENDERER", program.toLocal8Bit());
     }
-    ~RendererSwap() { qputenv("VELLISENT_PDF_RENDERER", m_saved); }
 
 private:
-    QByteArray m_saved;
+    SavedEnvironment m_saved { "VELLISENT_PDF_RENDERER" };
 };
 
 QString tool(const char* name)
