@@ -33,7 +33,7 @@ namespace {
 
 // What the hostile clipboard owner's test allows the GUI thread: a healthy run on a busy
 // machine has been seen past 200 ms, the faults this catches hold it for seconds.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 // Runs a desktop tool to its end while the event loop goes on (this program may have to serve
 // the selection the tool reads).

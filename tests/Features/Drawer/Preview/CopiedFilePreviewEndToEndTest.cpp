@@ -42,7 +42,7 @@ using namespace monitortest;
 namespace {
 
 // The hostile-owner test's bound on the GUI thread's longest stall.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 // Runs a tool to its end (the fixtures; nothing of the program is measured meanwhile).
 void runTool(const QString& tool, const QStringList& arguments)

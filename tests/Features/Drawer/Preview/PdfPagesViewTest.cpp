@@ -28,7 +28,7 @@ namespace {
 
 // The generous bound of the hostile-owner test: a busy machine's gaps stay under it, a GUI
 // thread that parses or renders a PDF does not.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 // Puts another renderer in the real one's place for the life of this object.
 class RendererSwap

@@ -23,7 +23,7 @@ namespace {
 
 // Longest gap allowed between the ticks of a 5 ms timer while a video is read: the bound of
 // the hostile-owner test, far below a decode held on the GUI thread.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 // Makes a fixture with a command-line tool (the test waits for it; nothing of the program runs
 // meanwhile).
