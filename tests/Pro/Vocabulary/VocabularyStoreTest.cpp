@@ -31,8 +31,8 @@ void writeAll(const QString& path, const QByteArray& bytes)
 
 QByteArray fixture(const char* name)
 {
-    return readAll(
-        QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/Pro/Vocabulary/fixtures/") + QLatin1String(name));
+    return readAll(QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/Pro/Vocabulary/fixtures/")
+        + QLatin1String(name));
 }
 
 VocabularyItem item(const QString& id, const QString& when, const QString& text)
