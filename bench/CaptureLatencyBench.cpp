@@ -7,7 +7,9 @@
 // interval, so on average half an interval is waiting); "capture_ms" = the capture step alone,
 // from the poll that saw the change to the committed row (parse, hash, payload, insert, prune,
 // list refresh); "gui_stall_ms" = the longest gap between the ticks of a 5 ms timer on the GUI
-// thread during the copies; "rss_mb" = the process's resident memory after them.
+// thread during the copies (the worst run), "gui_stall_mean_ms" = the mean of each run's longest
+// gap; "rss_mb" = the process's resident memory after them. The history starts empty: the
+// stalls over a long history are HistoryWriteStallBench's.
 
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -16,6 +18,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -37,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -86,7 +90,9 @@ struct Harness
         monitor = std::make_unique<ClipboardMonitorService>(settings,
             std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
             std::make_unique<PayloadStore>(dir.path() + "/payloads"),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+            std::make_unique<ClipboardParser>(),
+            std::make_unique<ProActionRuntime>(settings, vocabulary), clipboard, activeWindow,
+            keystrokes);
         monitor->start();
     }
     ~Harness()
@@ -164,6 +170,7 @@ void runCopies(
     const QString file = harness.dir.path() + "/content";
     qint64 captureTotal = 0;
     qint64 worstStall = 0;
+    qint64 stallTotal = 0;
     int round = 0;
     for (auto _ : state) {
         // Each capture ends on a poll tick; copying at a fixed delay after it would always
@@ -180,16 +187,21 @@ void runCopies(
         out.close();
         qint64 latency = 0;
         qint64 capture = 0;
-        if (!harness.copy(mime, file, &latency, &capture, &worstStall)) {
+        qint64 stall = 0;
+        if (!harness.copy(mime, file, &latency, &capture, &stall)) {
             state.SkipWithError("the copy was not captured");
             return;
         }
+        worstStall = std::max(worstStall, stall);
+        stallTotal += stall;
         state.SetIterationTime(double(latency) / 1e9);
         captureTotal += capture;
     }
     state.counters["capture_ms"]
         = benchmark::Counter(double(captureTotal) / 1e6, benchmark::Counter::kAvgIterations);
     state.counters["gui_stall_ms"] = double(worstStall) / 1e6;
+    state.counters["gui_stall_mean_ms"]
+        = benchmark::Counter(double(stallTotal) / 1e6, benchmark::Counter::kAvgIterations);
     state.counters["rss_mb"] = residentMegabytes();
 }
 
@@ -219,7 +231,7 @@ void text50MB(benchmark::State& state)
 {
     runCopies(state, "text/plain", [](int round) { return text(50 * 1024 * 1024, round); });
 }
-BENCHMARK(text50MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(text50MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void html1MB(benchmark::State& state)
 {
@@ -256,7 +268,7 @@ void picture4K(benchmark::State& state)
 {
     runPictureCopies(state, 3840, 2160);
 }
-BENCHMARK(picture4K)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(picture4K)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void picture8K(benchmark::State& state)
 {

@@ -16,6 +16,7 @@
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Clipboard.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -115,7 +116,9 @@ void monitorPollLoop(benchmark::State& state)
     ClipboardMonitorService monitor(settings,
         std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
         std::make_unique<PayloadStore>(dir.path() + "/payloads"),
-        std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+        std::make_unique<ClipboardParser>(),
+        std::make_unique<ProActionRuntime>(settings, vocabulary), clipboard, activeWindow,
+        keystrokes);
     waitForWholeList(monitor);
     if (monitor.clips().size() != kClips) {
         state.SkipWithError("the seeded history did not load");

@@ -17,6 +17,7 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/ActiveWindow.h"
 #include "Platform/KeystrokeSender.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipActionDispatcher.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
@@ -53,7 +54,9 @@ struct Harness
         monitor = std::make_unique<ClipboardMonitorService>(settings,
             std::make_unique<ClipRepository>(dir.path() + "/clips.sqlite"),
             std::make_unique<PayloadStore>(dir.path() + "/payloads"),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+            std::make_unique<ClipboardParser>(),
+            std::make_unique<ProActionRuntime>(settings, vocabulary), clipboard, activeWindow,
+            keystrokes);
     }
 
     void enableOnly(BuiltInClipPlugin plugin)

@@ -5,6 +5,8 @@
 #include "Support/BulkClipWriter.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QString>
@@ -14,7 +16,9 @@
 
 // A history like a long-used one, for the benchmarks that need many clips: mostly short texts
 // of everyday words, one clip in ten a text of about 100 KB, pictures (one shared payload file)
-// and documents. Written through a second connection in one transaction, newest last.
+// and documents. Written through a second connection in one transaction, newest last. With a
+// `payloadFolder`, every picture clip has a file of its own there, as captured pictures have;
+// otherwise they all share the one at `picturePath`.
 inline const QStringList kMixedHistoryWords { "invoice", "meeting", "deploy", "kernel", "budget",
     "review", "release", "holiday", "server", "contract", "pipeline", "design", "schedule",
     "report", "backup", "payment", "ticket", "draft", "the", "and", "of", "to", "in", "is", "that",
@@ -31,7 +35,8 @@ inline QString mixedHistoryProse(QRandomGenerator& random, int characters)
     return text;
 }
 
-inline void seedMixedHistory(const QString& databasePath, const QString& picturePath, int count)
+inline void seedMixedHistory(const QString& databasePath, const QString& picturePath, int count,
+    const QString& payloadFolder = QString())
 {
     QImage image(1600, 1000, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
@@ -42,13 +47,20 @@ inline void seedMixedHistory(const QString& databasePath, const QString& picture
         "is_pinned, content_hash, origin) VALUES (?, ?, ?, ?, ?, 'Editor', 0, ?, 'original')");
     QRandomGenerator random(8);
     const double start = ClipItem::now() - count;
+    if (!payloadFolder.isEmpty())
+        QDir().mkpath(payloadFolder);
     for (int i = 0; i < count; ++i) {
+        const QString id = ClipItem::newId();
         QString type = QStringLiteral("text");
         std::optional<QString> text;
         std::optional<QString> payload;
         if (i % 16 == 0) {
             type = QStringLiteral("media");
             payload = picturePath;
+            if (!payloadFolder.isEmpty()) {
+                payload = payloadFolder + QLatin1Char('/') + id + QStringLiteral(".png");
+                QFile::copy(picturePath, *payload);
+            }
         } else if (i % 25 == 0) {
             type = QStringLiteral("document");
             text = QStringLiteral("/home/user/Documents/%1-%2.pdf")
@@ -57,7 +69,7 @@ inline void seedMixedHistory(const QString& databasePath, const QString& picture
         } else {
             text = mixedHistoryProse(random, i % 10 == 1 ? 100 * 1024 : 40 + random.bounded(120));
         }
-        writer.bind(1, ClipItem::newId());
+        writer.bind(1, id);
         writer.bind(2, start + i);
         writer.bind(3, type);
         writer.bind(4, text);

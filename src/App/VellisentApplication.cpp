@@ -21,6 +21,7 @@
 #include "Platform/X11WindowManager.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/AI/OpenAICompatibleTextAIService.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Pro/Vocabulary/VocabularyViewModel.h"
 #include "Pro/Vocabulary/VocabularyWindowController.h"
@@ -176,10 +177,11 @@ ClipboardMonitorService& VellisentApplication::clipboardMonitor()
             = std::make_unique<ClipRepository>(dataDirectory() + QStringLiteral("/clips.sqlite"));
         auto payloadStore = std::make_unique<PayloadStore>(payloadsDirectory());
         auto parser = std::make_unique<ClipboardParser>();
+        auto proActions = std::make_unique<ProActionRuntime>(*m_settings, *m_vocabularyStore);
         m_clipboardMonitor
             = std::make_unique<ClipboardMonitorService>(*m_settings, std::move(repository),
-                std::move(payloadStore), std::move(parser), *m_environment.clipboard,
-                *m_environment.activeWindow, *m_environment.keystrokes, *m_vocabularyStore);
+                std::move(payloadStore), std::move(parser), std::move(proActions),
+                *m_environment.clipboard, *m_environment.activeWindow, *m_environment.keystrokes);
     }
     return *m_clipboardMonitor;
 }

@@ -92,7 +92,8 @@ public:
     VocabularyStore& vocabularyStore() { return *m_vocabularyStore; }
     // The installed external plugins, listed from the data folder's "Plugins" folder.
     ClipPluginInstallStore& pluginInstallStore() { return *m_pluginInstallStore; }
-    // Made on first use, together with the repository, payload store and parser it owns.
+    // Made on first use, together with the repository, payload store, parser and action runtime
+    // it owns.
     ClipboardMonitorService& clipboardMonitor();
     // Absent until launched.
     DrawerWindowController* drawerController() const { return m_drawerController.get(); }

@@ -2,11 +2,12 @@
 
 #include "Platform/CredentialStore.h"
 
+#include <QMutex>
 #include <QStringList>
 
 // A credential store whose provider is unavailable: writes and deletes always fail, and reads
 // fail too unless the test says they answer "no item" (a keyring that can be searched but not
-// written, such as a locked collection without a prompter).
+// written, such as a locked collection without a prompter). Safe to call from any thread.
 class FailingCredentialStore : public CredentialStore
 {
 public:
@@ -21,9 +22,10 @@ public:
     Result<void, CredentialError> remove() override;
 
     // "read", "write" and "remove" in call order.
-    QStringList operations() const { return m_operations; }
+    QStringList operations() const;
 
 private:
     Reads m_reads;
+    mutable QMutex m_mutex;
     QStringList m_operations;
 };

@@ -2,9 +2,12 @@
 
 #include "Platform/CredentialStore.h"
 
+#include <QMutex>
 #include <QStringList>
 
-// A credential store held in memory that records the operations made on it.
+// A credential store held in memory that records the operations made on it. Settings stores
+// call it from their keyring threads, and a test may hand one to several stores at once, so
+// every call takes the lock.
 class InMemoryCredentialStore : public CredentialStore
 {
 public:
@@ -16,11 +19,12 @@ public:
     Result<void, CredentialError> write(const QString& secret) override;
     Result<void, CredentialError> remove() override;
 
-    std::optional<QString> secret() const { return m_secret; }
+    std::optional<QString> secret() const;
     // "read", "write" and "remove" in call order.
-    QStringList operations() const { return m_operations; }
+    QStringList operations() const;
 
 private:
+    mutable QMutex m_mutex;
     std::optional<QString> m_secret;
     QStringList m_operations;
 };

@@ -2,6 +2,7 @@
 
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/ApertiumSystemTranslator.h"
+#include "Pro/ProActionRuntime.h"
 #include "Services/Clipboard/ClipboardParser.h"
 
 void X11DrawerLibrary::makeSettings()
@@ -17,7 +18,9 @@ void X11DrawerLibrary::open(std::unique_ptr<ClipRepository> repository)
         repository = std::make_unique<ClipRepository>(databasePath());
     monitor = std::make_unique<ClipboardMonitorService>(*settings, std::move(repository),
         std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-        std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+        std::make_unique<ClipboardParser>(),
+        std::make_unique<ProActionRuntime>(*settings, vocabulary), clipboard, activeWindow,
+        keystrokes);
 }
 
 std::unique_ptr<DrawerWindowController> X11DrawerLibrary::makeDrawer(

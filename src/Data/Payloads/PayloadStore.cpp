@@ -44,27 +44,58 @@ Result<QString> PayloadStore::write(
     }
     AppPaths::ensureDirectory(m_directory);
     const QString target = m_directory + QLatin1Char('/') + name;
+    // In flight before the first byte lands, so that no sweep running meanwhile takes the
+    // temporary file or the file it becomes.
+    {
+        std::lock_guard lock(m_inFlightMutex);
+        m_inFlight.insert(name);
+    }
+    const auto fail = [this, &name](const QString& error) {
+        settle(name);
+        return Result<QString>::failure(error);
+    };
 
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
-        return Result<QString>::failure(file.errorString());
+        return fail(file.errorString());
     }
     // The temporary file becomes the payload file on commit; make it owner-only before any
     // byte lands in it.
     if (::fchmod(file.handle(), 0600) != 0) {
         file.cancelWriting();
-        return Result<QString>::failure(
-            QStringLiteral("Could not restrict the payload file's permissions."));
+        return fail(QStringLiteral("Could not restrict the payload file's permissions."));
     }
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
-        return Result<QString>::failure(error);
+        return fail(error);
     }
     if (!file.commit()) {
-        return Result<QString>::failure(file.errorString());
+        return fail(file.errorString());
     }
     return target;
+}
+
+void PayloadStore::markStored(const QString& path)
+{
+    settle(QFileInfo(path).fileName());
+}
+
+void PayloadStore::settle(const QString& name) const
+{
+    std::lock_guard lock(m_inFlightMutex);
+    m_inFlight.remove(name);
+}
+
+bool PayloadStore::isInFlight(const QString& name) const
+{
+    std::lock_guard lock(m_inFlightMutex);
+    if (m_inFlight.contains(name)) {
+        return true;
+    }
+    // A file being written sits under a temporary name: the target's name and a suffix.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && m_inFlight.contains(name.left(dot));
 }
 
 Result<std::optional<QString>> PayloadStore::duplicate(
@@ -103,6 +134,9 @@ void PayloadStore::clearAll()
     const QFileInfoList entries = folder.entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
+        if (isInFlight(entry.fileName())) {
+            continue;
+        }
         // Check for a link first: removing a linked folder recursively would empty its target.
         if (entry.isSymLink() || !entry.isDir()) {
             QFile::remove(entry.filePath());
@@ -129,7 +163,7 @@ void PayloadStore::removeFilesOtherThan(const QStringList& referenced) const
             continue;
         }
         const QString path = m_directory + QLatin1Char('/') + entry.fileName();
-        if (!keep.contains(path)) {
+        if (!keep.contains(path) && !isInFlight(entry.fileName())) {
             QFile::remove(path);
         }
     }
@@ -152,6 +186,7 @@ bool PayloadStore::prepareDirectory() const
 bool PayloadStore::removeFile(const QString& path) const
 {
     const QFileInfo info(path);
+    settle(info.fileName());
     if (!info.isAbsolute() || !isPlainFileName(info.fileName())) {
         return false;
     }

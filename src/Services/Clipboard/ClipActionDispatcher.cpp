@@ -4,7 +4,7 @@
 #include "Platform/ActiveWindow.h"
 #include "Pro/ProActionEngine.h"
 #include "Pro/ProActionPool.h"
-#include "Services/Clipboard/ClipboardMonitorService.h"
+#include "Services/Clipboard/ClipActionHost.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
@@ -50,10 +50,11 @@ std::optional<QString> trimmed(const std::optional<QString>& text)
 
 } // namespace
 
-ClipActionDispatcher::ClipActionDispatcher(ClipboardMonitorService& monitor,
+ClipActionDispatcher::ClipActionDispatcher(ClipActionHost& host, const SettingsStore& settings,
     ActiveWindow& activeWindow, const ProActionEngine& engine, ProActionPool& pool, QObject* parent)
     : QObject(parent)
-    , m_monitor(monitor)
+    , m_host(host)
+    , m_settings(settings)
     , m_activeWindow(activeWindow)
     , m_engine(engine)
     , m_pool(pool)
@@ -61,7 +62,7 @@ ClipActionDispatcher::ClipActionDispatcher(ClipboardMonitorService& monitor,
 
 ClipActionDispatcher::~ClipActionDispatcher()
 {
-    // The monitor is going too; nobody is left to see the state, and it must not be told.
+    // The host is going too; nobody is left to see the state, and it must not be told.
     for (auto& [run, scope] : m_busyScopes) {
         scope->release();
     }
@@ -72,41 +73,34 @@ QString ClipActionDispatcher::aiSwitchedOffMessage()
     return QStringLiteral("AI features are switched off in Settings.");
 }
 
-std::unique_ptr<ProBusyScope> ClipActionDispatcher::holdBusy(ProBusyKind kind)
-{
-    return std::make_unique<ProBusyScope>(
-        kind, [this](std::optional<ProBusyKind> state) { m_monitor.setProBusyState(state); });
-}
-
 void ClipActionDispatcher::runImageOCR(const ClipItem& clip)
 {
-    if (m_monitor.proBusyState()) {
+    if (m_host.proBusyState()) {
         return;
     }
-    auto busy = holdBusy(ProBusyKind::imageOCR);
-    m_monitor.setBannerMessage(kRunningImageOCR);
+    auto busy = m_host.holdBusy(ProBusyKind::imageOCR);
+    m_host.setBannerMessage(kRunningImageOCR);
 
     if (!isReadableImageClip(clip)) {
-        m_monitor.setBannerMessage(QStringLiteral("Select an image clip to run OCR."));
+        m_host.setBannerMessage(QStringLiteral("Select an image clip to run OCR."));
         return;
     }
     const QList<BuiltInClipPlugin> plugins { BuiltInClipPlugin::imageOCR };
     if (const std::optional<QString> refused = refusal(plugins)) {
-        m_monitor.setBannerMessage(QStringLiteral("Image OCR failed: ") + *refused);
+        m_host.setBannerMessage(QStringLiteral("Image OCR failed: ") + *refused);
         return;
     }
     startRun(plugins, makeContext(ClipPipelineTrigger::manual, clip), std::move(busy),
         [this, clipID = clip.id](const RunOutcome& outcome) {
             if (!outcome) {
-                m_monitor.setBannerMessage(QStringLiteral("Image OCR failed: ") + outcome.error());
+                m_host.setBannerMessage(QStringLiteral("Image OCR failed: ") + outcome.error());
                 return;
             }
             // A recognition that could not run (its language data missing, say) is a failure
             // with its own reason, not a picture without text.
             for (const ClipPipelineStageResult& stage : outcome.value().stageResults) {
                 if (stage.status == ClipPipelineStageStatus::failed && stage.message) {
-                    m_monitor.setBannerMessage(
-                        QStringLiteral("Image OCR failed: ") + *stage.message);
+                    m_host.setBannerMessage(QStringLiteral("Image OCR failed: ") + *stage.message);
                     return;
                 }
             }
@@ -117,23 +111,23 @@ void ClipActionDispatcher::runImageOCR(const ClipItem& clip)
 
 void ClipActionDispatcher::runAITranslate(const ClipItem& clip)
 {
-    if (m_monitor.proBusyState()) {
+    if (m_host.proBusyState()) {
         return;
     }
-    auto busy = holdBusy(ProBusyKind::aiTranslate);
-    m_monitor.setBannerMessage(QStringLiteral("Translating text with AI..."));
+    auto busy = m_host.holdBusy(ProBusyKind::aiTranslate);
+    m_host.setBannerMessage(QStringLiteral("Translating text with AI..."));
 
-    if (!m_monitor.settings().proAIEnabled()) {
-        m_monitor.setBannerMessage(aiSwitchedOffMessage());
+    if (!m_settings.proAIEnabled()) {
+        m_host.setBannerMessage(aiSwitchedOffMessage());
         return;
     }
     if (clip.plainText.value_or(QString()).trimmed().isEmpty()) {
-        m_monitor.setBannerMessage(QStringLiteral("Select a text clip to translate."));
+        m_host.setBannerMessage(QStringLiteral("Select a text clip to translate."));
         return;
     }
     auto failed = [this](const QString& description) {
-        setResult(std::nullopt, std::nullopt, std::nullopt);
-        m_monitor.setBannerMessage(QStringLiteral("AI Translate failed: ") + description);
+        m_host.setProResult(std::nullopt, std::nullopt, std::nullopt);
+        m_host.setBannerMessage(QStringLiteral("AI Translate failed: ") + description);
     };
     const QList<BuiltInClipPlugin> plugins { BuiltInClipPlugin::translateText };
     if (const std::optional<QString> refused = refusal(plugins)) {
@@ -154,60 +148,60 @@ void ClipActionDispatcher::runAITranslate(const ClipItem& clip)
 void ClipActionDispatcher::publishSystemTranslation(const QString& text, const ClipItem& clip)
 {
     const QString result = text.trimmed();
-    setResult(QStringLiteral("Translation"), result, clip.id);
-    m_monitor.setBannerMessage(result.isEmpty()
+    m_host.setProResult(QStringLiteral("Translation"), result, clip.id);
+    m_host.setBannerMessage(result.isEmpty()
             ? std::optional<QString>(QStringLiteral("No translated text returned."))
             : std::nullopt);
 }
 
 void ClipActionDispatcher::reportSystemTranslationFailure(const QString& message)
 {
-    setResult(std::nullopt, std::nullopt, std::nullopt);
-    m_monitor.setBannerMessage(QStringLiteral("System translation failed: ") + message);
+    m_host.setProResult(std::nullopt, std::nullopt, std::nullopt);
+    m_host.setBannerMessage(QStringLiteral("System translation failed: ") + message);
 }
 
 void ClipActionDispatcher::copyProResultToPasteboard(const std::optional<ClipItem>& clip)
 {
-    const std::optional<QString> text = m_monitor.proResultText();
+    const std::optional<QString> text = m_host.proResultText();
     if (!text || text->isEmpty()) {
-        m_monitor.setBannerMessage(QStringLiteral("No result to copy."));
+        m_host.setBannerMessage(QStringLiteral("No result to copy."));
         return;
     }
     // On the clipboard first: a failed save still leaves the text there.
-    m_monitor.writeOwnText(*text);
+    m_host.writeOwnText(*text);
     saveProResultToHistory(clip, QStringLiteral("Result copied and saved."));
 }
 
 void ClipActionDispatcher::saveProResultToHistory(
     const std::optional<ClipItem>& clip, const QString& successMessage)
 {
-    const QString text = m_monitor.proResultText().value_or(QString()).trimmed();
+    const QString text = m_host.proResultText().value_or(QString()).trimmed();
     if (text.isEmpty()) {
-        m_monitor.setBannerMessage(QStringLiteral("No result to save."));
+        m_host.setBannerMessage(QStringLiteral("No result to save."));
         return;
     }
     // A result shown for another clip (or for none) is not filed under the selected clip.
     std::optional<QString> derivedFrom;
-    if (clip && m_monitor.proResultClipID() == clip->id) {
+    if (clip && m_host.proResultClipID() == clip->id) {
         derivedFrom = clip->id;
     }
     // The writer stores, prunes and refreshes; the banner follows its outcome.
-    m_monitor.saveClip(derivedClip(text, derivedFrom),
+    m_host.saveClip(derivedClip(text, derivedFrom),
         [this, successMessage](const Result<void, RepositoryError>& saved) {
             if (!saved) {
-                qCCritical(AppLog::clipboard(), "Saving derived pro result failed: %s",
-                    qUtf8Printable(saved.error().description()));
-                m_monitor.setBannerMessage(QStringLiteral("Failed to save result."));
+                m_host.reportFailure(AppLog::clipboard(),
+                    QStringLiteral("Saving derived pro result failed: ")
+                        + saved.error().description(),
+                    QStringLiteral("Failed to save result."));
                 return;
             }
-            m_monitor.setBannerMessage(successMessage);
+            m_host.setBannerMessage(successMessage);
         });
 }
 
 void ClipActionDispatcher::runAutomaticOCRIfNeeded(const ClipItem& clip)
 {
-    const QList<ClipPipelineStageConfiguration> stages
-        = m_monitor.settings().postCapturePipelineStages();
+    const QList<ClipPipelineStageConfiguration> stages = m_settings.postCapturePipelineStages();
     const bool anyEnabled = std::any_of(stages.cbegin(), stages.cend(),
         [](const ClipPipelineStageConfiguration& stage) { return stage.enabled; });
     // Saved results are never offered again: a stage would feed on its own output.
@@ -220,10 +214,9 @@ void ClipActionDispatcher::runAutomaticOCRIfNeeded(const ClipItem& clip)
 
 QList<BuiltInClipPlugin> ClipActionDispatcher::enabledPostCapturePlugins(const ClipItem&) const
 {
-    const SettingsStore& settings = m_monitor.settings();
-    const QSet<QString> enabledPluginIDs = settings.enabledPluginIDs();
+    const QSet<QString> enabledPluginIDs = m_settings.enabledPluginIDs();
     QList<ClipPipelineStageConfiguration> enabled;
-    for (const ClipPipelineStageConfiguration& stage : settings.postCapturePipelineStages()) {
+    for (const ClipPipelineStageConfiguration& stage : m_settings.postCapturePipelineStages()) {
         if (stage.enabled) {
             enabled.append(stage);
         }
@@ -256,7 +249,7 @@ ClipPipelineRunner ClipActionDispatcher::makePipelineRunner(
 void ClipActionDispatcher::runPostCapturePipeline(const ClipItem& clip)
 {
     // A clip captured while an action holds the busy state is not processed, now or later.
-    if (m_monitor.proBusyState()) {
+    if (m_host.proBusyState()) {
         return;
     }
     const QList<BuiltInClipPlugin> plugins = enabledPostCapturePlugins(clip);
@@ -265,19 +258,18 @@ void ClipActionDispatcher::runPostCapturePipeline(const ClipItem& clip)
     }
     std::unique_ptr<ProBusyScope> busy;
     if (plugins.contains(BuiltInClipPlugin::imageOCR)) {
-        busy = holdBusy(ProBusyKind::imageOCR);
-        m_monitor.setBannerMessage(kRunningImageOCR);
+        busy = m_host.holdBusy(ProBusyKind::imageOCR);
+        m_host.setBannerMessage(kRunningImageOCR);
     }
-    if (std::any_of(plugins.cbegin(), plugins.cend(), usesAI)
-        && !m_monitor.settings().proAIEnabled()) {
-        m_monitor.setBannerMessage(aiSwitchedOffMessage());
+    if (std::any_of(plugins.cbegin(), plugins.cend(), usesAI) && !m_settings.proAIEnabled()) {
+        m_host.setBannerMessage(aiSwitchedOffMessage());
         return;
     }
     const bool holdsRecognition = busy != nullptr;
     startRun(plugins, makeContext(ClipPipelineTrigger::postCapture, clip), std::move(busy),
         [this, holdsRecognition, clipID = clip.id](const RunOutcome& outcome) {
             if (!outcome) {
-                m_monitor.setBannerMessage(
+                m_host.setBannerMessage(
                     QStringLiteral("Post-copy pipeline failed: ") + outcome.error());
                 return;
             }
@@ -301,25 +293,24 @@ void ClipActionDispatcher::runPostCapturePipeline(const ClipItem& clip)
                     return stage.status == ClipPipelineStageStatus::succeeded;
                 });
             if (anySucceeded) {
-                m_monitor.setBannerMessage(QStringLiteral("Post-copy pipeline complete."));
-            } else if (holdsRecognition && m_monitor.bannerMessage() == kRunningImageOCR) {
+                m_host.setBannerMessage(QStringLiteral("Post-copy pipeline complete."));
+            } else if (holdsRecognition && m_host.bannerMessage() == kRunningImageOCR) {
                 // Nothing was recognised (a text copy skips the image stage): the banner this
                 // run wrote would otherwise claim recognition is still going on.
-                m_monitor.setBannerMessage(std::nullopt);
+                m_host.setBannerMessage(std::nullopt);
             }
         });
 }
 
 std::optional<QString> ClipActionDispatcher::refusal(const QList<BuiltInClipPlugin>& plugins) const
 {
-    const SettingsStore& settings = m_monitor.settings();
-    const QSet<QString> enabledPluginIDs = settings.enabledPluginIDs();
+    const QSet<QString> enabledPluginIDs = m_settings.enabledPluginIDs();
     for (const BuiltInClipPlugin plugin : plugins) {
         if (!enabledPluginIDs.contains(builtInPluginID(plugin))) {
             return QStringLiteral("This plugin is disabled in Settings.");
         }
     }
-    if (std::any_of(plugins.cbegin(), plugins.cend(), usesAI) && !settings.proAIEnabled()) {
+    if (std::any_of(plugins.cbegin(), plugins.cend(), usesAI) && !m_settings.proAIEnabled()) {
         return aiSwitchedOffMessage();
     }
     return std::nullopt;
@@ -391,40 +382,39 @@ void ClipActionDispatcher::handlePipelineTextResult(
     for (auto it = context.artifacts.crbegin(); it != context.artifacts.crend(); ++it) {
         if (const auto* text = it->content.as<ClipPipelineContent::Text>()) {
             const QString result = text->text.trimmed();
-            setResult(it->title, result, clipID);
-            m_monitor.setBannerMessage(
+            m_host.setProResult(it->title, result, clipID);
+            m_host.setBannerMessage(
                 result.isEmpty() ? std::optional<QString>(emptyMessage) : std::nullopt);
             return;
         }
     }
-    m_monitor.setBannerMessage(emptyMessage);
+    m_host.setBannerMessage(emptyMessage);
 }
 
 void ClipActionDispatcher::handleProActionResult(const ProActionResult& result,
     const QString& title, const QString& emptyMessage, const QString& clipID)
 {
     const std::optional<QString> text = trimmed(result.text);
-    setResult(title, text, clipID);
+    m_host.setProResult(title, text, clipID);
     if (!text || text->isEmpty()) {
-        m_monitor.setBannerMessage(emptyMessage);
+        m_host.setBannerMessage(emptyMessage);
         return;
     }
     if (result.shouldCopyToPasteboard) {
-        m_monitor.writeOwnText(*text);
+        m_host.writeOwnText(*text);
     }
     if (result.shouldSaveToHistory) {
-        m_monitor.saveClip(
-            derivedClip(*text, clipID), [](const Result<void, RepositoryError>& saved) {
-                if (!saved) {
-                    qCCritical(AppLog::clipboard(), "Pro result insert failed: %s",
-                        qUtf8Printable(saved.error().description()));
-                }
-            });
+        m_host.saveClip(derivedClip(*text, clipID), [](const Result<void, RepositoryError>& saved) {
+            if (!saved) {
+                qCCritical(AppLog::clipboard(), "Pro result insert failed: %s",
+                    qUtf8Printable(saved.error().description()));
+            }
+        });
     }
     if (result.shouldPasteImmediately) {
-        m_monitor.sendPasteKeystroke();
+        m_host.sendPasteKeystroke();
     }
-    m_monitor.setBannerMessage(std::nullopt);
+    m_host.setBannerMessage(std::nullopt);
 }
 
 ClipItem ClipActionDispatcher::derivedClip(
@@ -441,12 +431,4 @@ ClipItem ClipActionDispatcher::derivedClip(
     clip.origin = ClipOrigin::proDerived;
     clip.derivedFromClipID = derivedFromClipID;
     return clip;
-}
-
-void ClipActionDispatcher::setResult(
-    std::optional<QString> title, std::optional<QString> text, std::optional<QString> clipID)
-{
-    m_monitor.setProResultTitle(std::move(title));
-    m_monitor.setProResultText(std::move(text));
-    m_monitor.setProResultClipID(std::move(clipID));
 }

@@ -5,7 +5,6 @@
 #include "Pipeline/ClipPipelineContext.h"
 #include "Pipeline/ClipPipelineRunner.h"
 #include "Pro/ProActionResult.h"
-#include "Pro/ProBusyKind.h"
 #include "Services/Clipboard/ProBusyScope.h"
 
 #include <QList>
@@ -18,44 +17,40 @@
 #include <unordered_map>
 
 class ActiveWindow;
-class ClipboardMonitorService;
+class ClipActionHost;
 class ProActionEngine;
 class ProActionPool;
+class SettingsStore;
 
-// The monitor's action half: runs text recognition and AI translation on a clip at the user's
-// request, offers every captured clip to the enabled post-capture stages, publishes outcomes
-// into the monitor's banner and result fields, and saves results as derived clips.
+// The action half of the clipboard monitor: the monitor's action and pipeline methods
+// (ClipboardMonitorService::runImageOCR and the five after it, documented there) forward here.
+// Runs text recognition and AI translation on a clip, offers every captured clip to the enabled
+// post-capture stages, publishes outcomes into the host's banner and result fields, and saves
+// results as derived clips through the host.
 //
 // Lives on the GUI thread. A run is built here, executed as one job on the action pool (the
 // runner, its stages and their actions block there) and finished here by a continuation, which
-// alone touches the monitor and hands saved results to the history's writer. Only image recognition
-// holds the busy state, through a ProBusyScope that the continuation ends, so no outcome can leave
-// the program busy. Runs without recognition may overlap; the later write to the banner and results
-// wins.
+// alone touches the host. Only image recognition holds the busy state, through a ProBusyScope
+// that the continuation ends, so no outcome can leave the program busy. Runs without recognition
+// may overlap; the later write to the banner and results wins.
 class ClipActionDispatcher : public QObject
 {
     Q_OBJECT
 
 public:
     // Everything given must outlive the dispatcher.
-    ClipActionDispatcher(ClipboardMonitorService& monitor, ActiveWindow& activeWindow,
-        const ProActionEngine& engine, ProActionPool& pool, QObject* parent = nullptr);
+    ClipActionDispatcher(ClipActionHost& host, const SettingsStore& settings,
+        ActiveWindow& activeWindow, const ProActionEngine& engine, ProActionPool& pool,
+        QObject* parent = nullptr);
     ~ClipActionDispatcher() override;
 
-    // The preview pane's "To Text": recognition of a picture held as a payload file.
     void runImageOCR(const ClipItem& clip);
-    // The preview pane's "Translate" when AI translation is in use.
     void runAITranslate(const ClipItem& clip);
-    // The outcome of the desktop translation the preview pane ran itself.
     void publishSystemTranslation(const QString& text, const ClipItem& clip);
     void reportSystemTranslationFailure(const QString& message);
-    // Copies the shown result (never captured back) and saves it as a clip, derived from
-    // `clip` only when the result belongs to it.
     void copyProResultToPasteboard(const std::optional<ClipItem>& clip);
-
-    // For each newly captured clip: starts the post-capture run later on the event loop when at
-    // least one stage is switched on.
     void runAutomaticOCRIfNeeded(const ClipItem& clip);
+
     // One post-capture run: at most one derived clip, from the newest text a stage produced.
     void runPostCapturePipeline(const ClipItem& clip);
     // The switched-on stages' built-in plugins, in stage order; duplicates kept.
@@ -76,7 +71,6 @@ private:
     using RunOutcome = Result<ClipPipelineContext, QString>;
     using Finish = std::function<void(const RunOutcome&)>;
 
-    std::unique_ptr<ProBusyScope> holdBusy(ProBusyKind kind);
     // Why the plugins may not run now, if they may not.
     std::optional<QString> refusal(const QList<BuiltInClipPlugin>& plugins) const;
     ClipPipelineContext makeContext(ClipPipelineTrigger trigger, const ClipItem& clip) const;
@@ -92,10 +86,9 @@ private:
     // The text clip a result is saved as.
     static ClipItem derivedClip(
         const QString& text, const std::optional<QString>& derivedFromClipID);
-    void setResult(
-        std::optional<QString> title, std::optional<QString> text, std::optional<QString> clipID);
 
-    ClipboardMonitorService& m_monitor;
+    ClipActionHost& m_host;
+    const SettingsStore& m_settings;
     ActiveWindow& m_activeWindow;
     const ProActionEngine& m_engine;
     ProActionPool& m_pool;

@@ -4,31 +4,16 @@
 #include "Data/Database/ClipRepository.h"
 #include "Data/Database/ClipSearcher.h"
 #include "Data/Payloads/PayloadStore.h"
-#include "Platform/ActiveWindow.h"
-#include "Platform/Clipboard.h"
-#include "Platform/KeystrokeSender.h"
 #include "Pro/ProActionRuntime.h"
 #include "Services/Clipboard/ClipActionDispatcher.h"
+#include "Services/Clipboard/ClipCaptureLoop.h"
+#include "Services/Clipboard/ClipHistoryLimit.h"
+#include "Services/Clipboard/ClipPasteBack.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
-#include "Utils/BoundedImageReader.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QImage>
-#include <QMimeData>
-#include <QPointer>
-#include <QUrl>
 
 namespace {
-
-// What a stored limit of zero or below means: the default, never "keep nothing".
-constexpr int kDefaultHistoryLimit = Setting::historyMaxCount.fallback;
-
-const QString kRtfType = QStringLiteral("text/rtf");
-const QString kHtmlType = QStringLiteral("text/html");
-const QString kPngType = QStringLiteral("image/png");
 
 QString clearFailedMessage()
 {
@@ -40,36 +25,12 @@ QString readFailedMessage()
     return QStringLiteral("The clip history could not be read.");
 }
 
-// On the writer's thread: the history pruned to `limit` rows, then the files of the rows that
-// went. How many rows went.
-int pruneStored(ClipRepository& repository, const PayloadStore& payloads, int limit)
-{
-    const QStringList paths = repository.payloadPathsBeyondLimit(limit);
-    if (!repository.prune(limit)) {
-        return 0;
-    }
-    payloads.removeFiles(paths);
-    return repository.changes();
-}
-
-std::optional<QByteArray> readFile(const std::optional<QString>& path)
-{
-    if (!path || path->isEmpty()) {
-        return std::nullopt;
-    }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
 } // namespace
 
 ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     std::unique_ptr<ClipRepository> repository, std::unique_ptr<PayloadStore> payloadStore,
-    std::unique_ptr<ClipboardParser> parser, Clipboard& clipboard, ActiveWindow& activeWindow,
-    KeystrokeSender& keystrokes, VocabularyStore& vocabulary, QObject* parent)
+    std::unique_ptr<ClipboardParser> parser, std::unique_ptr<ProActionRuntime> proActions,
+    Clipboard& clipboard, ActiveWindow& activeWindow, KeystrokeSender& keystrokes, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_repository(std::move(repository))
@@ -78,7 +39,7 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     , m_clipboard(clipboard)
     , m_activeWindow(activeWindow)
     , m_keystrokes(keystrokes)
-    , m_proActions(std::make_unique<ProActionRuntime>(settings, vocabulary))
+    , m_proActions(std::move(proActions))
 {
     m_writer = std::make_unique<ClipHistoryWriter>(m_repository->openSibling());
     connect(m_writer.get(), &ClipHistoryWriter::idle, this,
@@ -97,14 +58,24 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
                 reportReadFailure(message);
             }
         });
+    connect(&m_status, &DrawerStatus::bannerMessageChanged, this,
+        &ClipboardMonitorService::bannerMessageChanged);
+    connect(&m_status, &DrawerStatus::proResultTitleChanged, this,
+        &ClipboardMonitorService::proResultTitleChanged);
+    connect(&m_status, &DrawerStatus::proResultTextChanged, this,
+        &ClipboardMonitorService::proResultTextChanged);
+    connect(&m_status, &DrawerStatus::proResultClipIDChanged, this,
+        &ClipboardMonitorService::proResultClipIDChanged);
+    connect(&m_status, &DrawerStatus::proBusyStateChanged, this,
+        &ClipboardMonitorService::proBusyStateChanged);
+    m_pasteBack = std::make_unique<ClipPasteBack>(
+        m_clipboard, m_keystrokes, m_settings, *m_writer, m_payloadStore, m_status,
+        [this](const std::optional<QString>& hash) { m_captureLoop->adoptOwnWrite(hash); },
+        [this] { refresh(); });
     m_actionDispatcher = std::make_unique<ClipActionDispatcher>(
-        *this, m_activeWindow, m_proActions->engine(), m_proActions->pool());
+        *this, m_settings, m_activeWindow, m_proActions->engine(), m_proActions->pool());
     connect(this, &ClipboardMonitorService::clipCaptured, m_actionDispatcher.get(),
         &ClipActionDispatcher::runAutomaticOCRIfNeeded);
-
-    m_timer.setInterval(pollIntervalMs);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &ClipboardMonitorService::poll);
 
     // A crash between a payload write and its row leaves a file no row refers to; at start
     // nothing is being written, so any such file can go. Skipped when the rows cannot be read.
@@ -113,10 +84,15 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
         m_payloadStore->removeFilesOtherThan(*referenced);
     }
 
-    // Whatever is on the clipboard now was copied before the program ran: only later changes
-    // are captured.
-    m_lastChangeCount = m_clipboard.changeCount();
-    m_lastCapturedHash = m_repository->newestContentHash();
+    m_captureLoop = std::make_unique<ClipCaptureLoop>(m_clipboard, m_activeWindow, m_settings,
+        m_parser, m_payloadStore, *m_writer, m_status, m_repository->newestContentHash());
+    connect(m_captureLoop.get(), &ClipCaptureLoop::readFinished, this,
+        &ClipboardMonitorService::clipboardReadFinished);
+    connect(m_captureLoop.get(), &ClipCaptureLoop::clipStored, this, [this](const ClipItem& clip) {
+        refresh();
+        // The post-capture pipeline (runAutomaticOCRIfNeeded) takes the new clip from here.
+        Q_EMIT clipCaptured(clip);
+    });
 
     // Every start prunes the history to the limit, then lists it once: a listing of thousands
     // of clips is the largest allocation of the start, and two alive at once would double it.
@@ -142,7 +118,7 @@ void ClipboardMonitorService::publishClips(QList<ClipItem> clips, bool complete)
     m_clipsComplete = complete;
     Q_EMIT clipsChanged(m_clips);
     // The history reads again: a failure shown earlier no longer holds.
-    if (m_bannerMessage == readFailedMessage()) {
+    if (m_status.bannerMessage() == readFailedMessage()) {
         setBannerMessage(std::nullopt);
     }
 }
@@ -150,12 +126,12 @@ void ClipboardMonitorService::publishClips(QList<ClipItem> clips, bool complete)
 void ClipboardMonitorService::reportReadFailure(const QString& description)
 {
     // The list stays as it was: an empty one would claim the history is empty.
-    qCCritical(AppLog::database(), "History read failed: %s", qUtf8Printable(description));
     if (!m_clipsComplete) {
         m_clipsComplete = true;
         Q_EMIT clipsChanged(m_clips);
     }
-    setBannerMessage(readFailedMessage());
+    m_status.reportFailure(AppLog::database(),
+        QStringLiteral("History read failed: ") + description, readFailedMessage());
 }
 
 void ClipboardMonitorService::setSearchText(const QString& text)
@@ -174,48 +150,59 @@ void ClipboardMonitorService::setFilter(ClipFilter filter)
 
 void ClipboardMonitorService::setBannerMessage(const std::optional<QString>& message)
 {
-    m_bannerMessage = message;
-    Q_EMIT bannerMessageChanged(m_bannerMessage);
+    m_status.setBannerMessage(message);
+}
+
+void ClipboardMonitorService::reportFailure(
+    const QLoggingCategory& category, const QString& logLine, const QString& banner)
+{
+    m_status.reportFailure(category, logLine, banner);
 }
 
 void ClipboardMonitorService::setProResultTitle(const std::optional<QString>& title)
 {
-    m_proResultTitle = title;
-    Q_EMIT proResultTitleChanged(m_proResultTitle);
+    m_status.setProResultTitle(title);
 }
 
 void ClipboardMonitorService::setProResultText(const std::optional<QString>& text)
 {
-    m_proResultText = text;
-    Q_EMIT proResultTextChanged(m_proResultText);
+    m_status.setProResultText(text);
 }
 
 void ClipboardMonitorService::setProResultClipID(const std::optional<QString>& clipID)
 {
-    m_proResultClipID = clipID;
-    Q_EMIT proResultClipIDChanged(m_proResultClipID);
+    m_status.setProResultClipID(clipID);
+}
+
+void ClipboardMonitorService::setProResult(
+    std::optional<QString> title, std::optional<QString> text, std::optional<QString> clipID)
+{
+    m_status.setProResult(std::move(title), std::move(text), std::move(clipID));
 }
 
 void ClipboardMonitorService::setProBusyState(std::optional<ProBusyKind> state)
 {
-    m_proBusyState = state;
-    Q_EMIT proBusyStateChanged(m_proBusyState);
+    m_status.setProBusyState(state);
+}
+
+std::unique_ptr<ProBusyScope> ClipboardMonitorService::holdBusy(ProBusyKind kind)
+{
+    return m_status.holdBusy(kind);
 }
 
 void ClipboardMonitorService::start()
 {
-    m_timer.stop();
-    m_timer.start();
+    m_captureLoop->start();
 }
 
 void ClipboardMonitorService::stop()
 {
-    m_timer.stop();
+    m_captureLoop->stop();
 }
 
 bool ClipboardMonitorService::isRunning() const
 {
-    return m_timer.isActive();
+    return m_captureLoop->isRunning();
 }
 
 void ClipboardMonitorService::refresh()
@@ -248,8 +235,7 @@ void ClipboardMonitorService::refresh()
 
 int ClipboardMonitorService::historyLimit() const
 {
-    const int limit = m_settings.historyMaxCount();
-    return limit > 0 ? limit : kDefaultHistoryLimit;
+    return ClipHistoryLimit::current(m_settings);
 }
 
 int ClipboardMonitorService::pendingWrites() const
@@ -257,266 +243,12 @@ int ClipboardMonitorService::pendingWrites() const
     return m_writer->pending();
 }
 
-void ClipboardMonitorService::adoptCapturedHash(
-    const std::optional<QString>& hash, quint64 hashEpoch)
-{
-    if (hashEpoch == m_hashEpoch) {
-        m_lastCapturedHash = hash;
-    }
-}
-
-void ClipboardMonitorService::recordChange(quint64 changeCount)
-{
-    m_lastChangeCount = changeCount;
-    resetRetryState();
-}
-
-void ClipboardMonitorService::resetRetryState()
-{
-    m_uncapturableChangeCount.reset();
-    m_uncapturableRetryCount = 0;
-}
-
-// What a read of one change brought back from the reader's thread.
-struct ClipboardMonitorService::CaptureRead
-{
-    ClipboardReading reading;
-    // Another owner took the clipboard during the read: nothing of it is to be kept.
-    bool ownerChanged = false;
-    // The clip's id, and the payload file already written under it (or why that failed).
-    QString id;
-    std::optional<QString> payloadPath;
-    std::optional<QString> payloadError;
-};
-
-void ClipboardMonitorService::poll()
-{
-    if (m_readInFlight || m_storeInFlight) {
-        return;
-    }
-    if (m_pendingClip) {
-        // A locked database held the last capture back; nothing newer is read before it is in.
-        const auto [changeCount, item] = *m_pendingClip;
-        storeCapture(changeCount, item);
-        return;
-    }
-    const quint64 changeCount = m_clipboard.changeCount();
-    if (m_settings.monitoringPaused() || changeCount == m_lastChangeCount) {
-        return;
-    }
-    const ActiveApplication front = m_activeWindow.activeApplication();
-    if (m_settings.shouldIgnore(front.name, front.identifier)) {
-        qCDebug(AppLog::clipboard(), "Ignored clipboard capture from %s",
-            qUtf8Printable(front.name.value_or(QStringLiteral("unknown app"))));
-        recordChange(changeCount);
-        return;
-    }
-    startRead(changeCount);
-}
-
-void ClipboardMonitorService::startRead(quint64 changeCount)
-{
-    m_readInFlight = true;
-    // Everything the reader's thread needs is copied or shared here: it never touches the
-    // monitor, and only the queued call back (to a monitor that still exists) does.
-    const std::shared_ptr<const ClipboardParser> parser = m_parser;
-    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const QSet<QString> ignoredExtensions = m_settings.ignoredFileExtensions();
-    // A duplicate of the last capture is dropped on return; its payload need not be written.
-    const std::optional<QString> duplicateHash
-        = m_settings.dedupConsecutiveEnabled() ? m_lastCapturedHash : std::nullopt;
-    const QString id = ClipItem::newId();
-    const QPointer<ClipboardMonitorService> self(this);
-
-    m_clipboard.readContent([=](const ClipboardSource& source) {
-        auto read = std::make_shared<CaptureRead>();
-        read->id = id;
-        read->reading = parser->read(source, ignoredExtensions);
-        read->ownerChanged = source.ownerChanged();
-        if (read->reading.clip && !read->ownerChanged) {
-            ParsedClip& clip = *read->reading.clip;
-            if (clip.payloadData && clip.payloadExtension && clip.contentHash != duplicateHash) {
-                auto written = payloads->write(*clip.payloadData, id, *clip.payloadExtension);
-                if (written) {
-                    read->payloadPath = written.value();
-                } else {
-                    read->payloadError = written.error();
-                }
-            }
-            // The file holds the bytes now; the GUI thread has no use for them.
-            clip.payloadData.reset();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, changeCount, read] {
-                if (self) {
-                    self->finishRead(changeCount, *read);
-                } else if (read->payloadPath) {
-                    QFile::remove(*read->payloadPath);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ClipboardMonitorService::finishRead(quint64 changeCount, CaptureRead& read)
-{
-    m_readInFlight = false;
-    Q_EMIT clipboardReadFinished();
-    auto discardPayload = [&] {
-        if (read.payloadPath) {
-            removePayloadFiles({ *read.payloadPath });
-        }
-    };
-    // A read that saw two owners, or that the clipboard has moved past meanwhile (a newer copy,
-    // a paste of ours, a pause), is dropped unrecorded: the next poll reads what is there now.
-    if (read.ownerChanged || m_clipboard.changeCount() != changeCount
-        || m_lastChangeCount == changeCount || m_settings.monitoringPaused()) {
-        discardPayload();
-        return;
-    }
-    const ClipboardReading& reading = read.reading;
-    if (reading.secret) {
-        // Passwords stay out of the history; nothing of the copy is logged either.
-        qCDebug(AppLog::clipboard(), "Skipped a copy marked as secret");
-        recordChange(changeCount);
-        return;
-    }
-    if (const std::optional<QSize> size = reading.oversizedPicture) {
-        if (size->isValid()) {
-            qCWarning(AppLog::clipboard(), "Picture too large to keep (%dx%d)", size->width(),
-                size->height());
-            setBannerMessage(QStringLiteral("Picture too large to keep (%1×%2).")
-                                 .arg(size->width())
-                                 .arg(size->height()));
-        } else {
-            // Refused before its header said how large it is.
-            qCWarning(AppLog::clipboard(), "Picture too large to keep");
-            setBannerMessage(QStringLiteral("Picture too large to keep."));
-        }
-    }
-    if (!reading.clip) {
-        // A picture too large now is too large on every retry.
-        if (reading.oversizedPicture) {
-            recordChange(changeCount);
-        } else {
-            markChangeCountUncapturableAfterRetry(changeCount);
-        }
-        return;
-    }
-    resetRetryState();
-
-    const ParsedClip& parsed = *reading.clip;
-    if (m_settings.dedupConsecutiveEnabled() && m_lastCapturedHash == parsed.contentHash) {
-        discardPayload();
-        recordChange(changeCount);
-        return;
-    }
-    if (read.payloadError) {
-        qCCritical(
-            AppLog::clipboard(), "Payload write failed: %s", qUtf8Printable(*read.payloadError));
-        setBannerMessage(QStringLiteral("Failed to save clipboard payload."));
-        recordChange(changeCount);
-        return;
-    }
-    if (parsed.payloadExtension && !read.payloadPath) {
-        // Taken for a duplicate when the read began, but the last capture changed since: read
-        // it again so that its payload gets written.
-        return;
-    }
-
-    ClipItem item;
-    item.id = read.id;
-    item.createdAt = ClipItem::now();
-    item.type = parsed.type;
-    item.plainText = parsed.plainText;
-    item.payloadPath = read.payloadPath;
-    item.sourceApp = m_activeWindow.activeApplication().name;
-    item.isPinned = false;
-    item.contentHash = parsed.contentHash;
-    item.origin = ClipOrigin::original;
-    item.derivedFromClipID.reset();
-    storeCapture(changeCount, item);
-}
-
-void ClipboardMonitorService::storeCapture(quint64 changeCount, const ClipItem& item)
-{
-    m_storeInFlight = true;
-    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const int limit = historyLimit();
-    const quint64 hashEpoch = m_hashEpoch;
-    m_writer->post([this, payloads, limit, hashEpoch, changeCount, item](
-                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
-        const auto inserted = repository.insert(item);
-        if (inserted) {
-            pruneStored(repository, *payloads, limit);
-        } else if (!inserted.error().isBusy() && item.payloadPath) {
-            // No row refers to the file: it would only ever be found by clearing everything.
-            payloads->removeFile(*item.payloadPath);
-        }
-        return [this, changeCount, item, inserted, hashEpoch] {
-            finishStore(changeCount, item, inserted, hashEpoch);
-        };
-    });
-}
-
-void ClipboardMonitorService::finishStore(quint64 changeCount, const ClipItem& item,
-    const Result<void, RepositoryError>& inserted, quint64 hashEpoch)
-{
-    m_storeInFlight = false;
-    if (!inserted) {
-        if (inserted.error().isBusy()) {
-            // Another program holds the database (a backup, a sqlite3 shell): the clip waits,
-            // with its payload file, for the next poll instead of being lost.
-            if (!m_pendingClip) {
-                qCWarning(AppLog::clipboard(), "Clip insert delayed: %s",
-                    qUtf8Printable(inserted.error().description()));
-            }
-            m_pendingClip = std::make_pair(changeCount, item);
-            return;
-        }
-        m_pendingClip.reset();
-        qCCritical(AppLog::clipboard(), "Clip insert failed: %s",
-            qUtf8Printable(inserted.error().description()));
-        setBannerMessage(QStringLiteral("Failed to save clipboard item."));
-        if (m_lastChangeCount < changeCount) {
-            recordChange(changeCount);
-        }
-        return;
-    }
-    m_pendingClip.reset();
-
-    // Pruned already, on the writer's thread, right after the insert.
-    adoptCapturedHash(item.contentHash, hashEpoch);
-    // A change the clipboard has moved past while the insert waited stays unrecorded.
-    if (m_lastChangeCount < changeCount) {
-        recordChange(changeCount);
-    }
-    refresh();
-    // The post-capture pipeline (runAutomaticOCRIfNeeded) takes the new clip from here.
-    Q_EMIT clipCaptured(item);
-}
-
-void ClipboardMonitorService::markChangeCountUncapturableAfterRetry(quint64 changeCount)
-{
-    if (!m_uncapturableChangeCount || *m_uncapturableChangeCount != changeCount) {
-        m_uncapturableChangeCount = changeCount;
-        m_uncapturableRetryCount = 1;
-        return;
-    }
-    ++m_uncapturableRetryCount;
-    if (m_uncapturableRetryCount >= maxUncapturableRetries) {
-        m_lastChangeCount = changeCount;
-        resetRetryState();
-    }
-}
-
 void ClipboardMonitorService::pruneHistory(int maxCount)
 {
-    const int limit = maxCount > 0 ? maxCount : kDefaultHistoryLimit;
+    const int limit = ClipHistoryLimit::effective(maxCount);
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
     m_writer->post([this, payloads, limit](ClipRepository& repository) {
-        const int pruned = pruneStored(repository, *payloads, limit);
+        const int pruned = ClipHistoryLimit::prune(repository, *payloads, limit);
         return ClipHistoryWriter::Continuation([this, pruned] {
             if (pruned > 0) {
                 refresh();
@@ -525,8 +257,7 @@ void ClipboardMonitorService::pruneHistory(int maxCount)
     });
 }
 
-void ClipboardMonitorService::saveClip(
-    const ClipItem& clip, std::function<void(const Result<void, RepositoryError>&)> done)
+void ClipboardMonitorService::saveClip(const ClipItem& clip, SaveDone done)
 {
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
     const int limit = historyLimit();
@@ -534,7 +265,7 @@ void ClipboardMonitorService::saveClip(
                        ClipRepository& repository) -> ClipHistoryWriter::Continuation {
         const auto inserted = repository.insert(clip);
         if (inserted) {
-            pruneStored(repository, *payloads, limit);
+            ClipHistoryLimit::prune(repository, *payloads, limit);
         }
         return [this, inserted, done] {
             if (inserted) {
@@ -545,86 +276,6 @@ void ClipboardMonitorService::saveClip(
             }
         };
     });
-}
-
-void ClipboardMonitorService::removePayloadFiles(const QStringList& paths)
-{
-    m_payloadStore->removeFiles(paths);
-}
-
-std::unique_ptr<QMimeData> ClipboardMonitorService::contentFor(const ClipItem& clip) const
-{
-    auto content = std::make_unique<QMimeData>();
-    bool written = false;
-    auto setText = [&](const std::optional<QString>& text) {
-        if (text && !text->isEmpty()) {
-            content->setText(*text);
-            written = true;
-        }
-    };
-    auto setPicture = [&](const QByteArray& png, const QImage& image) {
-        if (!png.isEmpty()) {
-            content->setData(kPngType, png);
-            written = true;
-        }
-        if (!image.isNull()) {
-            // Also as an image, so readers that want another picture format get one.
-            content->setImageData(image);
-            written = true;
-        }
-    };
-
-    switch (clip.type) {
-    case ClipType::text:
-        setText(clip.plainText);
-        break;
-    case ClipType::rtf:
-    case ClipType::html:
-        setText(clip.plainText);
-        if (const auto bytes = readFile(clip.payloadPath)) {
-            content->setData(clip.type == ClipType::rtf ? kRtfType : kHtmlType, *bytes);
-            written = true;
-        }
-        break;
-    case ClipType::media: {
-        const std::optional<QUrl> url = clip.documentURL();
-        if (!url) {
-            // A picture taken from the clipboard: its PNG payload as it was stored.
-            if (const auto bytes = readFile(clip.payloadPath)) {
-                setPicture(*bytes, BoundedImageReader::decode(*bytes).valueOr(QImage()));
-            }
-        } else if (clip.isImageFile()) {
-            // An image file goes back as the picture it holds; the file itself only when it
-            // can no longer be decoded.
-            const QImage image
-                = BoundedImageReader::decodeFile(url->toLocalFile()).valueOr(QImage());
-            if (!image.isNull()) {
-                setPicture(ClipboardParser::pngData(image).value_or(QByteArray()), image);
-            } else {
-                content->setUrls({ *url });
-                written = true;
-            }
-        } else {
-            content->setUrls({ *url });
-            written = true;
-        }
-        break;
-    }
-    case ClipType::document:
-        if (const std::optional<QUrl> url = clip.documentURL()) {
-            content->setUrls({ *url });
-            written = true;
-            const QString path = url->toLocalFile();
-            if (!path.isEmpty()) {
-                content->setText(path);
-            }
-        }
-        break;
-    }
-    if (!written) {
-        return nullptr;
-    }
-    return content;
 }
 
 std::optional<QString> ClipboardMonitorService::fullText(const ClipItem& clip) const
@@ -648,24 +299,7 @@ ClipItem ClipboardMonitorService::withFullText(const ClipItem& clip) const
 void ClipboardMonitorService::paste(const ClipItem& listed)
 {
     // A listed clip holds the start of its text; the clipboard gets all of it.
-    const ClipItem clip = withFullText(listed);
-    std::unique_ptr<QMimeData> content = contentFor(clip);
-    const bool written = content != nullptr;
-    // Null content clears the clipboard: a clip that cannot be written leaves it empty rather
-    // than showing the previous content as if it had been pasted.
-    m_clipboard.setContent(std::move(content));
-
-    m_lastChangeCount = m_clipboard.changeCount();
-    m_lastCapturedHash = clip.contentHash;
-    ++m_hashEpoch;
-    resetRetryState();
-
-    if (written) {
-        promotePastedClipIfNeeded(clip);
-    }
-    if (m_settings.autoPasteEnabled()) {
-        sendPasteKeystroke();
-    }
+    m_pasteBack->paste(withFullText(listed));
 }
 
 void ClipboardMonitorService::runImageOCR(const ClipItem& clip)
@@ -701,60 +335,12 @@ void ClipboardMonitorService::runAutomaticOCRIfNeeded(const ClipItem& clip)
 
 void ClipboardMonitorService::writeOwnText(const QString& text)
 {
-    auto content = std::make_unique<QMimeData>();
-    content->setText(text);
-    m_clipboard.setContent(std::move(content));
-    // Counted as seen: the next poll finds no new change. The text is no capture either, so
-    // the next copy of the same text is stored.
-    m_lastChangeCount = m_clipboard.changeCount();
-    m_lastCapturedHash.reset();
-    ++m_hashEpoch;
-    resetRetryState();
-}
-
-void ClipboardMonitorService::promotePastedClipIfNeeded(const ClipItem& clip)
-{
-    // On the writer's thread, which sees every write handed over before this one: the newest
-    // clip there is the newest clip.
-    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const int limit = historyLimit();
-    m_writer->post([this, payloads, limit, clip](
-                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
-        if (repository.newestContentHash() == clip.contentHash) {
-            return {};
-        }
-        const QString id = ClipItem::newId();
-        auto duplicated = payloads->duplicate(clip.payloadPath, id);
-        if (!duplicated) {
-            return [this, error = duplicated.error()] { reportPromoteFailure(error); };
-        }
-        ClipItem copy = clip;
-        copy.id = id;
-        copy.createdAt = ClipItem::now();
-        copy.payloadPath = duplicated.value();
-        copy.isPinned = false;
-        const auto inserted = repository.insert(copy);
-        if (!inserted) {
-            if (copy.payloadPath) {
-                payloads->removeFile(*copy.payloadPath);
-            }
-            return [this, error = inserted.error().description()] { reportPromoteFailure(error); };
-        }
-        pruneStored(repository, *payloads, limit);
-        return [this] { refresh(); };
-    });
-}
-
-void ClipboardMonitorService::reportPromoteFailure(const QString& description)
-{
-    qCCritical(
-        AppLog::clipboard(), "Promoting pasted clip failed: %s", qUtf8Printable(description));
-    setBannerMessage(QStringLiteral("Pasted, but failed to move item to top."));
+    m_pasteBack->writeOwnText(text);
 }
 
 void ClipboardMonitorService::sendPasteKeystroke()
 {
-    m_keystrokes.sendPaste();
+    m_pasteBack->sendPasteKeystroke();
 }
 
 void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString& text)
@@ -763,7 +349,7 @@ void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString
         setBannerMessage(QStringLiteral("Only text clips can be edited."));
         return;
     }
-    const quint64 hashEpoch = m_hashEpoch;
+    const quint64 hashEpoch = m_captureLoop->hashEpoch();
     // Hashing and storing a long text both take a while: neither happens on the GUI thread.
     m_writer->post([this, hashEpoch, id = clip.id, text](
                        ClipRepository& repository) -> ClipHistoryWriter::Continuation {
@@ -778,15 +364,14 @@ void ClipboardMonitorService::updateTextClip(const ClipItem& clip, const QString
         }
         if (failure) {
             return [this, id, failure] {
-                qCCritical(
-                    AppLog::clipboard(), "Updating text clip failed: %s", qUtf8Printable(*failure));
-                setBannerMessage(QStringLiteral("Failed to save text clip."));
+                m_status.reportFailure(AppLog::clipboard(),
+                    QStringLiteral("Updating text clip failed: ") + *failure,
+                    QStringLiteral("Failed to save text clip."));
                 Q_EMIT textClipUpdateFinished(id, false);
             };
         }
         return [this, id, hashEpoch, newest = repository.newestContentHash()] {
-            adoptCapturedHash(newest, hashEpoch);
-            resetRetryState();
+            m_captureLoop->adoptHistoryChange(newest, hashEpoch);
             refresh();
             setBannerMessage(QStringLiteral("Text clip saved."));
             Q_EMIT textClipUpdateFinished(id, true);
@@ -802,7 +387,7 @@ void ClipboardMonitorService::clearCurrentFilter()
     }
     const ClipFilter filter = m_filter;
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const quint64 hashEpoch = m_hashEpoch;
+    const quint64 hashEpoch = m_captureLoop->hashEpoch();
     m_writer->post([this, filter, payloads, hashEpoch](ClipRepository& repository) {
         const QStringList paths = repository.payloadPaths(filter);
         const bool deleted = repository.deleteMatching(filter);
@@ -811,8 +396,7 @@ void ClipboardMonitorService::clearCurrentFilter()
         }
         return ClipHistoryWriter::Continuation(
             [this, filter, deleted, hashEpoch, newest = repository.newestContentHash()] {
-                adoptCapturedHash(newest, hashEpoch);
-                resetRetryState();
+                m_captureLoop->adoptHistoryChange(newest, hashEpoch);
                 refresh();
                 setBannerMessage(deleted ? QStringLiteral("Cleared ") + title(filter).toLower()
                             + QStringLiteral(" clips.")
@@ -829,7 +413,7 @@ void ClipboardMonitorService::clearHistory()
 void ClipboardMonitorService::clearEverything(std::optional<QString> successBanner)
 {
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
-    const quint64 hashEpoch = m_hashEpoch;
+    const quint64 hashEpoch = m_captureLoop->hashEpoch();
     m_writer->post([this, payloads, hashEpoch, successBanner](ClipRepository& repository) {
         const bool cleared = repository.clear();
         if (cleared) {
@@ -838,8 +422,7 @@ void ClipboardMonitorService::clearEverything(std::optional<QString> successBann
         const std::optional<QString> newest
             = cleared ? std::nullopt : repository.newestContentHash();
         return ClipHistoryWriter::Continuation([this, cleared, newest, hashEpoch, successBanner] {
-            adoptCapturedHash(newest, hashEpoch);
-            resetRetryState();
+            m_captureLoop->adoptHistoryChange(newest, hashEpoch);
             refresh();
             if (!cleared) {
                 setBannerMessage(clearFailedMessage());

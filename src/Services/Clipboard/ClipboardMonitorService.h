@@ -3,12 +3,14 @@
 #include "Data/Database/RepositoryError.h"
 #include "Models/ClipItem.h"
 #include "Pro/ProBusyKind.h"
+#include "Services/Clipboard/ClipActionHost.h"
+#include "Services/Clipboard/ClipCaptureLoop.h"
+#include "Services/Clipboard/DrawerStatus.h"
 #include "Utils/Result.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -19,6 +21,7 @@
 class ActiveWindow;
 class ClipActionDispatcher;
 class ClipHistoryWriter;
+class ClipPasteBack;
 class Clipboard;
 class ClipboardParser;
 class ClipRepository;
@@ -26,43 +29,44 @@ class ClipSearcher;
 class KeystrokeSender;
 class PayloadStore;
 class ProActionRuntime;
-class QMimeData;
 class SettingsStore;
-class VocabularyStore;
 
 // The hub of the program: watches the clipboard with a 0.4 s poll, turns each new change into a
 // stored clip, keeps the history within the user's limit, writes clips back on paste, and
 // publishes the state the drawer shows.
 //
-// The poll and the published state live on the GUI thread. The poll reads only the clipboard's
-// change counter while nothing changes; a new change is handed to the clipboard's reader
-// thread, which fetches, parses and writes the payload file, and the result comes back to the
-// GUI thread by a queued call. Its row is then stored by the history's writer thread
-// (ClipHistoryWriter), which also runs every other write (paste copies, edits, clears, prunes);
-// each write's outcome comes back by a queued call, and only then is the list refreshed and the
-// banner set. One read or store of a capture is in flight at a time, so each capture is
-// compared with the one stored before it. The GUI thread reads the history (the list's first
-// page, whole texts) through a connection of its own, which no write holds up.
-class ClipboardMonitorService : public QObject
+// It composes the parts that do the work and publishes their state under one set of names: the
+// capture (ClipCaptureLoop), the writes back to the clipboard (ClipPasteBack), the banner, action
+// result and busy state (DrawerStatus) and the actions (ClipActionDispatcher, which sees the
+// monitor only as its ClipActionHost). The list, its refresh and the edits of the history are
+// its own.
+//
+// The published state lives on the GUI thread. Every write to the history runs on its writer
+// thread (ClipHistoryWriter): captures, paste copies, edits, clears, prunes; each write's
+// outcome comes back by a queued call, and only then is the list refreshed and the banner set.
+// The GUI thread reads the history (the list's first page, whole texts) through a connection of
+// its own, which no write holds up.
+class ClipboardMonitorService : public QObject, public ClipActionHost
 {
     Q_OBJECT
 
 public:
-    static constexpr int pollIntervalMs = 400;
-    static constexpr int maxUncapturableRetries = 5;
+    static constexpr int pollIntervalMs = ClipCaptureLoop::pollIntervalMs;
+    static constexpr int maxUncapturableRetries = ClipCaptureLoop::maxUncapturableRetries;
     // Clips enough to fill the tallest drawer: a longer list is published in two steps, first
     // its start and then all of it, so that a keystroke is answered before thousands of clips
     // are read.
     static constexpr int firstPageRows = 64;
 
-    // Takes over the repository, payload store and parser; the settings, the three desktop
-    // services and the vocabulary must outlive the monitor. Records the clipboard's current
-    // change count (what is on the clipboard now is never captured), prunes the history to the
-    // limit, loads the list and builds the action engine with its six actions.
+    // Takes over the repository, payload store, parser and the action runtime (the engine with
+    // its six actions, built where the program is put together); the settings and the three
+    // desktop services must outlive the monitor. Records the clipboard's current change count
+    // (what is on the clipboard now is never captured), prunes the history to the limit and
+    // loads the list.
     ClipboardMonitorService(SettingsStore& settings, std::unique_ptr<ClipRepository> repository,
         std::unique_ptr<PayloadStore> payloadStore, std::unique_ptr<ClipboardParser> parser,
-        Clipboard& clipboard, ActiveWindow& activeWindow, KeystrokeSender& keystrokes,
-        VocabularyStore& vocabulary, QObject* parent = nullptr);
+        std::unique_ptr<ProActionRuntime> proActions, Clipboard& clipboard,
+        ActiveWindow& activeWindow, KeystrokeSender& keystrokes, QObject* parent = nullptr);
     ~ClipboardMonitorService() override;
 
     // Published state. Every setter stores the value and then emits its signal, also when the
@@ -76,15 +80,24 @@ public:
     void setSearchText(const QString& text);
     ClipFilter filter() const { return m_filter; }
     void setFilter(ClipFilter filter);
-    const std::optional<QString>& bannerMessage() const { return m_bannerMessage; }
-    void setBannerMessage(const std::optional<QString>& message);
-    const std::optional<QString>& proResultTitle() const { return m_proResultTitle; }
+    const std::optional<QString>& bannerMessage() const override
+    {
+        return m_status.bannerMessage();
+    }
+    void setBannerMessage(const std::optional<QString>& message) override;
+    const std::optional<QString>& proResultTitle() const { return m_status.proResultTitle(); }
     void setProResultTitle(const std::optional<QString>& title);
-    const std::optional<QString>& proResultText() const { return m_proResultText; }
+    const std::optional<QString>& proResultText() const override
+    {
+        return m_status.proResultText();
+    }
     void setProResultText(const std::optional<QString>& text);
-    const std::optional<QString>& proResultClipID() const { return m_proResultClipID; }
+    const std::optional<QString>& proResultClipID() const override
+    {
+        return m_status.proResultClipID();
+    }
     void setProResultClipID(const std::optional<QString>& clipID);
-    std::optional<ProBusyKind> proBusyState() const { return m_proBusyState; }
+    std::optional<ProBusyKind> proBusyState() const override { return m_status.proBusyState(); }
     void setProBusyState(std::optional<ProBusyKind> state);
 
     // Polling: the first poll follows one interval after start(); stop() ends it.
@@ -111,28 +124,36 @@ public:
     // Deletes every clip and every payload file, off the GUI thread; no banner unless it fails.
     void clearHistory();
 
-    // Actions on a clip and the post-capture pipeline (ClipActionDispatcher does the work).
+    // Actions on a clip and the post-capture pipeline; ClipActionDispatcher does the work. Each
+    // run's outcome arrives as the banner and, for a result, the three result fields.
+    //
+    // The preview pane's "To Text": recognition of a picture held as a payload file. Holds the
+    // busy state while it runs; refused while anything holds it.
     void runImageOCR(const ClipItem& clip);
+    // The preview pane's "Translate" when AI translation is in use, of the clip's whole text.
     void runAITranslate(const ClipItem& clip);
+    // The outcome of the desktop translation the preview pane ran itself.
     void publishSystemTranslation(const QString& text, const ClipItem& clip);
     void reportSystemTranslationFailure(const QString& message);
+    // Copies the shown result (never captured back) and saves it as a clip, derived from
+    // `clip` only when the result belongs to it.
     void copyProResultToPasteboard(const std::optional<ClipItem>& clip);
-    // Called with every newly captured clip (never a saved result or a paste copy).
+    // Called with every newly captured clip (never a saved result or a paste copy): starts the
+    // post-capture run later on the event loop when at least one stage is switched on.
     void runAutomaticOCRIfNeeded(const ClipItem& clip);
     ClipActionDispatcher& actionDispatcher() { return *m_actionDispatcher; }
 
     // Puts `text` on the clipboard as the program's own write: the poll never captures it.
-    void writeOwnText(const QString& text);
+    void writeOwnText(const QString& text) override;
     // Deletes the oldest unpinned clips beyond `maxCount` (the default limit for zero or less)
     // with their payload files, off the GUI thread; the list is refreshed when rows went.
     void pruneHistory(int maxCount);
     // Stores a clip made by the program (an action's result), prunes the history to the limit
     // and refreshes the list, off the GUI thread; `done` then gets the insert's outcome.
-    void saveClip(
-        const ClipItem& clip, std::function<void(const Result<void, RepositoryError>&)> done = {});
+    void saveClip(const ClipItem& clip, SaveDone done = {}) override;
     // Writes handed to the history's writer whose outcome has not arrived yet.
     int pendingWrites() const;
-    void sendPasteKeystroke();
+    void sendPasteKeystroke() override;
 
     // A stored clip's whole text: the listed clips hold only its first
     // ClipRepository::kListTextPrefix characters. Absent when the clip is gone or has no text.
@@ -166,42 +187,25 @@ Q_SIGNALS:
     void clipboardReadFinished();
 
 private:
-    struct CaptureRead;
+    // The rest of ClipActionHost, for the dispatcher only.
+    void reportFailure(
+        const QLoggingCategory& category, const QString& logLine, const QString& banner) override;
+    void setProResult(std::optional<QString> title, std::optional<QString> text,
+        std::optional<QString> clipID) override;
+    std::unique_ptr<ProBusyScope> holdBusy(ProBusyKind kind) override;
 
-    void poll();
-    void startRead(quint64 changeCount);
-    void finishRead(quint64 changeCount, CaptureRead& read);
-    void storeCapture(quint64 changeCount, const ClipItem& item);
-    void finishStore(quint64 changeCount, const ClipItem& item,
-        const Result<void, RepositoryError>& inserted, quint64 hashEpoch);
     // Forgets every clip; `successBanner` is shown once that is done.
     void clearEverything(std::optional<QString> successBanner);
-    // The de-duplication reference as an asynchronous write found it, unless the reference was
-    // set since the write was handed over (`hashEpoch`), by a paste or an own write.
-    void adoptCapturedHash(const std::optional<QString>& hash, quint64 hashEpoch);
     void reportReadFailure(const QString& description);
-    void recordChange(quint64 changeCount);
-    void markChangeCountUncapturableAfterRetry(quint64 changeCount);
-    void resetRetryState();
-    void removePayloadFiles(const QStringList& paths);
     int historyLimit() const;
-
     ClipItem withFullText(const ClipItem& clip) const;
-    std::unique_ptr<QMimeData> contentFor(const ClipItem& clip) const;
-    void promotePastedClipIfNeeded(const ClipItem& clip);
-    void reportPromoteFailure(const QString& description);
-
     void publishClips(QList<ClipItem> clips, bool complete);
 
     QList<ClipItem> m_clips;
     bool m_clipsComplete = true;
     QString m_searchText;
     ClipFilter m_filter = ClipFilter::all;
-    std::optional<QString> m_bannerMessage;
-    std::optional<QString> m_proResultTitle;
-    std::optional<QString> m_proResultText;
-    std::optional<QString> m_proResultClipID;
-    std::optional<ProBusyKind> m_proBusyState;
+    DrawerStatus m_status;
 
     SettingsStore& m_settings;
     std::unique_ptr<ClipRepository> m_repository;
@@ -213,23 +217,15 @@ private:
     Clipboard& m_clipboard;
     ActiveWindow& m_activeWindow;
     KeystrokeSender& m_keystrokes;
+    // Before the writer, which goes first: no outcome of a write they handed over reaches them
+    // gone.
+    std::unique_ptr<ClipCaptureLoop> m_captureLoop;
+    std::unique_ptr<ClipPasteBack> m_pasteBack;
     // Goes after the runtime, whose pool waits for running jobs: their continuations find the
     // dispatcher still there.
     std::unique_ptr<ClipActionDispatcher> m_actionDispatcher;
     std::unique_ptr<ProActionRuntime> m_proActions;
 
-    QTimer m_timer;
-    quint64 m_lastChangeCount = 0;
-    std::optional<QString> m_lastCapturedHash;
-    std::optional<quint64> m_uncapturableChangeCount;
-    int m_uncapturableRetryCount = 0;
-    bool m_readInFlight = false;
-    bool m_storeInFlight = false;
-    // Moves whenever the de-duplication reference is set on the GUI thread itself (a paste, an
-    // own write): a write that was in flight then no longer sets it.
-    quint64 m_hashEpoch = 0;
-    // A parsed clip whose insert met a locked database, retried at each poll until stored.
-    std::optional<std::pair<quint64, ClipItem>> m_pendingClip;
     // Goes first: every write already handed over still runs, but no outcome reaches a monitor
     // (or dispatcher) that is being destroyed.
     std::unique_ptr<ClipHistoryWriter> m_writer;

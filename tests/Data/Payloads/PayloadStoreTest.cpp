@@ -169,6 +169,35 @@ TEST_F(PayloadStoreTest, ClearAllRemovesEverythingButNeverFollowsLinks)
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("never-created"))));
 }
 
+TEST_F(PayloadStoreTest, SweepsLeaveAFileWhoseRowIsNotStoredYetAlone)
+{
+    PayloadStore store(folder());
+    const QString stored
+        = store.write("stored", QStringLiteral("A"), QStringLiteral("png")).value();
+    store.markStored(stored);
+    const QString inFlight
+        = store.write("in flight", QStringLiteral("B"), QStringLiteral("png")).value();
+    // What a write still running looks like: the temporary file beside its target's name.
+    writeFile(inFlight + QStringLiteral(".tmpXyz"), "half written");
+    const QString givenUp
+        = store.write("given up", QStringLiteral("C"), QStringLiteral("png")).value();
+    ASSERT_TRUE(store.removeFile(givenUp));
+    writeFile(folder() + QStringLiteral("/C.png"), "a stray under a name once in flight");
+
+    store.removeFilesOtherThan({});
+    EXPECT_EQ(entries(), QStringList({ QStringLiteral("B.png"), QStringLiteral("B.png.tmpXyz") }));
+
+    writeFile(stored, "stored");
+    store.clearAll();
+    EXPECT_EQ(entries(), QStringList({ QStringLiteral("B.png"), QStringLiteral("B.png.tmpXyz") }));
+    EXPECT_EQ(contentsOf(inFlight), QByteArray("in flight"));
+
+    // Once its row is stored the file goes with the next clear.
+    store.markStored(inFlight);
+    store.clearAll();
+    EXPECT_TRUE(entries().isEmpty()) << qPrintable(entries().join(QLatin1Char(' ')));
+}
+
 TEST_F(PayloadStoreTest, RemovingAPathFromTheDatabaseStaysInsideTheFolder)
 {
     writeFile(outside() + QStringLiteral("/victim.png"), "user file");

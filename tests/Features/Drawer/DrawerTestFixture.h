@@ -4,6 +4,7 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/X11ActiveWindow.h"
 #include "Platform/X11KeystrokeSender.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -32,7 +33,9 @@ struct DrawerTestFixture
         monitor = std::make_unique<ClipboardMonitorService>(*settings,
             std::make_unique<ClipRepository>(dir.filePath(QStringLiteral("clips.sqlite"))),
             std::make_unique<PayloadStore>(dir.filePath(QStringLiteral("payloads"))),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+            std::make_unique<ClipboardParser>(),
+            std::make_unique<ProActionRuntime>(*settings, vocabulary), clipboard, activeWindow,
+            keystrokes);
     }
     ~DrawerTestFixture()
     {

@@ -50,7 +50,8 @@ protected:
         }
         engine = std::make_unique<ProActionEngine>(registered);
         monitor = &harness.create(clipboard, activeWindow, keystrokes);
-        dispatcher = std::make_unique<ClipActionDispatcher>(*monitor, activeWindow, *engine, pool);
+        dispatcher = std::make_unique<ClipActionDispatcher>(
+            *monitor, harness.settings, activeWindow, *engine, pool);
     }
 
     void answer(K kind, std::function<ProActionOutcome(const ProActionContext&)> script)
@@ -517,7 +518,8 @@ TEST(ClipActionDispatcherDeadline, AStageOnATricklingEndpointEndsAtTheDeadlineAn
     const ProActionEngine engine({ std::make_shared<SummarizeTextAction>(
         std::make_shared<const OpenAICompatibleTextAIService>(snapshot,
             OpenAICompatibleTextAIService::Options { .deadlineMs = 3000, .pool = &pool })) });
-    dispatcher = std::make_unique<ClipActionDispatcher>(monitor, activeWindow, engine, pool);
+    dispatcher = std::make_unique<ClipActionDispatcher>(
+        monitor, harness.settings, activeWindow, engine, pool);
 
     QElapsedTimer clock;
     clock.start();

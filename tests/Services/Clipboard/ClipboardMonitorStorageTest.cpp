@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
 
 // The history's files as the monitor meets them: locked by another program, unreadable, read
 // while written, or holding files no row refers to.
@@ -28,6 +29,31 @@ QByteArray smallPng()
 {
     return pngfixtures::solidPng(QSize(8, 8), qRgb(10, 200, 30));
 }
+
+// Hands the monitor's reads to the fake's thread as usual, but holds the poll that asked for one
+// until the read's work is over (its payload file written, its result on its way to the GUI
+// thread), then runs `afterRead` once: whatever that hands to the history's writer is handed
+// over before the capture's row.
+class GatedClipboard : public FakeClipboard
+{
+public:
+    void readContent(ReadWork work) override
+    {
+        auto finished = std::make_shared<std::promise<void>>();
+        std::future<void> read = finished->get_future();
+        FakeClipboard::readContent(
+            [work = std::move(work), finished](const ClipboardSource& source) {
+                work(source);
+                finished->set_value();
+            });
+        read.wait();
+        if (const std::function<void()> then = std::exchange(afterRead, {})) {
+            then();
+        }
+    }
+
+    std::function<void()> afterRead;
+};
 
 QStringList entriesStartingWith(const QString& folder, const QString& prefix)
 {
@@ -173,6 +199,53 @@ TEST_F(ClipboardMonitorStorageTest, WritesWhileTheSearchThreadReadsLongTextsNeve
         EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for the write";
     }
     EXPECT_TRUE(h.payloadFiles().isEmpty());
+}
+
+TEST_F(ClipboardMonitorStorageTest, AClearWhileACapturedPictureIsWrittenKeepsItsRowAndFileTogether)
+{
+    struct Case
+    {
+        const char* clear;
+        std::function<void(ClipboardMonitorService&)> run;
+    };
+    const Case cases[] = {
+        { "clear of the whole history", [](auto& monitor) { monitor.clearHistory(); } },
+        { "clear of the \"all\" filter", [](auto& monitor) { monitor.clearCurrentFilter(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clear);
+        MonitorHarness harness;
+        GatedClipboard gated;
+        auto& monitor = harness.create(gated, activeWindow, keystrokes);
+        const ClipItem old = harness.store(ClipType::media, std::nullopt, smallPng(), "png");
+        monitor.start();
+
+        // The clear is handed over once the picture's file is written and before its row is.
+        gated.afterRead = [&] { c.run(monitor); };
+        const QByteArray png = pngfixtures::solidPng(QSize(8, 8), qRgb(200, 20, 20));
+        bool captured = false;
+        QObject::connect(
+            &monitor, &ClipboardMonitorService::clipCaptured, [&] { captured = true; });
+        gated.simulateCopy({ { "image/png", png } });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return captured; }, 10000));
+        ASSERT_FALSE(gated.afterRead) << "the clear ran while the capture was in flight";
+
+        // Newer than the clear, the capture keeps its row and the row its file; the old clip
+        // and its file are gone.
+        const QList<ClipItem> rows = harness.rows();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_NE(rows.first().id, old.id);
+        ASSERT_TRUE(rows.first().payloadPath.has_value());
+        EXPECT_EQ(readAll(*rows.first().payloadPath), png);
+        EXPECT_EQ(harness.payloadFiles(),
+            QStringList { QFileInfo(*rows.first().payloadPath).fileName() });
+
+        // Its file now goes with its row, as any other's.
+        monitor.clearHistory();
+        ASSERT_TRUE(harness.settle());
+        EXPECT_TRUE(harness.rows().isEmpty());
+        EXPECT_TRUE(harness.payloadFiles().isEmpty());
+    }
 }
 
 TEST_F(ClipboardMonitorStorageTest, AHistoryThatCannotBeReadIsReportedNotShownEmpty)

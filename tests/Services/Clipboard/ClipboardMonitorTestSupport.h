@@ -9,6 +9,7 @@
 #include "Platform/ActiveWindow.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeystrokeSender.h"
+#include "Pro/ProActionRuntime.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
@@ -73,7 +74,9 @@ public:
         monitor = std::make_unique<ClipboardMonitorService>(settings,
             std::make_unique<ClipRepository>(databasePath()),
             std::make_unique<PayloadStore>(payloadsDirectory()),
-            std::make_unique<ClipboardParser>(), clipboard, activeWindow, keystrokes, vocabulary);
+            std::make_unique<ClipboardParser>(),
+            std::make_unique<ProActionRuntime>(settings, vocabulary), clipboard, activeWindow,
+            keystrokes);
         return *monitor;
     }
 

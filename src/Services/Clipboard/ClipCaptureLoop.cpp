@@ -1,0 +1,330 @@
+#include "Services/Clipboard/ClipCaptureLoop.h"
+
+#include "Data/Database/ClipHistoryWriter.h"
+#include "Data/Database/ClipRepository.h"
+#include "Data/Payloads/PayloadStore.h"
+#include "Platform/ActiveWindow.h"
+#include "Platform/Clipboard.h"
+#include "Services/Clipboard/ClipHistoryLimit.h"
+#include "Services/Clipboard/ClipboardParser.h"
+#include "Services/Clipboard/DrawerStatus.h"
+#include "Settings/SettingsStore.h"
+#include "Utils/AppLog.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+
+ClipCaptureLoop::ClipCaptureLoop(Clipboard& clipboard, ActiveWindow& activeWindow,
+    const SettingsStore& settings, std::shared_ptr<const ClipboardParser> parser,
+    std::shared_ptr<PayloadStore> payloads, ClipHistoryWriter& writer, DrawerStatus& status,
+    std::optional<QString> newestHash, QObject* parent)
+    : QObject(parent)
+    , m_clipboard(clipboard)
+    , m_activeWindow(activeWindow)
+    , m_settings(settings)
+    , m_parser(std::move(parser))
+    , m_payloadStore(std::move(payloads))
+    , m_writer(writer)
+    , m_status(status)
+    // Whatever is on the clipboard now was copied before the program ran: only later changes
+    // are captured.
+    , m_lastChangeCount(clipboard.changeCount())
+    , m_lastCapturedHash(std::move(newestHash))
+{
+    m_timer.setInterval(pollIntervalMs);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &ClipCaptureLoop::poll);
+}
+
+ClipCaptureLoop::~ClipCaptureLoop() = default;
+
+void ClipCaptureLoop::start()
+{
+    m_timer.stop();
+    m_timer.start();
+}
+
+void ClipCaptureLoop::stop()
+{
+    m_timer.stop();
+}
+
+bool ClipCaptureLoop::isRunning() const
+{
+    return m_timer.isActive();
+}
+
+void ClipCaptureLoop::adoptOwnWrite(const std::optional<QString>& capturedHash)
+{
+    // Counted as seen: the next poll finds no new change.
+    m_lastChangeCount = m_clipboard.changeCount();
+    m_lastCapturedHash = capturedHash;
+    ++m_hashEpoch;
+    resetRetryState();
+}
+
+void ClipCaptureLoop::adoptHistoryChange(
+    const std::optional<QString>& newestHash, quint64 hashEpoch)
+{
+    adoptCapturedHash(newestHash, hashEpoch);
+    resetRetryState();
+}
+
+void ClipCaptureLoop::adoptCapturedHash(const std::optional<QString>& hash, quint64 hashEpoch)
+{
+    if (hashEpoch == m_hashEpoch) {
+        m_lastCapturedHash = hash;
+    }
+}
+
+void ClipCaptureLoop::recordChange(quint64 changeCount)
+{
+    m_lastChangeCount = changeCount;
+    resetRetryState();
+}
+
+void ClipCaptureLoop::resetRetryState()
+{
+    m_uncapturableChangeCount.reset();
+    m_uncapturableRetryCount = 0;
+}
+
+// What a read of one change brought back from the reader's thread.
+struct ClipCaptureLoop::CaptureRead
+{
+    ClipboardReading reading;
+    // Another owner took the clipboard during the read: nothing of it is to be kept.
+    bool ownerChanged = false;
+    // The clip's id, and the payload file already written under it (or why that failed).
+    QString id;
+    std::optional<QString> payloadPath;
+    std::optional<QString> payloadError;
+};
+
+void ClipCaptureLoop::poll()
+{
+    if (m_readInFlight || m_storeInFlight) {
+        return;
+    }
+    if (m_pendingClip) {
+        // A locked database held the last capture back; nothing newer is read before it is in.
+        const auto [changeCount, item] = *m_pendingClip;
+        storeCapture(changeCount, item);
+        return;
+    }
+    const quint64 changeCount = m_clipboard.changeCount();
+    if (m_settings.monitoringPaused() || changeCount == m_lastChangeCount) {
+        return;
+    }
+    const ActiveApplication front = m_activeWindow.activeApplication();
+    if (m_settings.shouldIgnore(front.name, front.identifier)) {
+        qCDebug(AppLog::clipboard(), "Ignored clipboard capture from %s",
+            qUtf8Printable(front.name.value_or(QStringLiteral("unknown app"))));
+        recordChange(changeCount);
+        return;
+    }
+    startRead(changeCount);
+}
+
+void ClipCaptureLoop::startRead(quint64 changeCount)
+{
+    m_readInFlight = true;
+    // Everything the reader's thread needs is copied or shared here: it never touches the
+    // loop, and only the queued call back (to a loop that still exists) does.
+    const std::shared_ptr<const ClipboardParser> parser = m_parser;
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    const QSet<QString> ignoredExtensions = m_settings.ignoredFileExtensions();
+    // A duplicate of the last capture is dropped on return; its payload need not be written.
+    const std::optional<QString> duplicateHash
+        = m_settings.dedupConsecutiveEnabled() ? m_lastCapturedHash : std::nullopt;
+    const QString id = ClipItem::newId();
+    const QPointer<ClipCaptureLoop> self(this);
+
+    m_clipboard.readContent([=](const ClipboardSource& source) {
+        auto read = std::make_shared<CaptureRead>();
+        read->id = id;
+        read->reading = parser->read(source, ignoredExtensions);
+        read->ownerChanged = source.ownerChanged();
+        if (read->reading.clip && !read->ownerChanged) {
+            ParsedClip& clip = *read->reading.clip;
+            if (clip.payloadData && clip.payloadExtension && clip.contentHash != duplicateHash) {
+                auto written = payloads->write(*clip.payloadData, id, *clip.payloadExtension);
+                if (written) {
+                    read->payloadPath = written.value();
+                } else {
+                    read->payloadError = written.error();
+                }
+            }
+            // The file holds the bytes now; the GUI thread has no use for them.
+            clip.payloadData.reset();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, changeCount, read] {
+                if (self) {
+                    self->finishRead(changeCount, *read);
+                } else if (read->payloadPath) {
+                    QFile::remove(*read->payloadPath);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ClipCaptureLoop::finishRead(quint64 changeCount, CaptureRead& read)
+{
+    m_readInFlight = false;
+    Q_EMIT readFinished();
+    auto discardPayload = [&] {
+        if (read.payloadPath) {
+            m_payloadStore->removeFiles({ *read.payloadPath });
+        }
+    };
+    // A read that saw two owners, or that the clipboard has moved past meanwhile (a newer copy,
+    // a paste of ours, a pause), is dropped unrecorded: the next poll reads what is there now.
+    if (read.ownerChanged || m_clipboard.changeCount() != changeCount
+        || m_lastChangeCount == changeCount || m_settings.monitoringPaused()) {
+        discardPayload();
+        return;
+    }
+    const ClipboardReading& reading = read.reading;
+    if (reading.secret) {
+        // Passwords stay out of the history; nothing of the copy is logged either.
+        qCDebug(AppLog::clipboard(), "Skipped a copy marked as secret");
+        recordChange(changeCount);
+        return;
+    }
+    if (const std::optional<QSize> size = reading.oversizedPicture) {
+        if (size->isValid()) {
+            m_status.reportFailure(AppLog::clipboard(),
+                QStringLiteral("Picture too large to keep (%1x%2)")
+                    .arg(size->width())
+                    .arg(size->height()),
+                QStringLiteral("Picture too large to keep (%1×%2).")
+                    .arg(size->width())
+                    .arg(size->height()),
+                QtWarningMsg);
+        } else {
+            // Refused before its header said how large it is.
+            m_status.reportFailure(AppLog::clipboard(), QStringLiteral("Picture too large to keep"),
+                QStringLiteral("Picture too large to keep."), QtWarningMsg);
+        }
+    }
+    if (!reading.clip) {
+        // A picture too large now is too large on every retry.
+        if (reading.oversizedPicture) {
+            recordChange(changeCount);
+        } else {
+            markChangeCountUncapturableAfterRetry(changeCount);
+        }
+        return;
+    }
+    resetRetryState();
+
+    const ParsedClip& parsed = *reading.clip;
+    if (m_settings.dedupConsecutiveEnabled() && m_lastCapturedHash == parsed.contentHash) {
+        discardPayload();
+        recordChange(changeCount);
+        return;
+    }
+    if (read.payloadError) {
+        m_status.reportFailure(AppLog::clipboard(),
+            QStringLiteral("Payload write failed: ") + *read.payloadError,
+            QStringLiteral("Failed to save clipboard payload."));
+        recordChange(changeCount);
+        return;
+    }
+    if (parsed.payloadExtension && !read.payloadPath) {
+        // Taken for a duplicate when the read began, but the last capture changed since: read
+        // it again so that its payload gets written.
+        return;
+    }
+
+    ClipItem item;
+    item.id = read.id;
+    item.createdAt = ClipItem::now();
+    item.type = parsed.type;
+    item.plainText = parsed.plainText;
+    item.payloadPath = read.payloadPath;
+    item.sourceApp = m_activeWindow.activeApplication().name;
+    item.isPinned = false;
+    item.contentHash = parsed.contentHash;
+    item.origin = ClipOrigin::original;
+    item.derivedFromClipID.reset();
+    storeCapture(changeCount, item);
+}
+
+void ClipCaptureLoop::storeCapture(quint64 changeCount, const ClipItem& item)
+{
+    m_storeInFlight = true;
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    const int limit = ClipHistoryLimit::current(m_settings);
+    const quint64 hashEpoch = m_hashEpoch;
+    m_writer.post([this, payloads, limit, hashEpoch, changeCount, item](
+                      ClipRepository& repository) -> ClipHistoryWriter::Continuation {
+        const auto inserted = repository.insert(item);
+        if (inserted) {
+            // Until now a clear had to leave the file alone; from here it goes with the row.
+            if (item.payloadPath) {
+                payloads->markStored(*item.payloadPath);
+            }
+            ClipHistoryLimit::prune(repository, *payloads, limit);
+        } else if (!inserted.error().isBusy() && item.payloadPath) {
+            // No row refers to the file: it would only ever be found by clearing everything.
+            payloads->removeFile(*item.payloadPath);
+        }
+        return [this, changeCount, item, inserted, hashEpoch] {
+            finishStore(changeCount, item, inserted, hashEpoch);
+        };
+    });
+}
+
+void ClipCaptureLoop::finishStore(quint64 changeCount, const ClipItem& item,
+    const Result<void, RepositoryError>& inserted, quint64 hashEpoch)
+{
+    m_storeInFlight = false;
+    if (!inserted) {
+        if (inserted.error().isBusy()) {
+            // Another program holds the database (a backup, a sqlite3 shell): the clip waits,
+            // with its payload file, for the next poll instead of being lost.
+            if (!m_pendingClip) {
+                qCWarning(AppLog::clipboard(), "Clip insert delayed: %s",
+                    qUtf8Printable(inserted.error().description()));
+            }
+            m_pendingClip = std::make_pair(changeCount, item);
+            return;
+        }
+        m_pendingClip.reset();
+        m_status.reportFailure(AppLog::clipboard(),
+            QStringLiteral("Clip insert failed: ") + inserted.error().description(),
+            QStringLiteral("Failed to save clipboard item."));
+        if (m_lastChangeCount < changeCount) {
+            recordChange(changeCount);
+        }
+        return;
+    }
+    m_pendingClip.reset();
+
+    // Pruned already, on the writer's thread, right after the insert.
+    adoptCapturedHash(item.contentHash, hashEpoch);
+    // A change the clipboard has moved past while the insert waited stays unrecorded.
+    if (m_lastChangeCount < changeCount) {
+        recordChange(changeCount);
+    }
+    Q_EMIT clipStored(item);
+}
+
+void ClipCaptureLoop::markChangeCountUncapturableAfterRetry(quint64 changeCount)
+{
+    if (!m_uncapturableChangeCount || *m_uncapturableChangeCount != changeCount) {
+        m_uncapturableChangeCount = changeCount;
+        m_uncapturableRetryCount = 1;
+        return;
+    }
+    ++m_uncapturableRetryCount;
+    if (m_uncapturableRetryCount >= maxUncapturableRetries) {
+        m_lastChangeCount = changeCount;
+        resetRetryState();
+    }
+}
