@@ -88,6 +88,13 @@ TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
         { "no renderer", dir.filePath(QStringLiteral("missing-renderer")), good,
             Failure::rendererMissing },
     };
+    {
+        // The process's first painted preview loads the fonts and the style, which on a busy
+        // machine can take longer than the bound; that is the test's start, not a wait.
+        ClipContentPreview warmUp(clipOf(ClipType::text, QStringLiteral("warm up")), nullptr);
+        warmUp.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&warmUp));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RendererSwap swap(c.renderer);
