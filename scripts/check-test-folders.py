@@ -18,7 +18,7 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 OWN_FOLDERS = ("Support", "Tools")
-STARTS_THE_PROGRAM = "/src/vellisent\""
+STARTS_THE_PROGRAM = "builtProgramPath()"
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SRC, TESTS = ROOT / "src", ROOT / "tests"
 

@@ -49,11 +49,6 @@ qint64 statusKiB(const QByteArray& field, qint64 pid)
     return 0;
 }
 
-QString builtProgramPath()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
-}
-
 void startProgram(QProcess& process, const QString& dataDirectory)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

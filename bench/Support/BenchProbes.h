@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/BuiltProgram.h"
+
 #include <QObject>
 
 class ClipboardMonitorService;
@@ -33,9 +35,6 @@ inline qint64 residentKiB(qint64 pid = 0)
 {
     return statusKiB("VmRSS", pid);
 }
-
-// The program built beside the benchmarks.
-QString builtProgramPath();
 
 // Starts the built program on the data folder, without waiting for it to start.
 void startProgram(QProcess& process, const QString& dataDirectory);

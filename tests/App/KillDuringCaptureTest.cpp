@@ -1,4 +1,5 @@
 #include "Platform/X11Clipboard.h"
+#include "Support/BuiltProgram.h"
 #include "Support/ClipboardOwners.h"
 #include "Support/PngFixtures.h"
 
@@ -24,11 +25,6 @@
 // file is there and no payload file is left that no row refers to.
 
 namespace {
-
-QString programPath()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
-}
 
 struct History
 {
@@ -70,7 +66,7 @@ History readHistory(const QString& databasePath)
 
 TEST(KillDuringCaptureTest, HistoryAndPayloadsAgreeAfterEveryKill)
 {
-    ASSERT_TRUE(QFileInfo(programPath()).isExecutable()) << qPrintable(programPath());
+    ASSERT_TRUE(QFileInfo(builtProgramPath()).isExecutable()) << qPrintable(builtProgramPath());
     QTemporaryDir dataDir;
     const QString database = dataDir.path() + "/clips.sqlite";
     const QString payloads = dataDir.path() + "/payloads";
@@ -88,7 +84,7 @@ TEST(KillDuringCaptureTest, HistoryAndPayloadsAgreeAfterEveryKill)
         SCOPED_TRACE(round);
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(programPath(), {});
+        program.start(builtProgramPath(), {});
         ASSERT_TRUE(program.waitForStarted(5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(database); }, 10000));
 
@@ -127,7 +123,7 @@ TEST(KillDuringCaptureTest, HistoryAndPayloadsAgreeAfterEveryKill)
     // The start that follows the last kill clears what the kills left behind.
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(programPath(), {});
+    program.start(builtProgramPath(), {});
     ASSERT_TRUE(program.waitForStarted(5000));
     QTest::qWait(2000);
     EXPECT_EQ(program.state(), QProcess::Running) << "the history still opens";

@@ -1,4 +1,5 @@
 #include "Platform/X11Clipboard.h"
+#include "Support/BuiltProgram.h"
 #include "Support/ClipboardOwners.h"
 #include "Support/HostilePdfs.h"
 
@@ -24,11 +25,6 @@
 // renderer goes with it.
 
 namespace {
-
-QString programPath()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
-}
 
 // The running children of pid whose command name starts with name.
 QList<qint64> childrenNamed(qint64 pid, const QString& name)
@@ -78,7 +74,7 @@ int storedClips(const QString& databasePath)
 
 TEST(QuitDuringPdfPreview, SigtermEndsTheProgramAndItsStuckRendererWithinASecond)
 {
-    ASSERT_TRUE(QFileInfo(programPath()).isExecutable()) << qPrintable(programPath());
+    ASSERT_TRUE(QFileInfo(builtProgramPath()).isExecutable()) << qPrintable(builtProgramPath());
     QTemporaryDir files;
     const QString loop = files.filePath(QStringLiteral("loop.pdf"));
     ASSERT_TRUE(HostilePdfs::write(loop, HostilePdfs::loop()));
@@ -115,7 +111,7 @@ TEST(QuitDuringPdfPreview, SigtermEndsTheProgramAndItsStuckRendererWithinASecond
 
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(programPath(), {});
+        program.start(builtProgramPath(), {});
         ASSERT_TRUE(program.waitForStarted(5000));
         // Copies made before the program watches the clipboard are not its to keep.
         ASSERT_TRUE(QTest::qWaitFor(

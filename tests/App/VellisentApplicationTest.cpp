@@ -12,6 +12,7 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Settings/SettingsStore.h"
+#include "Support/BuiltProgram.h"
 #include "Support/GatedCredentialStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
@@ -40,11 +41,6 @@ namespace {
 
 const QString kOwnerTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/clipboard-owner");
 const QString kGrabKeyTool = QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/grab-key");
-
-QString programPath()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../src/vellisent");
-}
 
 // Starts a helper process and waits for its first line.
 std::unique_ptr<QProcess> startTool(
@@ -103,7 +99,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VELLISENT_DATA_DIR", dataDirectory);
         process.setProcessEnvironment(environment);
-        process.start(programPath(), {});
+        process.start(builtProgramPath(), {});
     }
     ~ProgramRun() { stop(process); }
 
@@ -112,7 +108,7 @@ public:
 
 TEST(VellisentProgramTest, SecondStartIsRefusedAndTheRunningCopyKeepsCapturing)
 {
-    ASSERT_TRUE(QFileInfo(programPath()).isExecutable()) << qPrintable(programPath());
+    ASSERT_TRUE(QFileInfo(builtProgramPath()).isExecutable()) << qPrintable(builtProgramPath());
     QTemporaryDir dataDir;
     const QString database = dataDir.path() + "/clips.sqlite";
 
@@ -196,7 +192,7 @@ TEST(VellisentProgramTest, StartsThatCannotGoOnSayWhyInOneLine)
             environment.remove(name);
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(programPath(), {});
+        program.start(builtProgramPath(), {});
         ASSERT_TRUE(program.waitForFinished(20000));
         EXPECT_EQ(program.exitCode(), 1);
         EXPECT_EQ(program.readAllStandardError(), c.expected);

@@ -1,5 +1,7 @@
 #include "Platform/JsonDefaultsStore.h"
 
+#include "Support/SavedEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -318,7 +320,7 @@ TEST_F(JsonDefaultsStoreTest, AnExistingFolderKeepsItsMode)
 
 TEST_F(JsonDefaultsStoreTest, StandardFileFollowsXdgConfigHome)
 {
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const SavedEnvironment saved { "XDG_CONFIG_HOME" };
     qputenv("XDG_CONFIG_HOME", "/tmp/vellisent-config-test");
     EXPECT_EQ(JsonDefaultsStore::standardFilePath(),
         QStringLiteral("/tmp/vellisent-config-test/Vellisent/defaults.json"));
@@ -327,7 +329,6 @@ TEST_F(JsonDefaultsStoreTest, StandardFileFollowsXdgConfigHome)
         EXPECT_EQ(JsonDefaultsStore::standardFilePath(),
             QDir::homePath() + QStringLiteral("/.config/Vellisent/defaults.json"));
     }
-    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 } // namespace

@@ -25,6 +25,21 @@
 
 namespace {
 
+// Runs one test of this program on its own in a child process with env; it must pass there.
+void expectPassesInChild(const char* testName, const QProcessEnvironment& env)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=SecretServiceCredentialTest.")
+            + QLatin1String(testName) });
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 // What an independent client of the same keyring sees under the attribute, or nothing.
 std::optional<QString> lookUpWithSecretTool(const QString& account)
 {
@@ -97,21 +112,13 @@ TEST(SecretServiceCredentialTest, UnreachableServiceIsAnErrorNotAnEmptyKeyring)
         return;
     }
     REQUIRE_PRIVATE_KEYRING();
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELLISENT_UNREACHABLE_BUS_CHILD"), QStringLiteral("1"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
         QStringLiteral("unix:path=") + env.value(QStringLiteral("XDG_RUNTIME_DIR"))
             + QStringLiteral("/no-such-bus"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=SecretServiceCredentialTest."
-                         "UnreachableServiceIsAnErrorNotAnEmptyKeyring") });
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        expectPassesInChild("UnreachableServiceIsAnErrorNotAnEmptyKeyring", env));
 }
 
 // The program's own item, through the settings store, on the real keyring.
@@ -278,21 +285,12 @@ TEST(SecretServiceCredentialTest, NoSessionBusStartsNothingAndIsUnavailable)
     launcher.setPermissions(
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELLISENT_NO_BUS_CHILD"), QStringLiteral("1"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=SecretServiceCredentialTest."
-                         "NoSessionBusStartsNothingAndIsUnavailable") });
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectPassesInChild("NoSessionBusStartsNothingAndIsUnavailable", env));
     EXPECT_FALSE(QFile::exists(marker)) << "no bus was launched";
 }
 

@@ -10,6 +10,12 @@
 class StallMeter
 {
 public:
+    // The longest stall the tests allow the GUI thread. On a busy machine a healthy run has been
+    // seen past 200 ms; the faults they catch (a read waiting on its deadline or on another
+    // connection's lock, a decode or a render on the GUI thread) hold it for a second or more,
+    // so the bound sits between.
+    static constexpr qint64 healthyBoundMs = 750;
+
     StallMeter()
     {
         m_timer.setTimerType(Qt::PreciseTimer);

@@ -2,6 +2,7 @@
 
 #include "Platform/JsonDefaultsStore.h"
 #include "Platform/LaunchAtLoginService.h"
+#include "Support/SavedEnvironment.h"
 #include "Utils/AppLog.h"
 
 #include <QDir>
@@ -32,24 +33,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_scratch.isValid());
-        m_savedData = qgetenv("VELLISENT_DATA_DIR");
-        m_savedXdg = qgetenv("XDG_DATA_HOME");
-        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
-        m_savedHome = qgetenv("HOME");
         m_savedCwd = QDir::currentPath();
         qunsetenv("VELLISENT_DATA_DIR");
     }
 
-    void TearDown() override
-    {
-        QDir::setCurrent(m_savedCwd);
-        restore("VELLISENT_DATA_DIR", m_savedData);
-        restore("XDG_DATA_HOME", m_savedXdg);
-        restore("XDG_CONFIG_HOME", m_savedConfig);
-        restore("HOME", m_savedHome);
-    }
+    void TearDown() override { QDir::setCurrent(m_savedCwd); }
 
-    static void restore(const char* name, const QByteArray& value)
+    // Sets the variable, or unsets it for a null value.
+    static void setOrUnset(const char* name, const QByteArray& value)
     {
         if (value.isNull()) {
             qunsetenv(name);
@@ -63,11 +54,9 @@ protected:
         return m_scratch.path() + QLatin1Char('/') + name;
     }
 
+    SavedEnvironment m_environment { "VELLISENT_DATA_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+        "HOME" };
     QTemporaryDir m_scratch;
-    QByteArray m_savedData;
-    QByteArray m_savedXdg;
-    QByteArray m_savedConfig;
-    QByteArray m_savedHome;
     QString m_savedCwd;
 };
 
@@ -127,8 +116,8 @@ TEST_F(AppPathsTest, WithoutOverrideTheUserDataFolderIsUsed)
             home + QStringLiteral("/.local/share/Vellisent") },
     };
     for (const Case& c : cases) {
-        restore("VELLISENT_DATA_DIR", c.dataOverride);
-        restore("XDG_DATA_HOME", c.xdgDataHome);
+        setOrUnset("VELLISENT_DATA_DIR", c.dataOverride);
+        setOrUnset("XDG_DATA_HOME", c.xdgDataHome);
         EXPECT_EQ(AppPaths::appSupportDirectory(), c.expected) << c.name;
         EXPECT_TRUE(QFileInfo(c.expected).isDir()) << c.name;
     }
@@ -153,7 +142,7 @@ TEST_F(AppPathsTest, ConfigFolderIsResolvedOnceForSettingsAndAutostart)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        restore("XDG_CONFIG_HOME", c.xdgConfigHome);
+        setOrUnset("XDG_CONFIG_HOME", c.xdgConfigHome);
         EXPECT_EQ(AppPaths::configHome(), c.expected);
         EXPECT_EQ(JsonDefaultsStore::standardFilePath(),
             c.expected + QStringLiteral("/Vellisent/defaults.json"));

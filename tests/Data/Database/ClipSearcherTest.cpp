@@ -23,7 +23,7 @@ namespace {
 
 // The fault this catches keeps the GUI thread for as long as the other connection's lock is
 // held (two seconds here); the bound leaves room for what a busy machine shows on a healthy run.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 QStringList idsOf(const QList<ClipItem>& items)
 {

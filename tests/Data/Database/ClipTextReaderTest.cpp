@@ -17,7 +17,7 @@ namespace {
 
 // The fault this catches keeps the GUI thread for as long as a read of a long text holds the
 // file; the bound leaves room for what a busy machine shows on a healthy run.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 class ClipTextReaderTest : public ::testing::Test
 {

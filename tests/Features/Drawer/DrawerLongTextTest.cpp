@@ -33,7 +33,7 @@ namespace {
 
 // What the hostile clipboard owner's test allows the GUI thread: a healthy run on a busy
 // machine has been seen past 200 ms, the faults this catches hold it for seconds.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 // Runs a desktop tool to its end while the event loop goes on (this program may have to serve
 // the selection the tool reads).
@@ -59,24 +59,26 @@ void press(const QString& keys)
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), keys });
 }
 
-QString oneLine(qsizetype size)
+// size characters of piece over and over, each copy given its number for %1.
+QString numberedCopies(const QString& piece, qsizetype size)
 {
     QString text;
     text.reserve(size);
     for (int i = 0; text.size() < size; ++i)
-        text += QStringLiteral("word%1 ").arg(i);
+        text += piece.arg(i);
     text.truncate(size);
     return text;
 }
 
+QString oneLine(qsizetype size)
+{
+    return numberedCopies(QStringLiteral("word%1 "), size);
+}
+
 QString shortLines(qsizetype size)
 {
-    QString text;
-    text.reserve(size);
-    for (int i = 0; text.size() < size; ++i)
-        text += QStringLiteral("line %1 of a long log, a few words to fill it up\n").arg(i);
-    text.truncate(size);
-    return text;
+    return numberedCopies(
+        QStringLiteral("line %1 of a long log, a few words to fill it up\n"), size);
 }
 
 class DrawerLongTextTest : public ::testing::Test, protected X11DrawerLibrary

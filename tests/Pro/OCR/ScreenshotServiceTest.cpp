@@ -3,14 +3,12 @@
 #include "Pro/OCR/OCRService.h"
 #include "Pro/OCR/ScreenshotOCRAction.h"
 #include "Pro/ProActionPool.h"
-#include "Support/PngFixtures.h"
 #include "Support/ProSettingsFixture.h"
+#include "Support/RenderedText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,17 +29,7 @@ class FakeTools
 public:
     FakeTools()
     {
-        QImage image(800, 200, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(64);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(40, 120, QStringLiteral("SELECTED AREA"));
-        }
-        png = pngfixtures::encoded(image);
+        png = renderedTextPNG({ QStringLiteral("SELECTED AREA") });
         QFile fixture(path("capture.png"));
         fixture.open(QIODevice::WriteOnly);
         fixture.write(png);

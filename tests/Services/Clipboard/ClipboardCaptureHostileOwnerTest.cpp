@@ -19,9 +19,8 @@ using namespace monitortest;
 namespace {
 
 // The longest gap between the ticks of a 5 ms timer on the GUI thread. The faults this
-// catches stall for a second or more (a read bounded by its deadline, an 8000×8000 decode);
-// on a busy machine a healthy run has been seen past 200 ms, so the bound sits between.
-constexpr qint64 kMaxStallMs = 750;
+// catches stall for a second or more (a read bounded by its deadline, an 8000×8000 decode).
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 class ClipboardCaptureHostileOwnerTest : public ::testing::Test
 {

@@ -150,7 +150,7 @@ TEST_F(ClipboardMonitorStorageTest, WritesWhileTheSearchThreadReadsLongTextsNeve
 {
     // A healthy run on a busy machine has shown gaps past 200 ms; a write on the GUI thread,
     // or one waiting there for the searching reader, holds it for a second or more.
-    constexpr qint64 kMaxStallMs = 750;
+    constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
     constexpr int kLongBytes = 20 * 1024 * 1024;
     auto& monitor = h.create(clipboard, activeWindow, keystrokes);
     h.settings.setDedupConsecutiveEnabled(false);

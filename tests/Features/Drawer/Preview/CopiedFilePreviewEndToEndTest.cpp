@@ -17,9 +17,11 @@
 #include "Platform/X11WindowManager.h"
 #include "Pro/OCR/OCRService.h"
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
+#include "Support/DistinctColours.h"
 #include "Support/PngFixtures.h"
 #include "Support/PreviewReadiness.h"
 #include "Support/RunUntil.h"
+#include "Support/SavedEnvironment.h"
 #include "Support/StallMeter.h"
 #include "Utils/TechTheme.h"
 
@@ -40,7 +42,7 @@ using namespace monitortest;
 namespace {
 
 // The hostile-owner test's bound on the GUI thread's longest stall.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 // Runs a tool to its end (the fixtures; nothing of the program is measured meanwhile).
 void runTool(const QString& tool, const QStringList& arguments)
@@ -72,23 +74,12 @@ bool groupAlive(qint64 group)
     return false;
 }
 
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
-}
-
 class CopiedFilePreviewEndToEndTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(files.isValid());
-        savedCache = qgetenv("XDG_CACHE_HOME");
-        savedPath = qgetenv("PATH");
         // Every test starts with an empty preview cache.
         qputenv("XDG_CACHE_HOME", files.filePath(QStringLiteral("cache")).toUtf8());
         h.defaults.seed(QStringLiteral("drawer_animation_speed"), QStringLiteral("fast"));
@@ -105,8 +96,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        qputenv("XDG_CACHE_HOME", savedCache);
-        qputenv("PATH", savedPath);
         OfficeDocumentConverter::setTimeLimit(OfficeDocumentConverter::defaultTimeLimit);
         TechTheme::setThemeSource({});
     }
@@ -190,9 +179,8 @@ protected:
         return made;
     }
 
+    SavedEnvironment savedEnvironment { "XDG_CACHE_HOME", "PATH" };
     QTemporaryDir files;
-    QByteArray savedCache;
-    QByteArray savedPath;
     MonitorHarness h;
     X11Clipboard clipboard;
     X11ActiveWindow activeWindow;
@@ -255,7 +243,7 @@ TEST_F(CopiedFilePreviewEndToEndTest, VideosAndOfficeDocumentsShowTheirFirstPict
             ASSERT_EQ(shownFile()->kind(), FilePreview::Kind::video);
             EXPECT_EQ(qobject_cast<VideoPreview*>(shownFile()->content())->state(),
                 VideoPreview::State::frame);
-            EXPECT_GT(distinctColours(screen), 20) << "the frame on screen is not uniform";
+            EXPECT_GT(distinctColours(screen, 2), 20) << "the frame on screen is not uniform";
         } else {
             EXPECT_TRUE(sawPreparing) << "the card said the preview was being prepared";
             ASSERT_TRUE(shownOffice());
@@ -332,7 +320,7 @@ TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTi
         + pids.toUtf8() + "'\nwait\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("PATH", bin.toUtf8() + ':' + savedPath);
+    qputenv("PATH", bin.toUtf8() + ':' + savedEnvironment.value("PATH"));
     // The time limit is 30 s in use; the test does not wait that long.
     OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(2000));
     const QString document = files.filePath(QStringLiteral("stuck.odt"));

@@ -1,6 +1,7 @@
 #include "Features/Drawer/Preview/OfficeDocumentConverter.h"
 
 #include "Features/Drawer/Preview/PreviewCache.h"
+#include "Support/SavedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,8 +54,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         bin = dir.filePath(QStringLiteral("bin"));
         QDir().mkpath(bin);
-        savedPath = qgetenv("PATH");
-        savedCache = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
         qputenv("FAKE_SOFFICE_LOG", log().toUtf8());
         document = dir.filePath(QStringLiteral("report.docx"));
@@ -64,8 +63,6 @@ protected:
     }
     void TearDown() override
     {
-        qputenv("PATH", savedPath);
-        qputenv("XDG_CACHE_HOME", savedCache);
         OfficeDocumentConverter::setTimeLimit(OfficeDocumentConverter::defaultTimeLimit);
     }
 
@@ -80,7 +77,9 @@ protected:
         script.close();
         script.setPermissions(
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("PATH", (bin + (withSystem ? ":" + QString::fromUtf8(savedPath) : "")).toUtf8());
+        qputenv("PATH",
+            (bin + (withSystem ? ":" + QString::fromUtf8(savedEnvironment.value("PATH")) : ""))
+                .toUtf8());
     }
 
     QString log() const { return dir.filePath(QStringLiteral("soffice.log")); }
@@ -107,11 +106,10 @@ protected:
         return finished.first().first().value<OfficeDocumentConverter::Result>();
     }
 
+    SavedEnvironment savedEnvironment { "PATH", "XDG_CACHE_HOME", "FAKE_SOFFICE_LOG" };
     QTemporaryDir dir;
     QString bin;
     QString document;
-    QByteArray savedPath;
-    QByteArray savedCache;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Support/ClipFixtures.h"
 #include "Support/HostilePdfs.h"
 #include "Support/NumberedPdf.h"
+#include "Support/SavedEnvironment.h"
 #include "Support/StallMeter.h"
 
 #include <QFile>
@@ -27,22 +28,20 @@ namespace {
 
 // The generous bound of the hostile-owner test: a busy machine's gaps stay under it, a GUI
 // thread that parses or renders a PDF does not.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 // Puts another renderer in the real one's place for the life of this object.
 class RendererSwap
 {
 public:
     explicit RendererSwap(const QString& program)
-        : m_saved(qgetenv("VELLISENT_PDF_RENDERER"))
     {
         if (!program.isEmpty())
             qputenv("VELLISENT_PDF_RENDERER", program.toLocal8Bit());
     }
-    ~RendererSwap() { qputenv("VELLISENT_PDF_RENDERER", m_saved); }
 
 private:
-    QByteArray m_saved;
+    SavedEnvironment m_saved { "VELLISENT_PDF_RENDERER" };
 };
 
 QString tool(const char* name)
@@ -89,6 +88,13 @@ TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
         { "no renderer", dir.filePath(QStringLiteral("missing-renderer")), good,
             Failure::rendererMissing },
     };
+    {
+        // The process's first painted preview loads the fonts and the style, which on a busy
+        // machine can take longer than the bound; that is the test's start, not a wait.
+        ClipContentPreview warmUp(clipOf(ClipType::text, QStringLiteral("warm up")), nullptr);
+        warmUp.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&warmUp));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RendererSwap swap(c.renderer);

@@ -2,6 +2,7 @@
 
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/VideoPlayerView.h"
+#include "Support/DistinctColours.h"
 #include "Support/StallMeter.h"
 
 #include <QAudioOutput>
@@ -22,7 +23,7 @@ namespace {
 
 // Longest gap allowed between the ticks of a 5 ms timer while a video is read: the bound of
 // the hostile-owner test, far below a decode held on the GUI thread.
-constexpr qint64 kMaxStallMs = 750;
+constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 // Makes a fixture with a command-line tool (the test waits for it; nothing of the program runs
 // meanwhile).
@@ -44,15 +45,6 @@ QString ffmpeg(const QTemporaryDir& dir, const QString& name, const QString& arg
     return make(dir, name, QStringLiteral("ffmpeg"),
         QStringList { QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y") }
             + args.split(QLatin1Char(' ')) + QStringList { QStringLiteral("OUT") });
-}
-
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
 }
 
 FileInfoCard::Facts factsFor(const QString& path)
@@ -128,9 +120,9 @@ TEST(VideoPreviewTest, FirstFramesAreReadOffTheGuiThreadAndUndecodableFilesTellW
         if (c.frame.isValid()) {
             ASSERT_EQ(preview->state(), VideoPreview::State::frame);
             EXPECT_EQ(preview->frame().size(), c.frame);
-            EXPECT_GT(distinctColours(preview->frame()), 8) << "a real picture, not a blank";
+            EXPECT_GT(distinctColours(preview->frame(), 4), 8) << "a real picture, not a blank";
             QTest::qWait(50);
-            EXPECT_GT(distinctColours(preview->grab().toImage()), 8) << "the frame is painted";
+            EXPECT_GT(distinctColours(preview->grab().toImage(), 4), 8) << "the frame is painted";
         } else {
             ASSERT_EQ(preview->state(), VideoPreview::State::card);
             const auto* card = qobject_cast<FileInfoCard*>(preview->content());
@@ -162,13 +154,13 @@ TEST(VideoPreviewTest, TheWindowsPlayerStartsSilentAndStopsWhenHiddenOrTheSelect
     EXPECT_EQ(player->timeLabel()->text(), QStringLiteral("0:00 / 0:02"));
 
     // Before playing, the first frame is on show; playing brings the frames in from the decoder.
-    EXPECT_GT(distinctColours(player->picture()->grab().toImage()), 8);
+    EXPECT_GT(distinctColours(player->picture()->grab().toImage(), 4), 8);
     QSignalSpy frames(player->videoSink(), &QVideoSink::videoFrameChanged);
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->player()->position() > 200; }, 10000));
     EXPECT_GT(frames.size(), 2);
     QTest::qWait(100);
-    EXPECT_GT(distinctColours(player->picture()->grab().toImage()), 8);
+    EXPECT_GT(distinctColours(player->picture()->grab().toImage(), 4), 8);
     EXPECT_EQ(player->playButton()->text(), QStringLiteral("Pause"));
     EXPECT_TRUE(player->audio()->isMuted());
     QTest::mouseClick(player->soundButton(), Qt::LeftButton);
