@@ -23,12 +23,12 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Settings/SettingsStore.h"
+#include "Support/CopiedContent.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -73,12 +73,6 @@ double residentMegabytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
-
-QString ownerTool()
-{
-    return QDir::cleanPath(
-        QCoreApplication::applicationDirPath() + "/../tests/tools/clipboard-owner");
 }
 
 struct Harness
@@ -132,7 +126,7 @@ struct Harness
                   loop.quit();
               });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        next->start(ownerTool(), { "--format", mime + "=" + file });
+        next->start(clipboardOwnerTool(), { "--format", mime + "=" + file });
         loop.exec();
         QObject::disconnect(connection);
 
@@ -162,7 +156,7 @@ struct Harness
 void runCopies(
     benchmark::State& state, const QString& mime, const std::function<QByteArray(int)>& content)
 {
-    if (!QFile::exists(ownerTool())) {
+    if (!QFile::exists(clipboardOwnerTool())) {
         state.SkipWithError("clipboard-owner is not built (build the tests first)");
         return;
     }
@@ -205,31 +199,22 @@ void runCopies(
     state.counters["rss_mb"] = residentMegabytes();
 }
 
-QByteArray text(int size, int round)
-{
-    QByteArray bytes(size, 'x');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char('a' + (i * 7 + round) % 26);
-    const QByteArray tag = QByteArray::number(round) + ' ';
-    bytes.replace(0, tag.size(), tag);
-    return bytes;
-}
-
 void text1KB(benchmark::State& state)
 {
-    runCopies(state, "text/plain", [](int round) { return text(1024, round); });
+    runCopies(state, "text/plain", [](int round) { return patternedText(1024, round); });
 }
 BENCHMARK(text1KB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void text1MB(benchmark::State& state)
 {
-    runCopies(state, "text/plain", [](int round) { return text(1024 * 1024, round); });
+    runCopies(state, "text/plain", [](int round) { return patternedText(1024 * 1024, round); });
 }
 BENCHMARK(text1MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void text50MB(benchmark::State& state)
 {
-    runCopies(state, "text/plain", [](int round) { return text(50 * 1024 * 1024, round); });
+    runCopies(
+        state, "text/plain", [](int round) { return patternedText(50 * 1024 * 1024, round); });
 }
 BENCHMARK(text50MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

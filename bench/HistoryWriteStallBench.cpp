@@ -22,12 +22,12 @@
 #include "Features/Drawer/Preview/EditableTextPreview.h"
 #include "Platform/ApertiumSystemTranslator.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/CopiedContent.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/MixedHistory.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -98,12 +98,6 @@ void spinFor(int milliseconds)
     spinUntil([&] { return clock.elapsed() >= milliseconds; }, milliseconds + 1000);
 }
 
-QString ownerTool()
-{
-    return QDir::cleanPath(
-        QCoreApplication::applicationDirPath() + "/../tests/tools/clipboard-owner");
-}
-
 // Notes a paint of the list once armed.
 class ListPaintWatcher : public QObject
 {
@@ -172,7 +166,7 @@ struct OpenDrawer : DrawerLibrary
     {
         monitor->stop();
         auto next = std::make_unique<QProcess>();
-        next->start(ownerTool(), { "--format", mime + "=" + file });
+        next->start(clipboardOwnerTool(), { "--format", mime + "=" + file });
         const bool ready = spinUntil(
             [&] { return next->canReadLine() && next->readLine().trimmed() == "ready"; }, 20000);
         if (owner)
@@ -223,20 +217,10 @@ void measureRuns(benchmark::State& state, OpenDrawer& drawer,
     state.counters["gui_stall_worst_ms"] = stallWorst;
 }
 
-QByteArray textOf(int size, int round)
-{
-    QByteArray bytes(size, 'x');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char('a' + (i * 7 + round) % 26);
-    const QByteArray tag = QByteArray::number(round) + ' ';
-    bytes.replace(0, tag.size(), tag);
-    return bytes;
-}
-
 void runCaptures(
     benchmark::State& state, const QString& mime, const std::function<QByteArray(int)>& content)
 {
-    if (!QFile::exists(ownerTool())) {
+    if (!QFile::exists(clipboardOwnerTool())) {
         state.SkipWithError("clipboard-owner is not built (build the tests first)");
         return;
     }
@@ -260,8 +244,8 @@ void runCaptures(
 
 void BM_Capture50MBText(benchmark::State& state)
 {
-    runCaptures(
-        state, QStringLiteral("text/plain"), [](int run) { return textOf(50 * 1024 * 1024, run); });
+    runCaptures(state, QStringLiteral("text/plain"),
+        [](int run) { return patternedText(50 * 1024 * 1024, run); });
 }
 BENCHMARK(BM_Capture50MBText)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRuns);
 
@@ -294,7 +278,7 @@ void BM_Edit20MBText(benchmark::State& state)
     clip.id = ClipItem::newId();
     clip.createdAt = ClipItem::now();
     clip.type = ClipType::text;
-    clip.plainText = QString::fromLatin1(textOf(20 * 1024 * 1024, 0));
+    clip.plainText = QString::fromLatin1(patternedText(20 * 1024 * 1024, 0));
     clip.contentHash = ClipboardParser::hash(clip.plainText->toUtf8());
     drawer.monitor->saveClip(clip);
     clip = ClipItem();
