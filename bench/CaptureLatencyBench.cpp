@@ -26,6 +26,7 @@
 #include "Support/CopiedContent.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/StallMeter.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -102,15 +103,7 @@ struct Harness
         qint64* stallNs)
     {
         QEventLoop loop;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        qint64 lastTick = activeWindow.clock.nsecsElapsed();
-        QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
-            const qint64 now = activeWindow.clock.nsecsElapsed();
-            *stallNs = std::max(*stallNs, now - lastTick);
-            lastTick = now;
-        });
-        ticks.start(5);
+        const StallMeter meter;
         qint64 readyAt = -1;
         qint64 committedAt = -1;
         activeWindow.captureStarted.reset();
@@ -129,6 +122,7 @@ struct Harness
         next->start(clipboardOwnerTool(), { "--format", mime + "=" + file });
         loop.exec();
         QObject::disconnect(connection);
+        *stallNs = std::max(*stallNs, meter.worstNs());
 
         // The previous owner lost the selection and has ended by itself.
         if (owner)

@@ -25,6 +25,7 @@
 #include "Support/CopiedContent.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/MixedHistory.h"
+#include "Support/StallMeter.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,7 +36,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -49,34 +49,6 @@ constexpr int kClipCount = 5000;
 constexpr int kRuns = 10;
 constexpr int kTailMs = 500;
 constexpr int kTimeoutMs = 60000;
-
-// The longest gap between the ticks of a 5 ms timer on the GUI thread while it runs.
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        m_ticks.setTimerType(Qt::PreciseTimer);
-        m_ticks.setInterval(5);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_worstNs = std::max(m_worstNs, now - m_lastNs);
-            m_lastNs = now;
-        });
-        m_clock.start();
-        m_ticks.start();
-    }
-    double worstMs() const
-    {
-        return double(std::max(m_worstNs, m_clock.nsecsElapsed() - m_lastNs)) / 1e6;
-    }
-
-private:
-    QTimer m_ticks;
-    QElapsedTimer m_clock;
-    qint64 m_lastNs = 0;
-    qint64 m_worstNs = 0;
-};
 
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = kTimeoutMs)
 {
@@ -199,7 +171,7 @@ void measureRuns(benchmark::State& state, OpenDrawer& drawer,
         }
         state.ResumeTiming();
         QElapsedTimer clock;
-        StallProbe probe;
+        const StallMeter meter;
         clock.start();
         act(run);
         if (!spinUntil(done) || !drawer.settle()) {
@@ -208,7 +180,7 @@ void measureRuns(benchmark::State& state, OpenDrawer& drawer,
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         spinFor(kTailMs);
-        const double stall = probe.worstMs();
+        const double stall = double(meter.worstNsUntilNow()) / 1e6;
         stallTotal += stall;
         stallWorst = std::max(stallWorst, stall);
         ++run;

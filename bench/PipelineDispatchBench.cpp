@@ -30,9 +30,9 @@
 #include "Support/LoopbackHttpServer.h"
 #include "Support/NoActiveWindow.h"
 #include "Support/PngFixtures.h"
+#include "Support/StallMeter.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
 #include <QImage>
@@ -200,24 +200,14 @@ void guiStallDuringRecognition(benchmark::State& state)
             return;
         }
         const ClipItem clip = harness.storedClip(ClipType::media, std::nullopt, written.value());
-        QElapsedTimer sinceTick;
-        QTimer sampler;
-        sampler.setTimerType(Qt::PreciseTimer);
-        sampler.setInterval(5);
-        QObject::connect(&sampler, &QTimer::timeout, [&] {
-            worstGapNs = std::max(worstGapNs, sinceTick.nsecsElapsed());
-            sinceTick.restart();
-        });
         state.ResumeTiming();
 
-        sinceTick.start();
-        sampler.start();
+        const StallMeter meter;
         if (!harness.runToEnd(clip)) {
             state.SkipWithError("the run did not finish");
             return;
         }
-        worstGapNs = std::max(worstGapNs, sinceTick.nsecsElapsed());
-        sampler.stop();
+        worstGapNs = std::max(worstGapNs, meter.worstNsUntilNow());
     }
     state.counters["worst_gap_ms"] = double(worstGapNs) / 1e6;
     state.counters["recognised"] = harness.monitor->proResultText() ? 1 : 0;

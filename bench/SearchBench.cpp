@@ -40,6 +40,7 @@
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/MixedHistory.h"
+#include "Support/StallMeter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,7 +48,6 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -115,19 +115,7 @@ void runSearchCycle(benchmark::State& state, bool interleaveWrites)
     for (int i = 8; i >= 0; --i)
         steps << QStringLiteral("deployqzx").left(i);
 
-    QElapsedTimer stallClock;
-    stallClock.start();
-    qint64 lastTick = 0;
-    qint64 worstStall = 0;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = stallClock.elapsed();
-        worstStall = std::max(worstStall, now - lastTick);
-        lastTick = now;
-    });
-    lastTick = stallClock.elapsed();
-    ticks.start(5);
+    const StallMeter meter;
 
     int step = 0;
     qint64 worstKeystroke = 0;
@@ -198,7 +186,7 @@ void runSearchCycle(benchmark::State& state, bool interleaveWrites)
     state.counters["listed_ms"]
         = benchmark::Counter(listedTotalMs, benchmark::Counter::kAvgIterations);
     state.counters["worst_ms"] = double(worstKeystroke) / 1e6;
-    state.counters["gui_stall_ms"] = double(worstStall);
+    state.counters["gui_stall_ms"] = double(meter.worstNs()) / 1e6;
     state.counters["rss_MiB"] = double(residentKiB()) / 1024.0;
     controller.close();
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 // The longest gap between the ticks of a 5 ms timer on the GUI thread while it runs: how long
-// the event loop was kept from turning.
+// the event loop was kept from turning. The tests bound it; the benchmarks report it.
 class StallMeter
 {
 public:
@@ -21,25 +21,33 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_worst = std::max(m_worst, now - m_last);
-            m_last = now;
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worstNs = std::max(m_worstNs, now - m_lastNs);
+            m_lastNs = now;
         });
         m_clock.start();
         m_timer.start();
     }
-    qint64 worstMs() const { return m_worst; }
+    qint64 worstMs() const { return m_worstNs / 1000000; }
+    // The longest gap between ticks, in nanoseconds, for a benchmark's figure.
+    qint64 worstNs() const { return m_worstNs; }
+    // The same, counting the gap still open since the last tick: for a figure read the moment
+    // the measured work ends, when the event loop has not turned since.
+    qint64 worstNsUntilNow() const
+    {
+        return std::max(m_worstNs, m_clock.nsecsElapsed() - m_lastNs);
+    }
     // The test's own blocking calls (starting another owner) are not the program's stalls.
     void pause() { m_timer.stop(); }
     void resume()
     {
-        m_last = m_clock.elapsed();
+        m_lastNs = m_clock.nsecsElapsed();
         m_timer.start();
     }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
+    qint64 m_lastNs = 0;
+    qint64 m_worstNs = 0;
 };
