@@ -22,6 +22,7 @@
 #include "Features/Drawer/Preview/EditableTextPreview.h"
 #include "Platform/ApertiumSystemTranslator.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/BenchRuns.h"
 #include "Support/CopiedContent.h"
 #include "Support/DrawerLibrary.h"
 #include "Support/MixedHistory.h"
@@ -49,26 +50,6 @@ constexpr int kClipCount = 5000;
 constexpr int kRuns = 10;
 constexpr int kTailMs = 500;
 constexpr int kTimeoutMs = 60000;
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = kTimeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (done())
-            return true;
-        if (clock.elapsed() >= timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
-void spinFor(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    spinUntil([&] { return clock.elapsed() >= milliseconds; }, milliseconds + 1000);
-}
 
 // Notes a paint of the list once armed.
 class ListPaintWatcher : public QObject
@@ -125,9 +106,11 @@ struct OpenDrawer : DrawerLibrary
         watcher.armed = true;
         watcher.painted = false;
         controller->view()->clipList()->viewport()->update();
-        const bool done = spinUntil([&] {
-            return monitor->pendingWrites() == 0 && monitor->clipsComplete() && watcher.painted;
-        });
+        const bool done = spinUntil(
+            [&] {
+                return monitor->pendingWrites() == 0 && monitor->clipsComplete() && watcher.painted;
+            },
+            kTimeoutMs);
         watcher.armed = false;
         return done;
     }
@@ -174,7 +157,7 @@ void measureRuns(benchmark::State& state, OpenDrawer& drawer,
         const StallMeter meter;
         clock.start();
         act(run);
-        if (!spinUntil(done) || !drawer.settle()) {
+        if (!spinUntil(done, kTimeoutMs) || !drawer.settle()) {
             state.SkipWithError("the action did not finish");
             return;
         }
@@ -322,11 +305,13 @@ void BM_SearchEveryText(benchmark::State& state)
         QCoreApplication::sendEvent(field, &release);
     };
     const auto listed = [&](const QString& text) {
-        return spinUntil([&] {
-            return drawer.monitor->searchText() == text && drawer.monitor->clipsComplete()
-                && (text.isEmpty() ? drawer.monitor->clips().size() >= kClipCount
-                                   : drawer.monitor->clips().isEmpty());
-        });
+        return spinUntil(
+            [&] {
+                return drawer.monitor->searchText() == text && drawer.monitor->clipsComplete()
+                    && (text.isEmpty() ? drawer.monitor->clips().size() >= kClipCount
+                                       : drawer.monitor->clips().isEmpty());
+            },
+            kTimeoutMs);
     };
     bool typed = false;
     measureRuns(

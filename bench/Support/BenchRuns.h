@@ -11,14 +11,26 @@
 // The benchmarks' own waiting, and the figures they report of their runs: the mean beside the
 // worst.
 
-// Spins the event loop until done() or the timeout; the benchmark's own waiting, not the
-// program's.
-inline void spinUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+// Spins the event loop until done() or the timeout, and says whether done() came true; the
+// benchmark's own waiting, not the program's.
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 {
     QElapsedTimer guard;
     guard.start();
-    while (!done() && guard.elapsed() < timeoutMs)
+    while (!done()) {
+        if (guard.elapsed() >= timeoutMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+// Spins the event loop for `milliseconds`.
+inline void spinFor(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    spinUntil([&] { return clock.elapsed() >= milliseconds; }, milliseconds + 1000);
 }
 
 inline double meanOf(const std::vector<double>& runs)
