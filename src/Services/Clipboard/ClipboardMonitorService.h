@@ -164,9 +164,7 @@ public:
 
     // The GUI thread's connection to the history, for reads; writes go through the writer.
     ClipRepository& repository() { return *m_repository; }
-    ClipHistoryWriter& historyWriter() { return *m_writer; }
     PayloadStore& payloadStore() { return *m_payloadStore; }
-    ClipboardParser& parser() { return *m_parser; }
     SettingsStore& settings() { return m_settings; }
     // The action engine, the pool its actions run on and the settings snapshot they read.
     ProActionRuntime& proActions() { return *m_proActions; }
