@@ -256,6 +256,22 @@ const std::unordered_map<std::string, SymbolPainter>& symbols()
                 p.drawEllipse(QPointF(0.5 * s, 0.5 * s), 0.42 * s, 0.42 * s);
                 checkStroke(p, s, { 0.31, 0.52 }, { 0.45, 0.65 }, { 0.69, 0.38 });
             } },
+        { "exclamationmark.triangle",
+            [](QPainter& p, qreal s, qreal w, const QColor& c) {
+                QPainterPath triangle;
+                triangle.moveTo(0.5 * s, 0.08 * s);
+                triangle.lineTo(0.94 * s, 0.88 * s);
+                triangle.lineTo(0.06 * s, 0.88 * s);
+                triangle.closeSubpath();
+                QPen outline = strokePen(c, w);
+                outline.setJoinStyle(Qt::RoundJoin);
+                p.setPen(outline);
+                p.drawPath(triangle);
+                p.drawLine(QPointF(0.5 * s, 0.36 * s), QPointF(0.5 * s, 0.58 * s));
+                p.setPen(Qt::NoPen);
+                p.setBrush(c);
+                p.drawEllipse(QPointF(0.5 * s, 0.72 * s), 0.6 * w, 0.6 * w);
+            } },
         { "checkmark",
             [](QPainter& p, qreal s, qreal w, const QColor& c) {
                 p.setPen(strokePen(c, w * 1.2));

@@ -7,9 +7,12 @@
 #include "Utils/AppPaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -104,7 +107,7 @@ ClipRepository::ClipRepository(const QString& databasePath, int busyTimeoutMs, S
     : m_databasePath(databasePath)
     , m_busyTimeoutMs(busyTimeoutMs)
 {
-    if (openConnection()) {
+    if (openConnection(false)) {
         setUpJournal(false);
     }
 }
@@ -124,7 +127,7 @@ void ClipRepository::open()
 {
     // A file that does not even start like a database is set aside before SQLite touches it;
     // one that does but is damaged shows when its schema is read.
-    if (!openConnection() || !isReadableDatabase()) {
+    if (!openConnection(true) || !isReadableDatabase()) {
         if (!m_openError.isEmpty()) {
             return;
         }
@@ -139,16 +142,19 @@ void ClipRepository::open()
         }
         // A journal belongs to the old file, and goes with it: what it holds may be what
         // recovers that file.
+        // A rename never opens the file, so it cannot drop a lock (no connection is open here
+        // anyway), and unlike a copy it keeps the bytes as they are.
         for (const char* suffix : { "-journal", "-wal" }) {
             const QString journal = m_databasePath + QLatin1String(suffix);
-            if (QFile::exists(journal)) {
-                QFile::rename(journal, *m_setAsideName + QLatin1String(suffix));
+            if (QFileInfo::exists(journal)) {
+                ::rename(QFile::encodeName(journal).constData(),
+                    QFile::encodeName(*m_setAsideName + QLatin1String(suffix)).constData());
             }
         }
         QFile::remove(m_databasePath + QStringLiteral("-shm"));
         qCCritical(AppLog::database(), "Unreadable database moved aside: %s",
             qUtf8Printable(*m_setAsideName));
-        if (!openConnection()) {
+        if (!openConnection(true)) {
             return;
         }
     }
@@ -178,34 +184,30 @@ void ClipRepository::setUpJournal(bool convert)
     sqlite3_exec(m_db, limit.constData(), nullptr, nullptr, nullptr);
 }
 
-bool ClipRepository::openConnection()
+bool ClipRepository::openConnection(bool first)
 {
     const QByteArray localPath = QFile::encodeName(m_databasePath);
-    QFile existing(m_databasePath);
-    if (existing.exists() && existing.size() > 0) {
-        // Refuses to open (read permission missing) are reported, not "repaired".
-        if (!existing.open(QIODevice::ReadOnly)) {
-            m_openError = existing.errorString();
-            qCCritical(
-                AppLog::database(), "Unable to open database: %s", qUtf8Printable(m_databasePath));
-            return false;
+    if (first) {
+        setAsideLeftoverLog();
+        // The history can hold passwords: a new database file is created owner-only before
+        // SQLite opens it (SQLite gives its journal the same mode). An existing file is left as
+        // it is. Only the first connection may do this: once one is open, closing any
+        // descriptor of the file would drop every lock SQLite holds on it in this process.
+        const int fd = ::open(localPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
         }
-        if (existing.read(16) != QByteArray("SQLite format 3\0", 16)) {
-            return false;
-        }
-    }
-    // The history can hold passwords: a new database file is created owner-only before SQLite
-    // opens it (SQLite gives its journal the same mode). An existing file is left as it is.
-    const int fd = ::open(localPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
     }
 
     const int result = sqlite3_open_v2(m_databasePath.toUtf8().constData(), &m_db,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result != SQLITE_OK) {
-        m_openError = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                           : QString::fromUtf8(sqlite3_errstr(result));
+        const int systemErrno = m_db ? sqlite3_system_errno(m_db) : 0;
+        // Refusals to open (read permission missing) are reported with the system's reason,
+        // not "repaired".
+        m_openError = systemErrno != 0 ? QString::fromLocal8Bit(std::strerror(systemErrno))
+            : m_db                     ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                       : QString::fromUtf8(sqlite3_errstr(result));
         qCCritical(
             AppLog::database(), "Unable to open database: %s", qUtf8Printable(m_databasePath));
         return false;
@@ -214,7 +216,43 @@ bool ClipRepository::openConnection()
     // little, then it fails as busy and the caller tries again later.
     sqlite3_busy_handler(m_db, &ClipRepository::waitWhileBusy, this);
     ClipTextMatch::install(m_db);
-    return true;
+    return !first || startsLikeADatabase();
+}
+
+bool ClipRepository::startsLikeADatabase() const
+{
+    // Read through SQLite's own descriptor of the file: a descriptor of our own, once closed,
+    // would take SQLite's locks with it.
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods) {
+        return true;
+    }
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size == 0) {
+        return true;
+    }
+    char header[16] = {};
+    const int read = file->pMethods->xRead(file, header, sizeof header, 0);
+    return (read == SQLITE_OK || read == SQLITE_IOERR_SHORT_READ)
+        && QByteArray(header, sizeof header) == QByteArray("SQLite format 3\0", 16);
+}
+
+void ClipRepository::setAsideLeftoverLog()
+{
+    // SQLite deletes a write-ahead log it finds beside an empty or missing database; but that
+    // log may be all that is left of the history.
+    const QString log = m_databasePath + QStringLiteral("-wal");
+    const QFileInfo database(m_databasePath);
+    const QFileInfo leftover(log);
+    if ((database.exists() && database.size() > 0) || !leftover.isFile() || leftover.size() == 0) {
+        return;
+    }
+    if (const std::optional<QString> aside = AppPaths::moveAside(log)) {
+        m_setAsideName = aside;
+        qCCritical(AppLog::database(), "Write-ahead log without its database moved aside: %s",
+            qUtf8Printable(*aside));
+    }
 }
 
 bool ClipRepository::isReadableDatabase() const
@@ -249,6 +287,16 @@ bool isBusyCode(sqlite3* db)
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+int errorCode(sqlite3* db)
+{
+    return db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+}
+
+int systemErrno(sqlite3* db)
+{
+    return db ? sqlite3_system_errno(db) : 0;
+}
+
 } // namespace
 
 int ClipRepository::waitWhileBusy(void* repository, int attempt)
@@ -274,15 +322,15 @@ Result<void, RepositoryError> ClipRepository::execute(
 {
     SqliteStatement statement(m_db, sql);
     if (!statement.prepared()) {
-        return Result<void, RepositoryError>::failure(
-            RepositoryError::prepareFailed(lastMessage(), isBusyCode(m_db)));
+        return Result<void, RepositoryError>::failure(RepositoryError::prepareFailed(
+            lastMessage(), isBusyCode(m_db), errorCode(m_db), systemErrno(m_db)));
     }
     if (binder) {
         binder(statement.get());
     }
     if (sqlite3_step(statement.get()) != SQLITE_DONE) {
-        return Result<void, RepositoryError>::failure(
-            RepositoryError::executeFailed(lastMessage(), isBusyCode(m_db)));
+        return Result<void, RepositoryError>::failure(RepositoryError::executeFailed(
+            lastMessage(), isBusyCode(m_db), errorCode(m_db), systemErrno(m_db)));
     }
     return Result<void, RepositoryError>::success();
 }
@@ -395,6 +443,29 @@ std::optional<QStringList> ClipRepository::allPayloadPaths() const
         return std::nullopt;
     }
     return paths;
+}
+
+bool ClipRepository::reclaimSpace()
+{
+    if (!m_db) {
+        return false;
+    }
+    const auto pragmaInt = [this](const char* sql) -> std::optional<int> {
+        SqliteStatement statement(m_db, sql);
+        if (!statement.prepared() || sqlite3_step(statement.get()) != SQLITE_ROW) {
+            return std::nullopt;
+        }
+        return sqlite3_column_int(statement.get(), 0);
+    };
+    // Incremental (2) is the one mode in which freed pages stay until asked for; a file without
+    // auto-vacuum keeps them for later rows, and switching it over would rewrite the file.
+    if (pragmaInt("PRAGMA auto_vacuum") == 2) {
+        sqlite3_exec(m_db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
+    }
+    // The first column is 1 when a reader or a writer kept the checkpoint from finishing.
+    SqliteStatement checkpoint(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    return checkpoint.prepared() && sqlite3_step(checkpoint.get()) == SQLITE_ROW
+        && sqlite3_column_int(checkpoint.get(), 0) == 0;
 }
 
 bool ClipRepository::contains(const QString& id, ClipType type) const

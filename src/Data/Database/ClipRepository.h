@@ -97,6 +97,12 @@ public:
     // the cache would hold on to them for the life of the program.
     void releaseCachedPages();
 
+    // Gives back the space a large delete took: the write-ahead log is copied into the database
+    // and cut to nothing (waiting up to the busy bound for readers to move on), and a file that
+    // already frees its pages incrementally hands the freed ones back to the file system. The
+    // file's format is never changed. True when the log was emptied.
+    bool reclaimSpace();
+
     // Whether a clip of that kind is stored under the id; false also when the query fails.
     bool contains(const QString& id, ClipType type) const;
 
@@ -123,7 +129,11 @@ private:
     {
     };
     ClipRepository(const QString& databasePath, int busyTimeoutMs, SiblingTag);
-    bool openConnection();
+    // `first`: no connection of this process is open on the file yet, so it may still be made,
+    // checked and its leftovers set aside; a sibling's open must touch nothing outside SQLite.
+    bool openConnection(bool first);
+    bool startsLikeADatabase() const;
+    void setAsideLeftoverLog();
     bool isReadableDatabase() const;
     void setUpJournal(bool convert);
     void migrate();

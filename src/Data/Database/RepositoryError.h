@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // A failed statement of the clip database, carrying SQLite's message for the connection at the
 // moment of failure. It has no user-facing text: callers log `description()` and show a fixed
 // sentence of their own.
@@ -13,20 +15,31 @@ public:
     RepositoryError() = default;
 
     // `busy`: the database was locked by another connection past the busy time-out; the same
-    // statement may well succeed later.
-    static RepositoryError prepareFailed(QString message, bool busy = false)
+    // statement may well succeed later. `code` is SQLite's extended result code and
+    // `systemErrno` the error number of the last system call that failed under it (0 when none
+    // did).
+    static RepositoryError prepareFailed(
+        QString message, bool busy = false, int code = 0, int systemErrno = 0)
     {
-        return RepositoryError(Kind::prepareFailed, std::move(message), busy);
+        return RepositoryError(Kind::prepareFailed, std::move(message), busy, code, systemErrno);
     }
-    static RepositoryError executeFailed(QString message, bool busy = false)
+    static RepositoryError executeFailed(
+        QString message, bool busy = false, int code = 0, int systemErrno = 0)
     {
-        return RepositoryError(Kind::executeFailed, std::move(message), busy);
+        return RepositoryError(Kind::executeFailed, std::move(message), busy, code, systemErrno);
     }
 
     Kind kind() const { return m_kind; }
     // SQLite's own message, e.g. "UNIQUE constraint failed: clips.id".
     const QString& sqliteMessage() const { return m_message; }
     bool isBusy() const { return m_busy; }
+    int code() const { return m_code; }
+    int systemErrno() const { return m_systemErrno; }
+
+    // Why the file refused, in words a user can act on ("The disk is full (No space left on
+    // device)."), for failures the system caused; absent for those of the statement itself (a
+    // constraint, a lock), which the caller's own sentence covers.
+    std::optional<QString> systemReason() const;
 
     // For the log: which step failed, then SQLite's message. Never holds clip content, since
     // SQLite's messages never quote bound values.
@@ -40,13 +53,17 @@ public:
     bool operator==(const RepositoryError&) const = default;
 
 private:
-    RepositoryError(Kind kind, QString message, bool busy)
+    RepositoryError(Kind kind, QString message, bool busy, int code, int systemErrno)
         : m_kind(kind)
         , m_message(std::move(message))
         , m_busy(busy)
+        , m_code(code)
+        , m_systemErrno(systemErrno)
     { }
 
     Kind m_kind = Kind::executeFailed;
     QString m_message;
     bool m_busy = false;
+    int m_code = 0;
+    int m_systemErrno = 0;
 };

@@ -35,8 +35,19 @@ DrawerBannerButton::DrawerBannerButton(QWidget* parent)
     setSizePolicy(policy);
 }
 
-QString DrawerBannerButton::symbolFor(const QString& message)
+void DrawerBannerButton::setFailure(bool failure)
 {
+    if (m_failure != failure) {
+        m_failure = failure;
+        update();
+    }
+}
+
+QString DrawerBannerButton::symbolFor(const QString& message, bool failure)
+{
+    if (failure) {
+        return QStringLiteral("exclamationmark.triangle");
+    }
     const QLocale locale;
     return locale.toLower(message).contains(locale.toLower(QStringLiteral("translate")))
         ? QStringLiteral("character.bubble")
@@ -107,9 +118,9 @@ void DrawerBannerButton::paintEvent(QPaintEvent*)
     const QFont font = textFont();
     const QFontMetricsF metrics(font);
     const qreal top = paddingY;
-    TechTheme::paintSymbol(painter, symbolFor(text()),
+    TechTheme::paintSymbol(painter, symbol(),
         QRectF(paddingX, top + 1, bannerSymbolSize, metrics.lineSpacing()), bannerSymbolSize,
-        p.success);
+        m_failure ? p.warning : p.success);
     const qreal textLeft = paddingX + bannerSymbolSize + spacing;
     const qreal textWidth = textWidthFor(width());
     painter.setFont(font);

@@ -13,8 +13,14 @@ public:
 
     explicit DrawerBannerButton(QWidget* parent = nullptr);
 
-    // "character.bubble" for a message about translating, "checkmark.circle" for any other.
-    static QString symbolFor(const QString& message);
+    // "exclamationmark.triangle" for a failure (a copy not kept), else "character.bubble" for a
+    // message about translating, "checkmark.circle" for any other.
+    static QString symbolFor(const QString& message, bool failure = false);
+
+    // The banner reports a failure: its symbol says so, in the warning colour.
+    void setFailure(bool failure);
+    bool isFailure() const { return m_failure; }
+    QString symbol() const { return symbolFor(text(), m_failure); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -27,4 +33,6 @@ protected:
 
 private:
     qreal textWidthFor(int width) const;
+
+    bool m_failure = false;
 };

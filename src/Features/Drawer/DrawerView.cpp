@@ -285,6 +285,7 @@ void DrawerView::onBannerChanged()
 {
     const auto& message = m_monitor.bannerMessage();
     const bool shown = message && !message->isEmpty();
+    m_banner->setFailure(shown && m_monitor.bannerIsFailure());
     m_banner->setText(shown ? *message : QString());
     m_banner->setVisible(shown);
     m_banner->updateGeometry();

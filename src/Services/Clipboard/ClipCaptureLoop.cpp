@@ -15,10 +15,12 @@
 #include <QFile>
 #include <QPointer>
 
+#include <vector>
+
 ClipCaptureLoop::ClipCaptureLoop(Clipboard& clipboard, ActiveWindow& activeWindow,
     const SettingsStore& settings, std::shared_ptr<const ClipboardParser> parser,
     std::shared_ptr<PayloadStore> payloads, ClipHistoryWriter& writer, DrawerStatus& status,
-    std::optional<QString> newestHash, QObject* parent)
+    std::optional<QString> newestHash, WaitingBound waitingBound, QObject* parent)
     : QObject(parent)
     , m_clipboard(clipboard)
     , m_activeWindow(activeWindow)
@@ -31,6 +33,7 @@ ClipCaptureLoop::ClipCaptureLoop(Clipboard& clipboard, ActiveWindow& activeWindo
     // are captured.
     , m_lastChangeCount(clipboard.changeCount())
     , m_lastCapturedHash(std::move(newestHash))
+    , m_waitingBound(waitingBound)
 {
     m_timer.setInterval(pollIntervalMs);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -106,13 +109,10 @@ struct ClipCaptureLoop::CaptureRead
 
 void ClipCaptureLoop::poll()
 {
-    if (m_readInFlight || m_storeInFlight) {
-        return;
-    }
-    if (m_pendingClip) {
-        // A locked database held the last capture back; nothing newer is read before it is in.
-        const auto [changeCount, item] = *m_pendingClip;
-        storeCapture(changeCount, item);
+    // A locked history held the oldest waiting capture back: try it again. Copies go on being
+    // read meanwhile, each joining the queue, so that none made during the lock is lost.
+    storeNext();
+    if (m_readInFlight) {
         return;
     }
     const quint64 changeCount = m_clipboard.changeCount();
@@ -139,7 +139,7 @@ void ClipCaptureLoop::startRead(quint64 changeCount)
     const QSet<QString> ignoredExtensions = m_settings.ignoredFileExtensions();
     // A duplicate of the last capture is dropped on return; its payload need not be written.
     const std::optional<QString> duplicateHash
-        = m_settings.dedupConsecutiveEnabled() ? m_lastCapturedHash : std::nullopt;
+        = m_settings.dedupConsecutiveEnabled() ? duplicateReference() : std::nullopt;
     const QString id = ClipItem::newId();
     const QPointer<ClipCaptureLoop> self(this);
 
@@ -233,7 +233,7 @@ void ClipCaptureLoop::finishRead(quint64 changeCount, CaptureRead& read)
     resetRetryState();
 
     const ParsedClip& parsed = *reading.clip;
-    if (m_settings.dedupConsecutiveEnabled() && m_lastCapturedHash == parsed.contentHash) {
+    if (m_settings.dedupConsecutiveEnabled() && duplicateReference() == parsed.contentHash) {
         discardPayload();
         recordChange(changeCount);
         return;
@@ -241,7 +241,9 @@ void ClipCaptureLoop::finishRead(quint64 changeCount, CaptureRead& read)
     if (read.payloadError) {
         m_status.reportFailure(AppLog::clipboard(),
             QStringLiteral("Payload write failed: ") + *read.payloadError,
-            QStringLiteral("Failed to save clipboard payload."));
+            DrawerStatus::withReason(
+                QStringLiteral("Failed to save clipboard payload."), *read.payloadError),
+            QtCriticalMsg, DrawerStatus::BannerTone::failure);
         recordChange(changeCount);
         return;
     }
@@ -263,16 +265,82 @@ void ClipCaptureLoop::finishRead(quint64 changeCount, CaptureRead& read)
     item.contentHash = parsed.contentHash;
     item.origin = ClipOrigin::original;
     item.derivedFromClipID.reset();
-    storeCapture(changeCount, item);
+    // Counted as captured now, stored or not: the next poll reads only what was copied since.
+    recordChange(changeCount);
+    enqueue(std::move(item));
 }
 
-void ClipCaptureLoop::storeCapture(quint64 changeCount, const ClipItem& item)
+std::optional<QString> ClipCaptureLoop::duplicateReference() const
 {
+    if (!m_waiting.empty() && m_waiting.back().hashEpoch == m_hashEpoch) {
+        return m_waiting.back().item.contentHash;
+    }
+    return m_lastCapturedHash;
+}
+
+QString ClipCaptureLoop::droppedWhileLockedMessage(int count)
+{
+    return count == 1
+        ? QStringLiteral("1 copy made while the history was locked could not be kept.")
+        : QStringLiteral("%1 copies made while the history was locked could not be kept.")
+              .arg(count);
+}
+
+void ClipCaptureLoop::enqueue(ClipItem item)
+{
+    WaitingClip waiting;
+    // What the queue holds in memory: the text, and a little for the rest of the clip.
+    waiting.bytes = qint64(item.plainText ? item.plainText->size() : 0) * qint64(sizeof(QChar))
+        + qint64(item.payloadPath ? item.payloadPath->size() * sizeof(QChar) : 0) + 512;
+    waiting.hashEpoch = m_hashEpoch;
+    waiting.item = std::move(item);
+    m_waitingBytes += waiting.bytes;
+    m_waiting.push_back(std::move(waiting));
+    dropOldestBeyondBound();
+    storeNext();
+}
+
+void ClipCaptureLoop::dropOldestBeyondBound()
+{
+    // The front may be with the writer just now, and the newest is the copy just made: what
+    // goes lies between them, oldest first.
+    const std::size_t first = m_storeInFlight ? 1 : 0;
+    int dropped = 0;
+    while (m_waiting.size() > first + 1
+        && (int(m_waiting.size()) > m_waitingBound.maxClips
+            || m_waitingBytes > m_waitingBound.maxBytes)) {
+        const auto oldest = m_waiting.begin() + std::ptrdiff_t(first);
+        if (oldest->item.payloadPath) {
+            // No row will ever name it.
+            m_payloadStore->removeFile(*oldest->item.payloadPath);
+        }
+        m_waitingBytes -= oldest->bytes;
+        m_waiting.erase(oldest);
+        ++dropped;
+    }
+    if (dropped == 0) {
+        return;
+    }
+    m_droppedWhileLocked += dropped;
+    m_status.reportFailure(AppLog::clipboard(),
+        QStringLiteral("Copies given up while the history was locked: %1 (%2 waiting)")
+            .arg(m_droppedWhileLocked)
+            .arg(m_waiting.size()),
+        droppedWhileLockedMessage(m_droppedWhileLocked), QtWarningMsg,
+        DrawerStatus::BannerTone::failure);
+}
+
+void ClipCaptureLoop::storeNext()
+{
+    if (m_storeInFlight || m_waiting.empty()) {
+        return;
+    }
     m_storeInFlight = true;
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
     const int limit = ClipHistoryLimit::current(m_settings);
-    const quint64 hashEpoch = m_hashEpoch;
-    m_writer.post([this, payloads, limit, hashEpoch, changeCount, item](
+    const quint64 hashEpoch = m_waiting.front().hashEpoch;
+    const ClipItem item = m_waiting.front().item;
+    m_writer.post([this, payloads, limit, hashEpoch, item](
                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
         const auto inserted = repository.insert(item);
         if (inserted) {
@@ -285,45 +353,77 @@ void ClipCaptureLoop::storeCapture(quint64 changeCount, const ClipItem& item)
             // No row refers to the file: it would only ever be found by clearing everything.
             payloads->removeFile(*item.payloadPath);
         }
-        return [this, changeCount, item, inserted, hashEpoch] {
-            finishStore(changeCount, item, inserted, hashEpoch);
-        };
+        return [this, item, inserted, hashEpoch] { finishStore(item, inserted, hashEpoch); };
     });
 }
 
-void ClipCaptureLoop::finishStore(quint64 changeCount, const ClipItem& item,
-    const Result<void, RepositoryError>& inserted, quint64 hashEpoch)
+void ClipCaptureLoop::finishStore(
+    const ClipItem& item, const Result<void, RepositoryError>& inserted, quint64 hashEpoch)
 {
     m_storeInFlight = false;
-    if (!inserted) {
-        if (inserted.error().isBusy()) {
-            // Another program holds the database (a backup, a sqlite3 shell): the clip waits,
-            // with its payload file, for the next poll instead of being lost.
-            if (!m_pendingClip) {
-                qCWarning(AppLog::clipboard(), "Clip insert delayed: %s",
-                    qUtf8Printable(inserted.error().description()));
-            }
-            m_pendingClip = std::make_pair(changeCount, item);
-            return;
+    if (!inserted && inserted.error().isBusy()) {
+        // Another program holds the database (a backup, a sqlite3 shell): the clip waits, with
+        // its payload file and every copy made after it, for the next poll.
+        if (!m_heldByLock) {
+            qCWarning(AppLog::clipboard(), "Clip insert delayed: %s",
+                qUtf8Printable(inserted.error().description()));
         }
-        m_pendingClip.reset();
-        m_status.reportFailure(AppLog::clipboard(),
-            QStringLiteral("Clip insert failed: ") + inserted.error().description(),
-            QStringLiteral("Failed to save clipboard item."));
-        if (m_lastChangeCount < changeCount) {
-            recordChange(changeCount);
-        }
+        m_heldByLock = true;
         return;
     }
-    m_pendingClip.reset();
-
-    // Pruned already, on the writer's thread, right after the insert.
-    adoptCapturedHash(item.contentHash, hashEpoch);
-    // A change the clipboard has moved past while the insert waited stays unrecorded.
-    if (m_lastChangeCount < changeCount) {
-        recordChange(changeCount);
+    m_heldByLock = false;
+    if (!m_waiting.empty() && m_waiting.front().item.id == item.id) {
+        m_waitingBytes -= m_waiting.front().bytes;
+        m_waiting.pop_front();
     }
-    Q_EMIT clipStored(item);
+    if (m_waiting.empty()) {
+        m_droppedWhileLocked = 0;
+    }
+    if (!inserted) {
+        const RepositoryError& error = inserted.error();
+        const QString banner = QStringLiteral("Failed to save clipboard item.");
+        const std::optional<QString> reason = error.systemReason();
+        m_status.reportFailure(AppLog::clipboard(),
+            QStringLiteral("Clip insert failed: ") + error.description(),
+            reason ? DrawerStatus::withReason(banner, *reason) : banner, QtCriticalMsg,
+            DrawerStatus::BannerTone::failure);
+    } else {
+        // Pruned already, on the writer's thread, right after the insert.
+        adoptCapturedHash(item.contentHash, hashEpoch);
+        Q_EMIT clipStored(item);
+    }
+    // The rest go in the order they were copied.
+    storeNext();
+}
+
+void ClipCaptureLoop::handOverWaitingClips()
+{
+    // The front is with the writer already when a store is in flight.
+    std::vector<ClipItem> items;
+    for (std::size_t i = m_storeInFlight ? 1 : 0; i < m_waiting.size(); ++i) {
+        items.push_back(m_waiting[i].item);
+    }
+    m_waiting.clear();
+    m_waitingBytes = 0;
+    if (items.empty()) {
+        return;
+    }
+    const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
+    const int limit = ClipHistoryLimit::current(m_settings);
+    m_writer.post([payloads, limit, items = std::move(items)](
+                      ClipRepository& repository) -> ClipHistoryWriter::Continuation {
+        for (const ClipItem& item : items) {
+            // A history still locked keeps the rest out; their files go at the next start.
+            if (!repository.insert(item)) {
+                break;
+            }
+            if (item.payloadPath) {
+                payloads->markStored(*item.payloadPath);
+            }
+        }
+        ClipHistoryLimit::prune(repository, *payloads, limit);
+        return {};
+    });
 }
 
 void ClipCaptureLoop::markChangeCountUncapturableAfterRetry(quint64 changeCount)

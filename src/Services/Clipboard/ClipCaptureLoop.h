@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,18 +21,27 @@ class DrawerStatus;
 class PayloadStore;
 class SettingsStore;
 
+// How much of the clipboard's captures may wait for a locked history: beyond either bound the
+// oldest waiting captures are given up (with their payload files), the newest never.
+struct ClipCaptureWaitingBound
+{
+    int maxClips = 100;
+    qint64 maxBytes = qint64(64) << 20;
+};
+
 // The capture half of the clipboard monitor: a 0.4 s poll that turns each new clipboard change
 // into a stored clip. It skips what the settings exclude (a pause, an ignored application, a
 // consecutive duplicate), retries a change that could not be read up to maxUncapturableRetries
-// polls, holds a capture back while another program locks the history, and prunes the history
-// to its limit after each insert. Failures go to the drawer's banner.
+// polls, keeps the captures made while another program locks the history waiting in memory
+// (within a bound) and stores them in order once it is free, and prunes the history to its limit
+// after each insert. Failures go to the drawer's banner.
 //
 // The poll and every decision live on the GUI thread. The poll reads only the clipboard's change
 // counter while nothing changes; a new change is handed to the clipboard's reader thread, which
 // fetches, parses and writes the payload file, and the result comes back by a queued call. Its
-// row is stored by the history's writer thread, whose outcome comes back by a queued call too.
-// One read or store is in flight at a time, so each capture is compared with the one stored
-// before it.
+// row joins the captures waiting to be stored, which the history's writer thread stores one at a
+// time, in order; each outcome comes back by a queued call too. One read is in flight at a time,
+// and each capture is compared with the one captured before it, stored or still waiting.
 class ClipCaptureLoop : public QObject
 {
     Q_OBJECT
@@ -39,6 +49,7 @@ class ClipCaptureLoop : public QObject
 public:
     static constexpr int pollIntervalMs = 400;
     static constexpr int maxUncapturableRetries = 5;
+    using WaitingBound = ClipCaptureWaitingBound;
 
     // Everything given must outlive the loop; the parser and the payload store are shared with
     // reads still running on the reader's thread. Whatever is on the clipboard now counts as
@@ -46,7 +57,7 @@ public:
     ClipCaptureLoop(Clipboard& clipboard, ActiveWindow& activeWindow, const SettingsStore& settings,
         std::shared_ptr<const ClipboardParser> parser, std::shared_ptr<PayloadStore> payloads,
         ClipHistoryWriter& writer, DrawerStatus& status, std::optional<QString> newestHash,
-        QObject* parent = nullptr);
+        WaitingBound waitingBound = {}, QObject* parent = nullptr);
     ~ClipCaptureLoop() override;
 
     // The first poll follows one interval after start(); stop() ends polling.
@@ -65,6 +76,17 @@ public:
     // a change being retried is read afresh.
     void adoptHistoryChange(const std::optional<QString>& newestHash, quint64 hashEpoch);
 
+    // Captures read but not stored yet (the one being stored included).
+    int waitingClips() const { return int(m_waiting.size()); }
+    // Hands every capture still waiting to the writer in one last job, which stores them in
+    // order until the history refuses one; for the quit, while the writer still exists. No
+    // outcome comes back.
+    void handOverWaitingClips();
+
+    // The banner shown when captures had to be given up: "N copies made while the history was
+    // locked could not be kept."
+    static QString droppedWhileLockedMessage(int count);
+
 Q_SIGNALS:
     // A read of the clipboard came back from the reader's thread, whatever it found.
     void readFinished();
@@ -73,13 +95,27 @@ Q_SIGNALS:
 
 private:
     struct CaptureRead;
+    struct WaitingClip
+    {
+        ClipItem item;
+        // The hash epoch when it was captured: an own write since then sets the de-duplication
+        // reference instead of it.
+        quint64 hashEpoch = 0;
+        qint64 bytes = 0;
+    };
 
     void poll();
     void startRead(quint64 changeCount);
     void finishRead(quint64 changeCount, CaptureRead& read);
-    void storeCapture(quint64 changeCount, const ClipItem& item);
-    void finishStore(quint64 changeCount, const ClipItem& item,
-        const Result<void, RepositoryError>& inserted, quint64 hashEpoch);
+    // Queues a capture behind those waiting, gives up the oldest beyond the bound, and starts
+    // storing when nothing is being stored.
+    void enqueue(ClipItem item);
+    void dropOldestBeyondBound();
+    void storeNext();
+    void finishStore(
+        const ClipItem& item, const Result<void, RepositoryError>& inserted, quint64 hashEpoch);
+    // What the next capture is compared with: the newest one waiting, else the last stored.
+    std::optional<QString> duplicateReference() const;
     // The de-duplication reference as an asynchronous write found it, unless the reference was
     // set since the write was handed over (`hashEpoch`), by a paste or an own write.
     void adoptCapturedHash(const std::optional<QString>& hash, quint64 hashEpoch);
@@ -101,8 +137,16 @@ private:
     std::optional<quint64> m_uncapturableChangeCount;
     int m_uncapturableRetryCount = 0;
     bool m_readInFlight = false;
+    // The front of m_waiting is with the writer.
     bool m_storeInFlight = false;
     quint64 m_hashEpoch = 0;
-    // A parsed clip whose insert met a locked database, retried at each poll until stored.
-    std::optional<std::pair<quint64, ClipItem>> m_pendingClip;
+    // Captures not stored yet, oldest first. While another program locks the history the front
+    // is tried again at each poll, and every copy made meanwhile joins the back.
+    std::deque<WaitingClip> m_waiting;
+    qint64 m_waitingBytes = 0;
+    WaitingBound m_waitingBound;
+    // The last insert met a lock, and no insert has gone through since.
+    bool m_heldByLock = false;
+    // Captures given up since the history was last free, for the banner.
+    int m_droppedWhileLocked = 0;
 };

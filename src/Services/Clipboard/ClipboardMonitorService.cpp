@@ -105,7 +105,11 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
     refresh();
 }
 
-ClipboardMonitorService::~ClipboardMonitorService() = default;
+ClipboardMonitorService::~ClipboardMonitorService()
+{
+    // Copies still waiting for another program's lock get a last try before the writer ends.
+    m_captureLoop->handOverWaitingClips();
+}
 
 void ClipboardMonitorService::setClips(QList<ClipItem> clips)
 {
@@ -399,6 +403,8 @@ void ClipboardMonitorService::clearCurrentFilter()
         const bool deleted = repository.deleteMatching(filter);
         if (deleted) {
             payloads->removeFiles(paths);
+            // The log now holds every page the delete touched, until the next write.
+            repository.reclaimSpace();
         }
         return ClipHistoryWriter::Continuation(
             [this, filter, deleted, hashEpoch, newest = repository.newestContentHash()] {
@@ -424,6 +430,7 @@ void ClipboardMonitorService::clearEverything(std::optional<QString> successBann
         const bool cleared = repository.clear();
         if (cleared) {
             payloads->clearAll();
+            repository.reclaimSpace();
         }
         const std::optional<QString> newest
             = cleared ? std::nullopt : repository.newestContentHash();

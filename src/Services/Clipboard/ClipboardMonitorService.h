@@ -86,6 +86,12 @@ public:
         return m_status.bannerMessage();
     }
     void setBannerMessage(const std::optional<QString>& message) override;
+    // Whether the banner reports a failure (a copy that was not kept), set before
+    // bannerMessageChanged.
+    bool bannerIsFailure() const
+    {
+        return m_status.bannerTone() == DrawerStatus::BannerTone::failure;
+    }
     const std::optional<QString>& proResultTitle() const { return m_status.proResultTitle(); }
     void setProResultTitle(const std::optional<QString>& title);
     const std::optional<QString>& proResultText() const override

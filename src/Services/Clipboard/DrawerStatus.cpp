@@ -10,21 +10,35 @@ DrawerStatus::DrawerStatus(QObject* parent)
 
 DrawerStatus::~DrawerStatus() = default;
 
-void DrawerStatus::setBannerMessage(const std::optional<QString>& message)
+void DrawerStatus::setBannerMessage(const std::optional<QString>& message, BannerTone tone)
 {
     m_bannerMessage = message;
+    m_bannerTone = message ? tone : BannerTone::plain;
     Q_EMIT bannerMessageChanged(m_bannerMessage);
 }
 
 void DrawerStatus::reportFailure(const QLoggingCategory& category, const QString& logLine,
-    const QString& banner, QtMsgType level)
+    const QString& banner, QtMsgType level, BannerTone tone)
 {
     if (level == QtWarningMsg) {
         qCWarning(category, "%s", qUtf8Printable(logLine));
     } else {
         qCCritical(category, "%s", qUtf8Printable(logLine));
     }
-    setBannerMessage(banner);
+    setBannerMessage(banner, tone);
+}
+
+QString DrawerStatus::withReason(const QString& sentence, const QString& reason)
+{
+    QString trimmed = reason.trimmed();
+    if (trimmed.isEmpty()) {
+        return sentence;
+    }
+    trimmed[0] = trimmed[0].toUpper();
+    if (!trimmed.endsWith(QLatin1Char('.'))) {
+        trimmed += QLatin1Char('.');
+    }
+    return sentence + QLatin1Char(' ') + trimmed;
 }
 
 void DrawerStatus::setProResultTitle(const std::optional<QString>& title)

@@ -27,12 +27,22 @@ public:
     explicit DrawerStatus(QObject* parent = nullptr);
     ~DrawerStatus() override;
 
+    // How the banner is marked: a plain one by its text's own symbol, a failure by the failure
+    // symbol, so that a copy that was not kept never shows a check mark.
+    enum class BannerTone { plain, failure };
+
     const std::optional<QString>& bannerMessage() const { return m_bannerMessage; }
-    void setBannerMessage(const std::optional<QString>& message);
+    BannerTone bannerTone() const { return m_bannerTone; }
+    // The tone is set before bannerMessageChanged is emitted.
+    void setBannerMessage(
+        const std::optional<QString>& message, BannerTone tone = BannerTone::plain);
     // A failure the user is told of is in the log too: `logLine` goes to `category` as a warning
     // (QtWarningMsg) or an error (anything else), then `banner` is shown.
     void reportFailure(const QLoggingCategory& category, const QString& logLine,
-        const QString& banner, QtMsgType level = QtCriticalMsg);
+        const QString& banner, QtMsgType level = QtCriticalMsg,
+        BannerTone tone = BannerTone::plain);
+    // `sentence` followed by the reason the system gave, as a sentence of its own.
+    static QString withReason(const QString& sentence, const QString& reason);
 
     const std::optional<QString>& proResultTitle() const { return m_proResultTitle; }
     void setProResultTitle(const std::optional<QString>& title);
@@ -58,6 +68,7 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> m_bannerMessage;
+    BannerTone m_bannerTone = BannerTone::plain;
     std::optional<QString> m_proResultTitle;
     std::optional<QString> m_proResultText;
     std::optional<QString> m_proResultClipID;

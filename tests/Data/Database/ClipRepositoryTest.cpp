@@ -211,7 +211,9 @@ TEST_F(ClipRepositoryTest, ClipsReadBackEqualToWhatWasStored)
     const auto clash = repository.insert(full);
     ASSERT_FALSE(clash.ok());
     EXPECT_EQ(clash.error(),
-        RepositoryError::executeFailed(QStringLiteral("UNIQUE constraint failed: clips.id")));
+        RepositoryError::executeFailed(QStringLiteral("UNIQUE constraint failed: clips.id"), false,
+            SQLITE_CONSTRAINT_PRIMARYKEY));
+    EXPECT_FALSE(clash.error().systemReason()) << "a clash is no fault of the system's";
 }
 
 TEST_F(ClipRepositoryTest, SearchAndFilterSelectTheExpectedClips)
@@ -489,6 +491,51 @@ TEST_F(ClipRepositoryTest, UnreadableHistoryIsKeptAsideAndANewOneStarted)
                 .ok());
         EXPECT_EQ(
             idsOf(repository.fetch(QString(), ClipFilter::all, 10).value()), QStringList { "A" });
+    }
+}
+
+TEST_F(ClipRepositoryTest, AWriteAheadLogWithoutItsDatabaseIsKeptAside)
+{
+    struct Case
+    {
+        const char* name;
+        bool emptyDatabase;
+    };
+    const Case cases[] = { { "database missing", false }, { "database empty", true } };
+    // Not a log SQLite could replay, but maybe all that is left: it is kept byte for byte.
+    const QByteArray leftover = QByteArray("\x37\x7f\x06\x82", 4) + QByteArray(40000, '\x11');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        {
+            QFile log(databasePath() + "-wal");
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+            log.write(leftover);
+        }
+        if (c.emptyDatabase) {
+            QFile database(databasePath());
+            ASSERT_TRUE(database.open(QIODevice::WriteOnly));
+        }
+        LogCapture log;
+        ClipRepository repository(databasePath());
+        EXPECT_TRUE(repository.isOpen());
+        const QStringList aside = QDir(m_dir.path()).entryList({ "clips.sqlite-wal.corrupt-*" });
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(repository.setAsideName(), m_dir.filePath(aside.first()));
+        QFile kept(m_dir.filePath(aside.first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), leftover);
+        EXPECT_TRUE(log.lines().contains(
+            QStringLiteral("Vellisent.database: Write-ahead log without its database moved aside: ")
+            + m_dir.filePath(aside.first())));
+
+        // The new history works.
+        EXPECT_TRUE(
+            repository
+                .insert(makeClip(QStringLiteral("A"), 1.0, ClipType::text, QStringLiteral("a")))
+                .ok());
+        EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 10).value().size(), 1);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Features/Drawer/DrawerSymbolButton.h"
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Platform/ApertiumSystemTranslator.h"
+#include "Utils/TechTheme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -529,6 +530,15 @@ TEST(DrawerBannerButtonTest, TranslateMessagesGetTheSpeechBubble)
             DrawerBannerButton::symbolFor(QString::fromUtf8(message)), QString::fromUtf8(symbol))
             << message;
     }
+    // A copy that was not kept never shows a check mark, whatever its words.
+    for (const char* message : { "Failed to save clipboard item. The disk is full (No space left "
+                                 "on device).",
+             "1 copy made while the history was locked could not be kept." }) {
+        EXPECT_EQ(DrawerBannerButton::symbolFor(QString::fromUtf8(message), true),
+            QStringLiteral("exclamationmark.triangle"))
+            << message;
+    }
+    EXPECT_TRUE(TechTheme::hasSymbol(QStringLiteral("exclamationmark.triangle")));
 }
 
 TEST_F(DrawerViewTest, HeaderShowsPauseStateAndOpensSettings)

@@ -296,7 +296,10 @@ TEST(ClipboardMonitorFailureTest, FailedSavesShowTheirBannerAndLeaveNoOrphanFile
     writeFile(h.payloadsDirectory(), "not a folder");
     fake.simulateCopy({ { "image/png", png } });
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.bannerMessage().has_value(); }, 5000));
-    EXPECT_EQ(monitor.bannerMessage(), QStringLiteral("Failed to save clipboard payload."));
+    // With the system's reason, and marked as the failure it is.
+    EXPECT_EQ(monitor.bannerMessage(),
+        QStringLiteral("Failed to save clipboard payload. Not a directory."));
+    EXPECT_TRUE(monitor.bannerIsFailure());
     EXPECT_TRUE(h.rows().isEmpty());
     const int reads = fake.formatsReadCount();
     QTest::qWait(kSeveralPollsMs);
@@ -309,7 +312,9 @@ TEST(ClipboardMonitorFailureTest, FailedSavesShowTheirBannerAndLeaveNoOrphanFile
     monitor.setBannerMessage(std::nullopt);
     fake.simulateCopy({ { "image/png", png } });
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.bannerMessage().has_value(); }, 5000));
+    // A refusal of the database's own (a trigger) has no reason from the system to add.
     EXPECT_EQ(monitor.bannerMessage(), QStringLiteral("Failed to save clipboard item."));
+    EXPECT_TRUE(monitor.bannerIsFailure());
     EXPECT_TRUE(h.rows().isEmpty());
     EXPECT_TRUE(h.payloadFiles().isEmpty()) << h.payloadFiles().join(", ").toStdString();
 

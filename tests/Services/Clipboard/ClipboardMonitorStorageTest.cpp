@@ -6,8 +6,13 @@
 #include <QImage>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
 #include <future>
+#include <iostream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 // The history's files as the monitor meets them: locked by another program, unreadable, read
 // while written, or holding files no row refers to.
@@ -306,4 +311,94 @@ TEST_F(ClipboardMonitorStorageTest, AHistoryThatCannotBeReadIsReportedNotShownEm
     monitor.setSearchText(QString());
     EXPECT_FALSE(monitor.bannerMessage());
     EXPECT_EQ(monitor.clips().size(), 1);
+}
+
+TEST_F(ClipboardMonitorStorageTest, ClearingGivesTheLogsSpaceBack)
+{
+    struct Case
+    {
+        const char* name;
+        ClipFilter filter;
+    };
+    const Case cases[] = { { "Clear All", ClipFilter::all }, { "the Text tab", ClipFilter::text } };
+    const QString log = h.databasePath() + "-wal";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.monitor.reset();
+        QDir(h.dir.path()).removeRecursively();
+        QDir().mkpath(h.dir.path());
+        auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+        // Two thousand texts of 8,000 characters, about 30 MB with the text index.
+        h.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+              "INSERT INTO clips (id, created_at, type, plain_text, content_hash) "
+              "SELECT 'C' || i, i, 'text', hex(randomblob(4000)), 'h' || i FROM n;");
+        monitor.setFilter(c.filter);
+        monitor.clearCurrentFilter();
+        ASSERT_TRUE(h.settle(30000));
+        EXPECT_TRUE(h.rows().isEmpty());
+        EXPECT_LT(QFileInfo(log).size(), qint64(256) << 10)
+            << "the log keeps " << QFileInfo(log).size() << " bytes after the clear";
+    }
+}
+
+// The disk refuses the capture's row: the banner says why, in the system's words, and shows a
+// failure, not a check mark. A tiny file system where one can be mounted (a private mount
+// namespace, for root), and a file-size limit everywhere.
+TEST_F(ClipboardMonitorStorageTest, ACaptureTheDiskRefusesSaysWhyWithTheFailureSymbol)
+{
+    struct Case
+    {
+        const char* name;
+        bool tinyFileSystem;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "full file system", true, "The disk is full (No space left on device)." },
+        { "file-size limit", false, "The history file could not be written (File too large)." },
+    };
+    const QString bigText(1 << 20, QLatin1Char('z'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.monitor.reset();
+        QDir(h.dir.path()).removeRecursively();
+        QDir().mkpath(h.dir.path());
+        const QByteArray mountPoint = QFile::encodeName(h.dir.path());
+        rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        if (c.tinyFileSystem) {
+            // Threads started from here on (the writer's) share the namespace; others keep
+            // theirs.
+            if (::unshare(CLONE_NEWNS) != 0
+                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=512k,mode=0700")
+                    != 0) {
+                std::cout << "[  SKIPPED ] " << c.name << ": no tmpfs can be mounted here\n";
+                continue;
+            }
+        }
+        auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+        monitor.start();
+        ASSERT_TRUE(h.settle());
+        if (!c.tinyFileSystem) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 256 << 10;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+
+        clipboard.simulateCopy({ { "text/plain", bigText.toUtf8() } });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.bannerMessage().has_value(); }, 15000));
+        EXPECT_EQ(monitor.bannerMessage(),
+            QStringLiteral("Failed to save clipboard item. ") + QString::fromUtf8(c.reason));
+        EXPECT_TRUE(monitor.bannerIsFailure());
+        setrlimit(RLIMIT_FSIZE, &saved);
+
+        // A banner set afterwards is no failure.
+        monitor.setBannerMessage(QStringLiteral("Text clip saved."));
+        EXPECT_FALSE(monitor.bannerIsFailure());
+        h.monitor.reset();
+        if (c.tinyFileSystem) {
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+        }
+    }
 }
