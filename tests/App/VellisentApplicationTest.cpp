@@ -584,7 +584,7 @@ TEST_F(VellisentApplicationTest, ASwitchedThemeReachesEveryOpenWindowAtOnce)
         xdotool({ "type", "--delay", "20", "hello" });
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == "hello"; }, 5000));
         QTest::qWait(100);
-        EXPECT_GT(standOutPixels(field), 30) << "the typed letters show on the field";
+        EXPECT_GT(standOutPixels(field), 60) << "the typed letters show on the field";
         EXPECT_EQ(field->palette().color(QPalette::Text), TechTheme::palette(to).text);
         EXPECT_EQ(widgetsStillIn(from, to), QStringList());
 
@@ -601,7 +601,7 @@ TEST_F(VellisentApplicationTest, ASwitchedThemeReachesEveryOpenWindowAtOnce)
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return vocabulary->searchField()->text() == "word"; }, 5000));
         QTest::qWait(100);
-        EXPECT_GT(standOutPixels(vocabulary->searchField()), 30);
+        EXPECT_GT(standOutPixels(vocabulary->searchField()), 60);
         EXPECT_EQ(widgetsStillIn(from, to), QStringList());
         app->clipboardMonitor().setSearchText(QString());
     }
