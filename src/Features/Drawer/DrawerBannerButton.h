@@ -27,4 +27,5 @@ protected:
 
 private:
     qreal textWidthFor(int width) const;
+    QRectF cardRect() const;
 };
