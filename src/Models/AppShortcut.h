@@ -33,7 +33,8 @@ struct AppShortcut
     // that order, each followed by "+", then the key.
     QString displayString() const;
 
-    // The name of one key: a letter, "Space", "Esc", an arrow, or "Key <code>" for the rest.
+    // The name printed on the key ("V", "Tab", "Page Up", "F5", "/", an arrow), or "Key <code>"
+    // for a code no key has.
     static QString keyName(quint32 keyCode);
 
     // {"keyCode": n, "modifierFlags": n}.

@@ -1,5 +1,6 @@
 #include "Utils/TechButtonStyle.h"
 
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechTheme.h"
 
 #include <QAbstractButton>
@@ -44,6 +45,7 @@ void TechButtonStyle::applyTo(QAbstractButton* button, const QString& symbolName
     button->setFixedHeight(height);
     button->setCursor(Qt::PointingHandCursor);
     button->setAttribute(Qt::WA_Hover, true);
+    KeyboardFocusRing::track(button);
     button->updateGeometry();
 }
 
@@ -73,8 +75,10 @@ void TechButtonStyle::drawControl(ControlElement element, const QStyleOption* op
     QPainterPath shape;
     shape.addRoundedRect(frame, m_cornerRadius, m_cornerRadius);
     paintFrame(*painter, shape, pressed);
-    if (option->state & State_HasFocus) {
-        // The keyboard's place, for a button inside an alert that Return does not press.
+    const bool ring = widget ? KeyboardFocusRing::shows(widget) : (option->state & State_HasFocus);
+    if (ring) {
+        // The keyboard's place, for a button inside an alert that Return does not press; a
+        // click gives no ring.
         painter->setPen(
             QPen(ThemePalette::withOpacity(TechTheme::activePalette().accent, 0.55), 1));
         painter->setBrush(Qt::NoBrush);

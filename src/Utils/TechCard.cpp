@@ -1,5 +1,6 @@
 #include "Utils/TechCard.h"
 
+#include "Utils/TechCardShadow.h"
 #include "Utils/TechTheme.h"
 
 #include <QPainter>
@@ -9,18 +10,36 @@ TechCard::TechCard(bool selected, qreal cornerRadius, QWidget* parent)
     : QWidget(parent)
     , m_selected(selected)
     , m_cornerRadius(cornerRadius)
+    , m_shadow(TechCardShadow::cast(this, selected, cornerRadius))
 { }
 
 void TechCard::setSelected(bool selected)
 {
     m_selected = selected;
+    if (m_shadow) {
+        m_shadow->setSelected(selected);
+    }
     update();
 }
 
 void TechCard::setCornerRadius(qreal radius)
 {
     m_cornerRadius = radius;
+    if (m_shadow) {
+        m_shadow->setCornerRadius(radius);
+    }
     update();
+}
+
+void TechCard::paintShadow(QPainter& painter, const QRectF& rect, bool selected, qreal cornerRadius)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(rect, cornerRadius, cornerRadius);
+    if (selected) {
+        TechTheme::paintSoftShadow(painter, shape, QColor(0, 0, 0, 46), 18, QPointF(0, 8));
+    } else {
+        TechTheme::paintSoftShadow(painter, shape, QColor(0, 0, 0, 26), 10, QPointF(0, 5));
+    }
 }
 
 void TechCard::paint(QPainter& painter, const QRectF& rect, bool selected, qreal cornerRadius)
@@ -32,11 +51,6 @@ void TechCard::paint(QPainter& painter, const QRectF& rect, bool selected, qreal
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (selected) {
-        TechTheme::paintSoftShadow(painter, shape, QColor(0, 0, 0, 46), 18, QPointF(0, 8));
-    } else {
-        TechTheme::paintSoftShadow(painter, shape, QColor(0, 0, 0, 26), 10, QPointF(0, 5));
-    }
     painter.setPen(Qt::NoPen);
     painter.fillPath(shape, TechTheme::materialTint(theme));
     painter.fillPath(shape,
@@ -57,6 +71,5 @@ void TechCard::paint(QPainter& painter, const QRectF& rect, bool selected, qreal
 void TechCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // The shadow is clipped to the widget; a parent that wants it whole leaves a margin.
     paint(painter, QRectF(rect()), m_selected, m_cornerRadius);
 }

@@ -551,15 +551,25 @@ void TechTheme::applyToApplication()
             QApplication::setStyle(new TechScrollBarStyle(fusion));
         }
     }
-    QApplication::setPalette(widgetPalette(activeTheme()));
     QApplication::setFont(systemFont(13));
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        window->update();
-        const auto children = window->findChildren<QWidget*>();
-        for (QWidget* child : children) {
-            child->update();
+    const QPalette wanted = widgetPalette(activeTheme());
+    if (QApplication::palette() == wanted) {
+        return;
+    }
+    QApplication::setPalette(wanted);
+    // Every widget of every window, open or hidden, takes the new palette now. Those with a
+    // style sheet need more: the style sheet resolved their whole palette once, when they were
+    // polished, and holds it as their own, which a new application palette no longer reaches
+    // (their text, caret and selection would keep the old theme's colours). They are polished
+    // again under the new palette. The rest look the theme up as they paint, so a repaint is
+    // all they need.
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        if (widget->testAttribute(Qt::WA_StyleSheet)) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
         }
+        widget->update();
     }
 }
 

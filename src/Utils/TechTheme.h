@@ -53,8 +53,10 @@ public:
 
     // Colours for the toolkit's own controls (line edits, scroll bars, message boxes, menus).
     static QPalette widgetPalette(AppVisualTheme theme);
-    // Puts the active theme's widget palette on the application and repaints every top-level
-    // window, so a theme change reaches windows that are already open.
+    // Puts the active theme's widget palette on the application and repaints every widget, so
+    // a theme change reaches every window at once, open or hidden, as a restart would; the one
+    // notification all of them follow. Widgets with a style sheet are polished again, since a
+    // style sheet keeps the palette it was polished under.
     static void applyToApplication();
 
     // The frosted layer under small controls and panels that sit on the window background, so

@@ -1,14 +1,19 @@
 #include "App/VellisentApplication.h"
 
 #include "Features/Drawer/DrawerHeaderBar.h"
+#include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerSymbolButton.h"
 #include "Features/Drawer/DrawerView.h"
 #include "Features/Drawer/DrawerWindowController.h"
 #include "Features/MenuBar/MenuBarController.h"
+#include "Features/Settings/SettingsGeneralTab.h"
+#include "Features/Settings/SettingsView.h"
 #include "Features/Settings/SettingsWindowController.h"
 #include "Pipeline/ClipPluginInstallStore.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Pro/Vocabulary/VocabularyStore.h"
+#include "Pro/Vocabulary/VocabularyView.h"
+#include "Pro/Vocabulary/VocabularyWindowController.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Settings/SettingsStore.h"
@@ -17,21 +22,28 @@
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/OtherClientGrab.h"
+#include "Utils/TechTheme.h"
+#include "Utils/ThemeModePicker.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <signal.h>
@@ -456,6 +468,143 @@ TEST_F(VellisentApplicationTest, TraySettingsAndTheDrawerGearOpenOneSettingsWind
     app->drawerController()->view()->header()->settingsButton()->click();
     EXPECT_EQ(app->settingsWindowController()->view(), window);
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// Real keys and pointer through the X server (xdotool's XTest), as a user's would be.
+void xdotool(const QStringList& arguments)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0)
+        << arguments.join(' ').toStdString();
+}
+
+void clickOnScreen(const QWidget* widget)
+{
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    xdotool(
+        { "mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1" });
+}
+
+// The pixels of a text field as the X server shows them that stand well apart from the field's
+// own background (its right end, past the text): typed letters do, letters drawn in about the
+// background's colour do not.
+int standOutPixels(const QWidget* field)
+{
+    const QPoint origin = field->mapToGlobal(QPoint(0, 0));
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, origin.x(), origin.y(), field->width(), field->height())
+                            .toImage();
+    if (shot.isNull())
+        return -1;
+    const QColor background = shot.pixelColor(shot.width() - 4, shot.height() / 2);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (std::abs(shot.pixelColor(x, y).lightness() - background.lightness()) > 90)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// The colours of a theme that the other theme does not share: what a widget left behind by a
+// theme switch would still show.
+QSet<QRgb> coloursOnlyIn(AppVisualTheme theme, AppVisualTheme other)
+{
+    const auto colours = [](AppVisualTheme t) {
+        const ThemePalette p = TechTheme::palette(t);
+        QSet<QRgb> set;
+        for (const QColor& c : { p.text, p.muted, p.accent, p.success, p.warning, p.onAccent })
+            set.insert(c.rgb());
+        const QPalette widgets = TechTheme::widgetPalette(t);
+        for (auto role : { QPalette::Text, QPalette::WindowText, QPalette::ButtonText,
+                 QPalette::PlaceholderText, QPalette::HighlightedText })
+            set.insert(widgets.color(QPalette::Active, role).rgb());
+        return set;
+    };
+    return colours(theme).subtract(colours(other));
+}
+
+// Every shown widget whose text colours still come from `old`.
+QStringList widgetsStillIn(AppVisualTheme old, AppVisualTheme now)
+{
+    const QSet<QRgb> stale = coloursOnlyIn(old, now);
+    QStringList found;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        for (auto role : { QPalette::Text, QPalette::WindowText, QPalette::ButtonText }) {
+            if (stale.contains(widget->palette().color(QPalette::Active, role).rgb())) {
+                found << QString::fromLatin1(widget->metaObject()->className()) + ' '
+                        + widget->objectName();
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The theme switched in the settings window reaches every window already built, the drawer's
+// search field too, whose typed letters once kept the old theme's colour on the new background.
+TEST_F(VellisentApplicationTest, ASwitchedThemeReachesEveryOpenWindowAtOnce)
+{
+    defaults.seed("visual_theme", QStringLiteral("glassNight"));
+    auto app = makeApplication();
+    app->applicationDidFinishLaunching();
+    DrawerWindowController* drawer = app->drawerController();
+    // Built in the night theme: the drawer (opened once, now hidden), the vocabulary window
+    // and the settings window.
+    xdotool({ "key", "super+shift+v" });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawer->isShown(); }, 5000));
+    xdotool({ "key", "super+shift+v" });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawer->isShown(); }, 5000));
+    app->openVocabulary();
+    VocabularyView* vocabulary = app->vocabularyWindowController()->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vocabulary));
+    for (QAction* action : app->menuBarController()->menu()->actions()) {
+        if (action->text() == "Settings")
+            action->trigger();
+    }
+    SettingsView* settings = app->settingsWindowController()->view();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+
+    for (const auto& [from, to] :
+        { std::pair { AppVisualTheme::glassNight, AppVisualTheme::glassDay },
+            std::pair { AppVisualTheme::glassDay, AppVisualTheme::glassNight } }) {
+        SCOPED_TRACE(rawValue(to).toStdString());
+        settings->raise();
+        settings->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        clickOnScreen(settings->generalTab()->themePicker()->button(to));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->settings().visualTheme() == to; }, 5000));
+
+        xdotool({ "key", "super+shift+v" });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawer->isShown(); }, 5000));
+        QLineEdit* field = drawer->view()->searchBar()->field();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+        xdotool({ "type", "--delay", "20", "hello" });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == "hello"; }, 5000));
+        QTest::qWait(100);
+        EXPECT_GT(standOutPixels(field), 60) << "the typed letters show on the field";
+        EXPECT_EQ(field->palette().color(QPalette::Text), TechTheme::palette(to).text);
+        EXPECT_EQ(widgetsStillIn(from, to), QStringList());
+
+        xdotool({ "key", "Escape" });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawer->isShown(); }, 5000));
+        // Text typed into the vocabulary window's search field, which was open all along.
+        vocabulary->raise();
+        vocabulary->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(vocabulary));
+        clickOnScreen(vocabulary->searchField());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vocabulary->searchField()->hasFocus(); }, 5000));
+        xdotool({ "key", "ctrl+a", "BackSpace" });
+        xdotool({ "type", "--delay", "20", "word" });
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return vocabulary->searchField()->text() == "word"; }, 5000));
+        QTest::qWait(100);
+        EXPECT_GT(standOutPixels(vocabulary->searchField()), 60);
+        EXPECT_EQ(widgetsStillIn(from, to), QStringList());
+        app->clipboardMonitor().setSearchText(QString());
+    }
 }
 
 } // namespace

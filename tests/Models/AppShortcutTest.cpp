@@ -35,14 +35,56 @@ TEST(AppShortcutTest, DisplayStringNamesTheLinuxModifiersInFixedOrderBeforeTheKe
         { 124, 0, "→" },
         { 125, 0, "↓" },
         { 126, 0, "↑" },
-        { 36, 0x100, "Super+Key 36" }, // Return has no name of its own
-        { 18, 0, "Key 18" }, // the digit 1
-        { 10, 0, "Key 10" }, // between C and B, no name
-        { 48, 0x100, "Super+Key 48" }, // Tab
-        { 51, 0, "Key 51" }, // Delete
-        { 122, 0, "Key 122" }, // F1
         { 127, 0, "Key 127" }, // past the arrows, no key at all
         { 0xFFFFFFFF, 0, "Key 4294967295" },
+    };
+    for (const DisplayCase& c : cases) {
+        EXPECT_EQ(
+            AppShortcut({ c.keyCode, c.modifierFlags }).displayString(), QString::fromUtf8(c.shown))
+            << "key " << c.keyCode << " mask " << c.modifierFlags;
+    }
+}
+
+TEST(AppShortcutTest, EveryKeyWithANameOnALinuxKeyboardShowsIt)
+{
+    const DisplayCase cases[] = {
+        { 48, 0x100, "Super+Tab" },
+        { 36, 0x100, "Super+Return" },
+        { 51, 0x1000, "Ctrl+Backspace" },
+        { 117, 0x1800, "Ctrl+Alt+Delete" },
+        { 115, 0, "Home" },
+        { 119, 0, "End" },
+        { 116, 0x200, "Shift+Page Up" },
+        { 121, 0x200, "Shift+Page Down" },
+        { 114, 0, "Insert" },
+        { 122, 0, "F1" },
+        { 120, 0, "F2" },
+        { 99, 0, "F3" },
+        { 118, 0, "F4" },
+        { 96, 0, "F5" },
+        { 97, 0, "F6" },
+        { 98, 0, "F7" },
+        { 100, 0, "F8" },
+        { 101, 0, "F9" },
+        { 109, 0, "F10" },
+        { 103, 0, "F11" },
+        { 111, 0x100, "Super+F12" },
+        { 18, 0, "1" },
+        { 29, 0x1000, "Ctrl+0" },
+        { 27, 0x1000, "Ctrl+-" },
+        { 24, 0x1000, "Ctrl+=" },
+        { 33, 0, "[" },
+        { 30, 0, "]" },
+        { 41, 0, ";" },
+        { 39, 0, "'" },
+        { 42, 0, "\\" },
+        { 43, 0, "," },
+        { 47, 0, "." },
+        { 44, 0x100, "Super+/" },
+        { 50, 0, "`" },
+        { 10, 0, "<" }, // the extra key of ISO keyboards, between Shift and Z
+        { 76, 0, "Keypad Enter" },
+        { 83, 0, "Keypad 1" },
     };
     for (const DisplayCase& c : cases) {
         EXPECT_EQ(

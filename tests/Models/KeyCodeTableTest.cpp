@@ -23,6 +23,9 @@ TEST(KeyCodeTableTest, CodesAndNamesAreUniqueAndLookUpsRoundTrip)
         EXPECT_EQ(KeyCodeTable::forXkbName(entry.xkbName), &entry);
         // The shortcut text and the table never disagree.
         EXPECT_EQ(AppShortcut::keyName(entry.keyCode), entry.glyph) << entry.xkbName;
+        // Every key of the table has a name of its own; numbers are for codes no key has.
+        EXPECT_FALSE(entry.glyph.isEmpty()) << entry.xkbName;
+        EXPECT_FALSE(entry.glyph.startsWith(QStringLiteral("Key "))) << entry.xkbName;
     }
     EXPECT_EQ(KeyCodeTable::forKeyCode(0x7F), nullptr);
     EXPECT_EQ(KeyCodeTable::forKeyCode(0xFFFFFFFF), nullptr);

@@ -1,6 +1,8 @@
 #include "Features/Drawer/DrawerAlertSheet.h"
 
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechCard.h"
+#include "Utils/TechCardShadow.h"
 #include "Utils/TechPrimaryButtonStyle.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
@@ -25,7 +27,11 @@ constexpr qreal cardRadius = 12;
 class SheetCard : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit SheetCard(QWidget* parent)
+        : QWidget(parent)
+    {
+        TechCardShadow::cast(this, true, cardRadius);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -145,7 +151,9 @@ void DrawerAlertSheet::open()
     QPushButton* initial = m_cancelIndex >= 0 ? m_buttons.at(m_cancelIndex)
                                               : (m_buttons.isEmpty() ? nullptr : m_buttons.last());
     if (initial) {
-        initial->setFocus(Qt::OtherFocusReason);
+        // The keys answer an alert (Return, Escape, Tab): its ring shows where they go from the
+        // start, however the alert was opened.
+        KeyboardFocusRing::giveFocus(initial, true);
     } else {
         setFocus(Qt::OtherFocusReason);
     }

@@ -1,6 +1,7 @@
 #include "Features/Drawer/DrawerBannerButton.h"
 
 #include "Utils/TechCard.h"
+#include "Utils/TechCardShadow.h"
 #include "Utils/TechTheme.h"
 
 #include <QFontMetricsF>
@@ -15,6 +16,7 @@ constexpr int paddingY = 9;
 constexpr int spacing = 10;
 constexpr int bannerSymbolSize = 13;
 constexpr int copySize = 10;
+constexpr qreal cornerRadius = 7;
 
 QFont textFont()
 {
@@ -33,6 +35,12 @@ DrawerBannerButton::DrawerBannerButton(QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    TechCardShadow::cast(this, true, cornerRadius, [this] { return cardRect(); });
+}
+
+QRectF DrawerBannerButton::cardRect() const
+{
+    return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
 }
 
 void DrawerBannerButton::setFailure(bool failure)
@@ -113,7 +121,7 @@ void DrawerBannerButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const ThemePalette p = TechTheme::activePalette();
-    TechCard::paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), true, 7);
+    TechCard::paint(painter, cardRect(), true, cornerRadius);
 
     const QFont font = textFont();
     const QFontMetricsF metrics(font);

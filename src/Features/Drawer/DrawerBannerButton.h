@@ -33,6 +33,7 @@ protected:
 
 private:
     qreal textWidthFor(int width) const;
+    QRectF cardRect() const;
 
     bool m_failure = false;
 };

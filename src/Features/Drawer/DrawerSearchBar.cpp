@@ -76,8 +76,11 @@ DrawerSearchBar::DrawerSearchBar(std::function<AppVisualTheme()> settingsTheme, 
     m_field->setPlaceholderText(QStringLiteral("Search clips"));
     m_field->setFrame(false);
     m_field->setFont(TechTheme::systemFont(15));
-    // Only the fill is taken away; text, caret and selection keep the themed palette.
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    // Only the fill is taken away; text, caret and selection follow the application's themed
+    // palette through every theme change.
+    QPalette transparentBase;
+    transparentBase.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(transparentBase);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     layout->addWidget(m_field, 1);
 

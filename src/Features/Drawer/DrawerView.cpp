@@ -381,6 +381,20 @@ const QPixmap& DrawerView::background()
     return m_background;
 }
 
+bool DrawerView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The list's outline is drawn on this view's background, just outside the list, where the
+    // list's own repaint does not reach: a list the layout grows or shrinks (the preview
+    // switched on or off) has its old outline wiped and the new one drawn.
+    const QRect listFrame = m_list ? m_list->geometry() : QRect();
+    if (listFrame != m_outlinedListFrame) {
+        update(m_outlinedListFrame.united(listFrame).adjusted(-2, -2, 2, 2));
+        m_outlinedListFrame = listFrame;
+    }
+    return handled;
+}
+
 void DrawerView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);

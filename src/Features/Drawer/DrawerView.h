@@ -75,6 +75,7 @@ Q_SIGNALS:
     void keyboardWanted();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -128,6 +129,8 @@ private:
     // slide or a keystroke repaints from it.
     QPixmap m_background;
     QString m_backgroundKey;
+    // Where the list stood when its outline was last asked to be drawn.
+    QRect m_outlinedListFrame;
     // A clicked row is centred once the double-click interval has passed, so that the second
     // click of a double click still lands on the row the first one chose.
     QTimer* m_clickCentre = nullptr;

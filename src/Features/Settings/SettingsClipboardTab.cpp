@@ -9,6 +9,7 @@
 #include "Features/Settings/SettingsView.h"
 #include "Pro/AI/AIConnectionValidator.h"
 #include "Settings/SettingsStore.h"
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/SettingsText.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
@@ -163,7 +164,7 @@ SettingsClipboardTab::SettingsClipboardTab(
     m_layout->addWidget(SettingsView::settingsRow(QStringLiteral("Auto close"),
         QStringLiteral("Close drawer after selection."), m_autoClose));
     m_layout->addWidget(fieldBlock(QStringLiteral("Ignored apps"),
-        QStringLiteral("One app name or bundle identifier per line"), framed(m_ignoredApps, 4, 4)));
+        QStringLiteral("One window class or program name per line"), framed(m_ignoredApps, 4, 4)));
     m_layout->addWidget(fieldBlock(QStringLiteral("Ignored file suffixes"),
         QStringLiteral("Comma, space, or line separated; examples: mov, zip, psd"),
         framed(m_ignoredExtensions, 4, 4)));
@@ -285,11 +286,12 @@ void SettingsClipboardTab::refresh()
     // A focused button that is disabled hands the focus on through the window, and it would
     // land on the first tab button; the tab holds it while the test runs and gives it back.
     if (testing && m_test->hasFocus()) {
+        m_testRingWhileTesting = KeyboardFocusRing::shows(m_test);
         setFocus(Qt::OtherFocusReason);
     }
     m_test->setEnabled(!testing);
     if (!testing && hasFocus()) {
-        m_test->setFocus(Qt::OtherFocusReason);
+        KeyboardFocusRing::giveFocus(m_test, m_testRingWhileTesting);
     }
     const auto result = m_validator.statusMessage();
     m_testStatus->setText(result.value_or(QString()));

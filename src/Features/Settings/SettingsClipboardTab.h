@@ -72,5 +72,7 @@ private:
     QLineEdit* m_apiKey;
     SettingsText* m_apiKeyWarning;
     QPushButton* m_test;
+    // Whether the button showed its focus ring when a test took the focus from it.
+    bool m_testRingWhileTesting = false;
     SettingsText* m_testStatus;
 };

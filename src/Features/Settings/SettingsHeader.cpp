@@ -1,6 +1,7 @@
 #include "Features/Settings/SettingsHeader.h"
 
 #include "Utils/TechCard.h"
+#include "Utils/TechCardShadow.h"
 #include "Utils/TechTheme.h"
 
 #include <QFontMetricsF>
@@ -27,12 +28,17 @@ SettingsHeader::SettingsHeader(QWidget* parent)
 {
     setObjectName(QStringLiteral("SettingsHeader"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pillShadow
+        = TechCardShadow::cast(this, false, pillRect().height() / 2, [this] { return pillRect(); });
 }
 
 void SettingsHeader::setShortcutText(const QString& text)
 {
     m_shortcut = text;
     setAccessibleDescription(text);
+    if (m_pillShadow) {
+        m_pillShadow->follow();
+    }
     update();
 }
 

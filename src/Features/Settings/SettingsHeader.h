@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+class TechCardShadow;
 
 // The top of the settings window: "CONTROL SURFACE", the caption, and on the right a pill with
 // the current toggle-drawer shortcut.
@@ -27,4 +30,5 @@ private:
     QRectF pillRect() const;
 
     QString m_shortcut;
+    QPointer<TechCardShadow> m_pillShadow;
 };

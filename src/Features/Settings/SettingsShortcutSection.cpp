@@ -5,11 +5,14 @@
 #include "Features/Settings/ShortcutRecorderView.h"
 #include "Services/Hotkey/ShortcutConflictService.h"
 #include "Settings/SettingsStore.h"
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 SettingsShortcutSection::SettingsShortcutSection(SettingsStore& settings,
@@ -91,6 +94,7 @@ SettingsShortcutSection::~SettingsShortcutSection()
 
 void SettingsShortcutSection::startRecording(AppAction action)
 {
+    m_ringBeforeRecording = KeyboardFocusRing::shows(m_setButton);
     m_recordingAction = action;
     m_pendingActionForWarning.reset();
     m_pendingShortcut = m_settings.toggleDrawerShortcut();
@@ -102,6 +106,22 @@ void SettingsShortcutSection::startRecording(AppAction action)
         m_hotkeysSuspended = true;
     }
     render();
+    revealRecorder();
+}
+
+void SettingsShortcutSection::revealRecorder()
+{
+    QScrollArea* area = nullptr;
+    for (QWidget* each = parentWidget(); each && !area; each = each->parentWidget()) {
+        area = qobject_cast<QScrollArea*>(each);
+    }
+    if (!area || !isVisible()) {
+        return;
+    }
+    // The page grows by the recorder only once its layouts have run; they run now, so the
+    // place scrolled to is the recorder's final one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    area->ensureWidgetVisible(m_recorder, 0, recorderMargin);
 }
 
 void SettingsShortcutSection::stopRecording()
@@ -116,7 +136,7 @@ void SettingsShortcutSection::stopRecording()
     }
     render();
     if (hadFocus) {
-        m_setButton->setFocus(Qt::OtherFocusReason);
+        KeyboardFocusRing::giveFocus(m_setButton, m_ringBeforeRecording);
     }
 }
 
@@ -196,7 +216,7 @@ void SettingsShortcutSection::render()
     if (!warningShown && m_saveAnyway->hasFocus()) {
         // Hidden while focused, the button would hand the focus on through the window, to the
         // first tab button; the row's own button is where the user goes on from here.
-        m_setButton->setFocus(Qt::OtherFocusReason);
+        KeyboardFocusRing::giveFocus(m_setButton, KeyboardFocusRing::shows(m_saveAnyway));
     }
     m_warningRow->setVisible(warningShown);
     m_registrationLine->setText(m_registrationMessage.value_or(QString()));

@@ -58,7 +58,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Room kept below the recorder when the page scrolls to it: the card's shadow.
+    static constexpr int recorderMargin = 16;
+
     void startRecording(AppAction action);
+    // Scrolls the page that holds the section until the recorder shows whole.
+    void revealRecorder();
     void stopRecording();
     void record(const AppShortcut& shortcut);
     void render();
@@ -75,6 +80,9 @@ private:
     std::optional<QString> m_registrationMessage;
     std::optional<AppAction> m_pendingActionForWarning;
     bool m_hotkeysSuspended = false;
+    // Whether the row's button showed its focus ring when recording started; it gets the
+    // focus back the same way.
+    bool m_ringBeforeRecording = false;
 
     SettingsText* m_current;
     QPushButton* m_setButton;

@@ -1,5 +1,6 @@
 #include "Features/Settings/SettingsSwitch.h"
 
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechTheme.h"
 
 #include <QPainter>
@@ -13,6 +14,7 @@ SettingsSwitch::SettingsSwitch(const QString& accessibleName, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(accessibleName);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    KeyboardFocusRing::track(this);
 }
 
 void SettingsSwitch::paintEvent(QPaintEvent*)
@@ -31,7 +33,7 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
         painter.setPen(QPen(ThemePalette::withOpacity(p.line, 0.9), 0.8));
         painter.drawPath(trackPath);
     }
-    if (hasFocus()) {
+    if (KeyboardFocusRing::shows(this)) {
         painter.setPen(QPen(p.accent, 1.4));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(

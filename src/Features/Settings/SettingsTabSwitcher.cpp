@@ -1,12 +1,12 @@
 #include "Features/Settings/SettingsTabSwitcher.h"
 
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechCard.h"
+#include "Utils/TechCardShadow.h"
 #include "Utils/TechTheme.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int padding = 5;
+constexpr qreal cornerRadius = 8;
 
 int indexOf(SettingsTab tab)
 {
@@ -39,6 +40,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFont(TechTheme::labelFont());
+        KeyboardFocusRing::track(this);
     }
 
     QSize sizeHint() const override
@@ -57,7 +59,7 @@ protected:
         // The accent fill is the switcher's, so it can move between the buttons. The ring shows
         // only for focus the keyboard brought: focus that lands here on its own (the window
         // opening, a focused control going away) would read as a second selected tab.
-        if (hasFocus() && m_keyboardFocus) {
+        if (KeyboardFocusRing::shows(this)) {
             painter.setPen(QPen(selected ? p.onAccent : p.accent, 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
         }
@@ -65,32 +67,9 @@ protected:
             selected ? p.onAccent : p.muted, 0.78);
     }
 
-    void focusInEvent(QFocusEvent* event) override
-    {
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason
-            || event->reason() == Qt::BacktabFocusReason
-            || event->reason() == Qt::ShortcutFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        m_keyboardFocus = false;
-        QAbstractButton::focusOutEvent(event);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        // Moving on by keys (arrows, Space) shows where the focus is from then on.
-        m_keyboardFocus = true;
-        update();
-        QAbstractButton::keyPressEvent(event);
-    }
-
 private:
     SettingsTab m_tab;
     const SettingsTabSwitcher* m_switcher;
-    bool m_keyboardFocus = false;
 };
 
 } // namespace
@@ -114,6 +93,7 @@ SettingsTabSwitcher::SettingsTabSwitcher(QWidget* parent)
     m_highlight.setStartValue(qreal(indexOf(m_selected)));
     m_highlight.setEndValue(qreal(indexOf(m_selected)));
     connect(&m_highlight, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    TechCardShadow::cast(this, false, cornerRadius);
 }
 
 void SettingsTabSwitcher::setSelected(SettingsTab tab)
@@ -159,7 +139,7 @@ void SettingsTabSwitcher::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    TechCard::paint(painter, QRectF(rect()), false, 8);
+    TechCard::paint(painter, QRectF(rect()), false, cornerRadius);
     QPainterPath fill;
     fill.addRoundedRect(highlightRect(), 6, 6);
     painter.fillPath(fill, TechTheme::activePalette().accent);

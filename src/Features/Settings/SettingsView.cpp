@@ -13,6 +13,7 @@
 #include "Features/Settings/SettingsWheelGuard.h"
 #include "Settings/SettingsStore.h"
 #include "Utils/TechBackground.h"
+#include "Utils/TechCardShadow.h"
 #include "Utils/TechTheme.h"
 
 #include <QAbstractSlider>
@@ -45,7 +46,7 @@ SettingsView::SettingsView(Inputs inputs, QWidget* parent)
     m_pages = pages;
     pages->setObjectName(QStringLiteral("SettingsPages"));
     auto* pagesLayout = new QVBoxLayout(pages);
-    pagesLayout->setContentsMargins(0, 0, 0, 0);
+    pagesLayout->setContentsMargins(pageMargins());
     pagesLayout->setSpacing(0);
     m_general = new SettingsGeneralTab(m_settings, pages);
     m_drawer = new SettingsDrawerTab(m_settings, inputs.conflictService,
@@ -77,11 +78,19 @@ SettingsView::SettingsView(Inputs inputs, QWidget* parent)
     m_scrollArea->viewport()->setAutoFillBackground(false);
     pages->setAutoFillBackground(false);
 
+    // The page reaches past the header's edges by the room its card's shadow takes, so the
+    // card lines up with the header and the tab bar while its shadow is not cut off.
+    const QMargins room = pageMargins();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(
+        margin - room.left(), margin, margin - room.right(), margin - room.bottom());
     layout->setSpacing(18);
-    layout->addWidget(m_header);
-    layout->addWidget(m_tabSwitcher);
+    auto* top = new QVBoxLayout;
+    top->setContentsMargins(room.left(), 0, room.right(), 0);
+    top->setSpacing(18);
+    top->addWidget(m_header);
+    top->addWidget(m_tabSwitcher);
+    layout->addLayout(top);
     layout->addWidget(m_scrollArea, 1);
 
     // A new page comes up from a little below its place on the same spring as the highlight.
@@ -89,10 +98,11 @@ SettingsView::SettingsView(Inputs inputs, QWidget* parent)
     m_pageMotion.setEasingCurve(TechTheme::springEasing());
     m_pageMotion.setStartValue(qreal(0));
     m_pageMotion.setEndValue(qreal(1));
-    connect(&m_pageMotion, &QVariantAnimation::valueChanged, this,
-        [this] { m_pages->layout()->setContentsMargins(0, pageOffset(), 0, 0); });
+    connect(&m_pageMotion, &QVariantAnimation::valueChanged, this, [this] {
+        m_pages->layout()->setContentsMargins(pageMargins() + QMargins(0, pageOffset(), 0, 0));
+    });
     connect(&m_pageMotion, &QVariantAnimation::finished, this,
-        [this] { m_pages->layout()->setContentsMargins(0, 0, 0, 0); });
+        [this] { m_pages->layout()->setContentsMargins(pageMargins()); });
     connect(m_tabSwitcher, &SettingsTabSwitcher::tabChosen, this, &SettingsView::selectTab);
     selectTab(SettingsTab::general);
 
@@ -106,6 +116,13 @@ SettingsView::SettingsView(Inputs inputs, QWidget* parent)
         TechTheme::applyToApplication();
         update();
     });
+}
+
+QMargins SettingsView::pageMargins()
+{
+    // The card's shadow on both sides and below; nothing above, where it barely reaches.
+    const QMargins reach = TechCardShadow::reach(false);
+    return QMargins(reach.left(), 0, reach.right(), reach.bottom());
 }
 
 QWidget* SettingsView::tabWidget(SettingsTab tab) const

@@ -87,6 +87,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Around the window's content.
+    static constexpr int margin = 24;
+    // Around the pages inside the scroll area: room for the shadow of their card.
+    static QMargins pageMargins();
+
     SettingsStore& m_settings;
     SettingsTab m_selectedTab = SettingsTab::general;
     SettingsHeader* m_header;

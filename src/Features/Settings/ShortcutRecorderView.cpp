@@ -3,6 +3,7 @@
 #include "Models/KeyCodeTable.h"
 #include "Platform/PhysicalKeyboard.h"
 #include "Utils/TechCard.h"
+#include "Utils/TechCardShadow.h"
 #include "Utils/TechTheme.h"
 
 #include <QKeyEvent>
@@ -51,6 +52,12 @@ ShortcutRecorderView::ShortcutRecorderView(PhysicalKeyboard& keyboard,
     setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    TechCardShadow::cast(this, true, cornerRadius, [this] { return cardRect(); });
+}
+
+QRectF ShortcutRecorderView::cardRect() const
+{
+    return QRectF(rect()).adjusted(1, 1, -1, -1);
 }
 
 ShortcutRecorderView::~ShortcutRecorderView() = default;
@@ -112,10 +119,10 @@ void ShortcutRecorderView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const ThemePalette p = TechTheme::activePalette();
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    TechCard::paint(painter, box, true, 7);
+    const QRectF box = cardRect();
+    TechCard::paint(painter, box, true, cornerRadius);
     QPainterPath shape;
-    shape.addRoundedRect(box, 7, 7);
+    shape.addRoundedRect(box, cornerRadius, cornerRadius);
     painter.fillPath(shape, ThemePalette::withOpacity(p.accent, 0.12));
     painter.setFont(TechTheme::monoFont());
     painter.setPen(p.accent);

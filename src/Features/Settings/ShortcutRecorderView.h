@@ -33,6 +33,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr qreal cornerRadius = 7;
+
+    // The selected card the prompt sits on.
+    QRectF cardRect() const;
+
     PhysicalKeyboard& m_keyboard;
     std::function<void()> m_onCancel;
     std::function<void(const AppShortcut&)> m_onRecord;

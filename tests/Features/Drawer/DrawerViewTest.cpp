@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -179,6 +180,36 @@ TEST_F(DrawerViewTest, ListScrollsWithAThemedIndicatorInsideItsFrame)
         QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(list->viewport(), &wheel);
     EXPECT_LT(model->value(), before);
+}
+
+// The list's outline lies on the view's background just outside the list: switched off while
+// the drawer is open, the preview leaves the screen as a full repaint of the view would draw it,
+// the outline's lower edge included.
+TEST_F(DrawerViewTest, SwitchingThePreviewOffRedrawsTheListsWholeOutline)
+{
+    f.add(ClipType::text, QStringLiteral("first"));
+    f.add(ClipType::text, QStringLiteral("second"));
+    ASSERT_TRUE(f.settings->previewEnabled());
+    QTest::qWait(200);
+    const auto onScreen = [&] {
+        const QRect frame = view->clipList()->geometry().adjusted(-4, -4, 4, 4);
+        const QPoint origin = view->mapToGlobal(frame.topLeft());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), frame.width(), frame.height())
+            .toImage();
+    };
+    for (const bool enabled : { false, true }) {
+        SCOPED_TRACE(enabled ? "on" : "off");
+        const int listHeight = view->clipList()->height();
+        f.settings->setPreviewEnabled(enabled);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view->clipList()->height() != listHeight; }, 5000));
+        QTest::qWait(200);
+        const QImage shown = onScreen();
+        view->repaint();
+        QTest::qWait(200);
+        EXPECT_EQ(shown, onScreen());
+    }
 }
 
 TEST_F(DrawerViewTest, ArrowsMoveOneRowPerPressAndReturnPastesOnce)

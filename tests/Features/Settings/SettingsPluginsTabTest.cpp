@@ -4,6 +4,7 @@
 #include "Features/Settings/SettingsTestFixture.h"
 #include "Models/BuiltInClipPlugin.h"
 #include "Support/InMemoryCredentialStore.h"
+#include "Utils/KeyboardFocusRing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -375,6 +376,7 @@ TEST_F(SettingsPluginsTabTest, SwitchingAndMovingAStageKeepsThePageAndTheRowInPl
         // The row kept its widgets: the same control has the focus, none was made anew.
         EXPECT_EQ(tab->findChild<QWidget*>(step.control), control);
         EXPECT_TRUE(control->hasFocus());
+        EXPECT_FALSE(KeyboardFocusRing::shows(control)) << "a click shows no focus ring";
         EXPECT_EQ(row("C"), stageRowC);
         if (QString(step.what).startsWith("switch")) {
             EXPECT_EQ(control->mapToGlobal(QPoint(0, 0)), controlBefore);
@@ -397,6 +399,23 @@ TEST_F(SettingsPluginsTabTest, SwitchingAndMovingAStageKeepsThePageAndTheRowInPl
     EXPECT_EQ(page->value(), libraryScrolled);
     EXPECT_EQ(library->mapToGlobal(QPoint(0, 0)), libraryBefore);
     EXPECT_TRUE(library->hasFocus());
+
+    // The keyboard's way in shows where the focus went, and a click takes the ring away again.
+    auto* moveDown = tab->findChild<QWidget*>(QStringLiteral("MoveDown_C"));
+    auto* moveUp = tab->findChild<QWidget*>(QStringLiteral("MoveUp_C"));
+    view->scrollArea()->ensureWidgetVisible(moveUp, 0, 40);
+    pointerClick(moveUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moveUp->hasFocus(); }, 5000));
+    EXPECT_FALSE(KeyboardFocusRing::shows(moveUp));
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Tab") }),
+        0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moveDown->hasFocus(); }, 5000));
+    EXPECT_TRUE(KeyboardFocusRing::shows(moveDown));
+    pointerClick(moveDown);
+    QTest::qWait(100);
+    EXPECT_TRUE(moveDown->hasFocus());
+    EXPECT_FALSE(KeyboardFocusRing::shows(moveDown));
 }
 
 TEST_F(SettingsPluginsTabTest, ThePackageChooserTakesAPlainFileAndTheInstallRefusesIt)

@@ -34,9 +34,9 @@ TEST(SettingsScreenshotTest, PaintsEveryTabInBothThemes)
             EXPECT_EQ(view->tabSwitcher()->highlightRect(),
                 QRectF(view->tabSwitcher()->button(tab)->geometry()));
             QCoreApplication::processEvents();
-            QWidget* page = view->tabWidget(tab);
-            const int extra
-                = std::max(0, page->sizeHint().height() - view->scrollArea()->viewport()->height());
+            QWidget* pages = view->scrollArea()->widget();
+            const int extra = std::max(
+                0, pages->sizeHint().height() - view->scrollArea()->viewport()->height());
             view->setFixedSize(SettingsView::fixedWidth, SettingsView::fixedHeight + extra);
             QCoreApplication::processEvents();
             const QImage image = view->grab().toImage();

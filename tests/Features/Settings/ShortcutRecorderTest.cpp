@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@ namespace {
 const AppShortcut CommandShiftV { 0x09, AppShortcut::commandModifier | AppShortcut::shiftModifier };
 const AppShortcut CommandShiftK { 0x28, AppShortcut::commandModifier | AppShortcut::shiftModifier };
 const AppShortcut CommandSpace { 0x31, AppShortcut::commandModifier };
+const AppShortcut CommandTab { 0x30, AppShortcut::commandModifier };
 
 // Key presses through XTest, as the keyboard would make them.
 void type(const QString& keys)
@@ -202,6 +205,52 @@ TEST_F(ShortcutRecorderTest, EscapeAndRefusalsLeaveTheOldGrabInPlace)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
     EXPECT_FALSE(manager->isSuspended());
     EXPECT_FALSE(freeForOthers(QStringLiteral("AB04"), QStringLiteral("super+shift")));
+}
+
+TEST_F(ShortcutRecorderTest, KeysWithALinuxNameShowItOnceRecorded)
+{
+    // Super+Tab is one of the desktop's own combinations: warned about, then saved anyway.
+    startListening();
+    type(QStringLiteral("super+Tab"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->saveAnywayButton()->isVisible(); }, 5000));
+    EXPECT_EQ(section->warningMessage(), QStringLiteral("App switching commonly uses Super+Tab."));
+    section->saveAnywayButton()->click();
+    EXPECT_EQ(f.settings->toggleDrawerShortcut(), CommandTab) << "the stored code is Tab's, 48";
+    EXPECT_EQ(section->currentShortcutText()->text(), QStringLiteral("Super+Tab"));
+    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("Super+Tab"));
+    EXPECT_FALSE(freeForOthers(QStringLiteral("TAB"), QStringLiteral("super")));
+
+    // One without a warning: the row and the pill name the key as the keyboard does.
+    startListening();
+    type(QStringLiteral("super+shift+Page_Down"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
+    EXPECT_EQ(f.settings->toggleDrawerShortcut(),
+        (AppShortcut { 0x79, AppShortcut::commandModifier | AppShortcut::shiftModifier }));
+    EXPECT_EQ(section->currentShortcutText()->text(), QStringLiteral("Super+Shift+Page Down"));
+    EXPECT_EQ(view->header()->shortcutText(), QStringLiteral("Super+Shift+Page Down"));
+}
+
+TEST_F(ShortcutRecorderTest, ThePageScrollsTheRecorderIntoView)
+{
+    // The row's button just inside the bottom of the page: the recorder opens below it.
+    QScrollArea* area = view->scrollArea();
+    QPushButton* button = section->setShortcutButton();
+    QCoreApplication::processEvents();
+    area->ensureWidgetVisible(button, 0, 0);
+    QCoreApplication::processEvents();
+    const auto inView = [&](QWidget* widget) {
+        const QRect place(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        return area->viewport()->rect().contains(place);
+    };
+    ASSERT_TRUE(inView(button));
+    const int before = area->verticalScrollBar()->value();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->recorder()->hasFocus(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_GT(area->verticalScrollBar()->value(), before);
+    EXPECT_TRUE(inView(section->recorder())) << "the whole box shows";
+    type(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listening(); }, 5000));
 }
 
 } // namespace

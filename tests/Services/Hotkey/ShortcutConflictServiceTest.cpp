@@ -90,7 +90,7 @@ TEST(ShortcutConflictService, ReservesExactlyTheDesktopsOwnSuperCombinations)
     }
     const std::map<QString, QString> expected {
         { "Super+Space", "Switching input source commonly uses Super+Space." },
-        { "Super+Key 48", "App switching commonly uses Super+Tab." }, // Tab has no name
+        { "Super+Tab", "App switching commonly uses Super+Tab." },
         { "Super+L", "Lock screen commonly uses Super+L." },
         { "Super+D", "Show desktop commonly uses Super+D." },
         { "Super+A", "Show applications commonly uses Super+A." },

@@ -1,10 +1,16 @@
 #include "Features/Drawer/Preview/FileInfoCard.h"
 
+#include "Features/Drawer/Preview/ClickableFilePreview.h"
+#include "Features/Drawer/Preview/PreviewBadge.h"
 #include "Utils/TechTheme.h"
 
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 FileInfoCard::FileInfoCard(Facts facts, QWidget* parent)
     : QWidget(parent)
@@ -31,52 +37,91 @@ void FileInfoCard::setNote(const QString& note)
     update();
 }
 
+namespace {
+
+// The bottom-right corner where a clickable preview puts its "open larger" badge: text keeps
+// clear of it, on both sides so that centred lines stay centred.
+constexpr int cornerReserve = PreviewBadge::size + ClickableFilePreview::badgeMargin + 6;
+constexpr int sideMargin = 16;
+
+} // namespace
+
+void FileInfoCard::layOutNote(QTextLayout& layout, int width)
+{
+    // A reason can hold a long path or an error text without spaces: it breaks between words
+    // where it can and anywhere where it must, so it is never cut at the card's edge.
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
 void FileInfoCard::paintEvent(QPaintEvent*)
 {
     const ThemePalette p = TechTheme::activePalette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int iconSize = 56;
     const QFont nameFont = TechTheme::systemFont(15, QFont::DemiBold);
     const QFont detailFont = TechTheme::systemFont(12);
     const int nameHeight = QFontMetrics(nameFont).height();
     const int detailHeight = QFontMetrics(detailFont).height();
-    const QRect lines = rect().adjusted(16, 0, -16, 0);
-    const int noteHeight = m_note.isEmpty() ? 0
-                                            : 8
-            + QFontMetrics(detailFont)
-                  .boundingRect(
-                      QRect(0, 0, lines.width(), 1000), Qt::AlignHCenter | Qt::TextWordWrap, m_note)
-                  .height();
-    const int total = iconSize + 12 + nameHeight + 4 + 2 * detailHeight + 2 + noteHeight;
+    const QRect lines = rect().adjusted(sideMargin, 0, -sideMargin, 0);
+    const QRect clearOfCorner = rect().adjusted(cornerReserve, 0, -cornerReserve, 0);
+    // The reason is the last line, the one that reaches down to the corner: it wraps between
+    // the corner's columns and is shown whole.
+    QTextLayout noteLayout(m_note, detailFont);
+    layOutNote(noteLayout, clearOfCorner.width());
+    const int note = static_cast<int>(std::ceil(noteLayout.boundingRect().height()));
+    const int noteBlock = m_note.isEmpty() ? 0 : 8 + note;
+    const int texts = nameHeight + 4 + 2 * detailHeight + 2 + noteBlock;
+    // The icon gives way first when the card is too short for everything.
+    const int iconSize = std::clamp(height() - 16 - 12 - texts, 0, 56);
+    const int total = (iconSize > 0 ? iconSize + 12 : 0) + texts;
     int y = std::max(8, (height() - total) / 2);
-    const QRect iconBox((width() - iconSize) / 2, y, iconSize, iconSize);
-    if (!m_icon.isNull()) {
-        m_icon.paint(&painter, iconBox);
-    } else {
-        QPainterPath tile;
-        tile.addRoundedRect(QRectF(iconBox), 12, 12);
-        painter.fillPath(tile, ThemePalette::withOpacity(p.surface, 0.8));
-        TechTheme::paintSymbol(
-            painter, QStringLiteral("doc.text"), QRectF(iconBox), 28, p.accent, QFont::Medium);
+    // A line that comes down into the corner's height keeps clear of it too.
+    const auto lineBox = [&](int top, int lineHeight) {
+        const bool inCorner = top + lineHeight > height() - cornerReserve;
+        const QRect across = inCorner ? clearOfCorner : lines;
+        return QRect(across.left(), top, across.width(), lineHeight);
+    };
+    if (iconSize > 0) {
+        const QRect iconBox((width() - iconSize) / 2, y, iconSize, iconSize);
+        if (!m_icon.isNull()) {
+            m_icon.paint(&painter, iconBox);
+        } else {
+            QPainterPath tile;
+            tile.addRoundedRect(QRectF(iconBox), 12, 12);
+            painter.fillPath(tile, ThemePalette::withOpacity(p.surface, 0.8));
+            TechTheme::paintSymbol(painter, QStringLiteral("doc.text"), QRectF(iconBox),
+                iconSize / 2, p.accent, QFont::Medium);
+        }
+        y += iconSize + 12;
     }
-    y += iconSize + 12;
     painter.setFont(nameFont);
     painter.setPen(p.text);
-    painter.drawText(QRect(lines.left(), y, lines.width(), nameHeight), Qt::AlignHCenter,
-        QFontMetrics(nameFont).elidedText(m_facts.name, Qt::ElideMiddle, lines.width()));
+    QRect box = lineBox(y, nameHeight);
+    painter.drawText(box, Qt::AlignHCenter,
+        QFontMetrics(nameFont).elidedText(m_facts.name, Qt::ElideMiddle, box.width()));
     y += nameHeight + 4;
     painter.setFont(detailFont);
     painter.setPen(p.muted);
-    painter.drawText(
-        QRect(lines.left(), y, lines.width(), detailHeight), Qt::AlignHCenter, detailLine());
-    y += detailHeight + 2;
-    painter.drawText(
-        QRect(lines.left(), y, lines.width(), detailHeight), Qt::AlignHCenter, modifiedLine());
+    const QFontMetrics detailMetrics(detailFont);
+    for (const QString& line : { detailLine(), modifiedLine() }) {
+        box = lineBox(y, detailHeight);
+        painter.drawText(
+            box, Qt::AlignHCenter, detailMetrics.elidedText(line, Qt::ElideRight, box.width()));
+        y += detailHeight + 2;
+    }
     if (!m_note.isEmpty()) {
-        y += detailHeight + 8;
+        y += 6;
         painter.setPen(p.text);
-        painter.drawText(QRect(lines.left(), y, lines.width(), noteHeight - 8),
-            Qt::AlignHCenter | Qt::TextWordWrap, m_note);
+        noteLayout.draw(&painter, QPointF(clearOfCorner.left(), y));
     }
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QTextLayout;
+
 // What the preview shows of a file it has no viewer for: the desktop theme's icon for the
 // file's type, its name, size, type and modification time.
 class FileInfoCard : public QWidget
@@ -36,6 +38,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Breaks the note into centred lines of width.
+    static void layOutNote(QTextLayout& layout, int width);
+
     Facts m_facts;
     QIcon m_icon;
     QString m_note;

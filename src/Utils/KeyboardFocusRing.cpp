@@ -1,0 +1,91 @@
+#include "Utils/KeyboardFocusRing.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+const char* const keyboardFocusProperty = "techKeyboardFocus";
+
+void setKeyboardFocus(QWidget* widget, bool keyboard)
+{
+    if (widget->property(keyboardFocusProperty).toBool() != keyboard) {
+        widget->setProperty(keyboardFocusProperty, keyboard);
+        widget->update();
+    }
+}
+
+} // namespace
+
+KeyboardFocusRing* KeyboardFocusRing::instance()
+{
+    static QPointer<KeyboardFocusRing> shared;
+    if (!shared) {
+        shared = new KeyboardFocusRing;
+        shared->setParent(QCoreApplication::instance());
+    }
+    return shared;
+}
+
+void KeyboardFocusRing::track(QWidget* widget)
+{
+    widget->installEventFilter(instance());
+}
+
+bool KeyboardFocusRing::shows(const QWidget* widget)
+{
+    return widget && widget->hasFocus() && widget->property(keyboardFocusProperty).toBool();
+}
+
+void KeyboardFocusRing::giveFocus(QWidget* to, bool wasShown)
+{
+    to->setFocus(wasShown ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
+
+bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            setKeyboardFocus(widget, true);
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason:
+            // The same focus coming back: it shows as it did before.
+            break;
+        default:
+            setKeyboardFocus(widget, false);
+            break;
+        }
+        break;
+    case QEvent::FocusOut: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && reason != Qt::MenuBarFocusReason) {
+            setKeyboardFocus(widget, false);
+        }
+        break;
+    }
+    case QEvent::KeyPress:
+        // Working a control by its keys shows where the focus is from then on.
+        setKeyboardFocus(widget, true);
+        break;
+    case QEvent::MouseButtonPress:
+        // The hand went to the pointer: the ring goes until the keys move the focus again.
+        setKeyboardFocus(widget, false);
+        break;
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+// Whether a control shows its focus ring: only while it holds focus the keyboard brought (Tab,
+// Backtab, a mnemonic, or a key pressed on it), never for focus a click, the window opening or
+// the program gave it, and no longer once it is clicked. A window that loses and regains
+// activation keeps what its control had.
+class KeyboardFocusRing : public QObject
+{
+    Q_OBJECT
+
+public:
+    // From now on the widget's focus events tell whether its ring shows.
+    static void track(QWidget* widget);
+    static bool shows(const QWidget* widget);
+    // Gives the focus to `to`, showing its ring when `wasShown` (what shows() said of the
+    // control that had it).
+    static void giveFocus(QWidget* to, bool wasShown);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KeyboardFocusRing() = default;
+    static KeyboardFocusRing* instance();
+};
