@@ -3,6 +3,7 @@
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Platform/TerminationSignals.h"
 #include "Utils/AppPaths.h"
+#include "Utils/ProcessEnd.h"
 
 #include <QApplication>
 
@@ -51,9 +52,10 @@ int main(int argc, char** argv)
         }
         status = QApplication::exec();
     }
-    // The history and the settings are closed by now. A preview still decoding a file must
-    // neither hold the quit nor run on while the toolkit is taken down around it.
-    if (PreviewWork::abandon()) {
+    // The history and the settings are closed by now. A preview still decoding a file, or a
+    // keyring call waiting on a prompt, must neither hold the quit nor run on while the toolkit
+    // is taken down around it.
+    if (PreviewWork::abandon() || ProcessEnd::threadsLeftRunning()) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
