@@ -1,3 +1,4 @@
+#include "App/AbruptExitGuard.h"
 #include "App/SingleInstanceLock.h"
 #include "App/VellisentApplication.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(*failure));
             return 1;
         }
+        // The toolkit ends the process from inside the event loop when the display goes (a
+        // logout, a crashed X server); the copies already read are stored even then.
+        const AbruptExitGuard lostDisplay([&delegate] { delegate.finishBeforeAbruptExit(); });
         status = QApplication::exec();
     }
     // The history and the settings are closed by now. A preview still decoding a file, or a

@@ -205,6 +205,11 @@ bool ClipboardMonitorService::isRunning() const
     return m_captureLoop->isRunning();
 }
 
+void ClipboardMonitorService::finishWrites()
+{
+    m_writer->finish();
+}
+
 void ClipboardMonitorService::refresh()
 {
     const int limit = historyLimit();
