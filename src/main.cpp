@@ -1,8 +1,10 @@
+#include "App/AbruptExitGuard.h"
 #include "App/SingleInstanceLock.h"
 #include "App/VellisentApplication.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Platform/TerminationSignals.h"
 #include "Utils/AppPaths.h"
+#include "Utils/ProcessEnd.h"
 
 #include <QApplication>
 
@@ -49,11 +51,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(*failure));
             return 1;
         }
+        // The toolkit ends the process from inside the event loop when the display goes (a
+        // logout, a crashed X server); the copies already read are stored even then.
+        const AbruptExitGuard lostDisplay([&delegate] { delegate.finishBeforeAbruptExit(); });
         status = QApplication::exec();
     }
-    // The history and the settings are closed by now. A preview still decoding a file must
-    // neither hold the quit nor run on while the toolkit is taken down around it.
-    if (PreviewWork::abandon()) {
+    // The history and the settings are closed by now. A preview still decoding a file, or a
+    // keyring call waiting on a prompt, must neither hold the quit nor run on while the toolkit
+    // is taken down around it.
+    if (PreviewWork::abandon() || ProcessEnd::threadsLeftRunning()) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

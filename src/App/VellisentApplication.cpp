@@ -345,6 +345,16 @@ void VellisentApplication::applicationWillTerminate()
     m_environment.defaults->flush();
 }
 
+void VellisentApplication::finishBeforeAbruptExit()
+{
+    qCWarning(AppLog::database(),
+        "Ending without the usual shutdown; the clip history's pending writes are finished first");
+    applicationWillTerminate();
+    if (m_clipboardMonitor) {
+        m_clipboardMonitor->finishWrites();
+    }
+}
+
 bool VellisentApplication::saveShortcut(AppAction action, const AppShortcut& shortcut)
 {
     if (!m_hotkeyManager) {

@@ -84,6 +84,10 @@ public:
     // Stops the poll and writes out the settings still held back. Runs when the application
     // quits.
     void applicationWillTerminate();
+    // The process is ending without returning from the event loop (the display was lost): does
+    // what the quit would, then lets the history's writer finish the writes handed to it. The
+    // rest is not torn down.
+    void finishBeforeAbruptExit();
 
     SettingsStore& settings() { return *m_settings; }
     ShortcutConflictService& conflictService() { return *m_conflictService; }

@@ -1,86 +1,166 @@
 #include "Settings/ApiKeyStorage.h"
 
 #include "Platform/CredentialStore.h"
+#include "Utils/ProcessEnd.h"
 
-#include <QMutexLocker>
+#include <QMetaObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
 
 namespace {
 
-constexpr int kCancelRepeatMs = 50;
+constexpr std::chrono::milliseconds kCancelGrace { 250 };
 
 } // namespace
 
+struct ApiKeyStorage::Shared
+{
+    explicit Shared(CredentialStore& store, ApiKeyStorage* receiver)
+        : store(store)
+        , receiver(receiver)
+    { }
+
+    // Hands a result to the storage's thread, unless the storage is gone. Posted under the
+    // lock, so the storage cannot go between the check and the post; a result posted before
+    // it went is dropped with its other posted events.
+    template<typename Delivery> void deliver(Delivery delivery)
+    {
+        const std::lock_guard lock(mutex);
+        if (receiver) {
+            QMetaObject::invokeMethod(
+                receiver, [receiver = receiver, delivery] { delivery(*receiver); },
+                Qt::QueuedConnection);
+        }
+    }
+
+    CredentialStore& store;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::function<void(Shared&)>> jobs;
+    std::optional<QString> pendingSave;
+    // A job is running on the thread.
+    bool busy = false;
+    bool stopping = false;
+    ApiKeyStorage* receiver;
+};
+
 ApiKeyStorage::ApiKeyStorage(CredentialStore& store, QObject* parent)
     : QObject(parent)
-    , m_store(store)
+    , m_shared(std::make_shared<Shared>(store, this))
 {
-    // One thread: calls keep their order.
-    m_pool.setMaxThreadCount(1);
-    m_pool.setObjectName(QStringLiteral("Vellisent keyring"));
+    m_thread = std::thread([shared = m_shared] { run(shared); });
 }
 
 ApiKeyStorage::~ApiKeyStorage()
 {
+    bool callInProgress = false;
     {
-        const QMutexLocker locker(&m_mutex);
-        m_pendingSave.reset();
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->receiver = nullptr;
+        m_shared->stopping = true;
+        m_shared->jobs.clear();
+        m_shared->pendingSave.reset();
+        callInProgress = m_shared->busy;
     }
-    m_pool.clear();
-    // A call may begin after a cancel (its job was already taken off the queue), so cancel
-    // again until the worker is free: quitting never waits on a prompt.
-    do {
-        m_store.cancelPending();
-    } while (!m_pool.waitForDone(kCancelRepeatMs));
+    m_shared->changed.notify_all();
+    if (callInProgress) {
+        // A prompt that nobody answers must not hold the quit. A cancelled call mostly returns
+        // at once; one that does not within a moment (its prompt stays, or it began just after
+        // the cancel) is left to end with the process, cancelled once more.
+        m_shared->store.cancelPending();
+        std::unique_lock lock(m_shared->mutex);
+        if (!m_shared->changed.wait_for(lock, kCancelGrace, [this] { return !m_shared->busy; })) {
+            lock.unlock();
+            m_shared->store.cancelPending();
+            m_thread.detach();
+            ProcessEnd::noteThreadLeftRunning();
+            return;
+        }
+    }
+    // The thread is between calls and ends at once.
+    m_thread.join();
+}
+
+void ApiKeyStorage::run(const std::shared_ptr<Shared>& shared)
+{
+    std::unique_lock lock(shared->mutex);
+    for (;;) {
+        shared->changed.wait(lock, [&] { return shared->stopping || !shared->jobs.empty(); });
+        if (shared->stopping) {
+            return;
+        }
+        std::function<void(Shared&)> job = std::move(shared->jobs.front());
+        shared->jobs.pop_front();
+        shared->busy = true;
+        lock.unlock();
+        job(*shared);
+        job = nullptr;
+        lock.lock();
+        shared->busy = false;
+        shared->changed.notify_all();
+    }
 }
 
 void ApiKeyStorage::waitForDone()
 {
-    m_pool.waitForDone();
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->changed.wait(lock, [this] { return m_shared->jobs.empty() && !m_shared->busy; });
 }
 
 void ApiKeyStorage::load(const QString& legacyKey)
 {
-    m_pool.start([this, legacyKey] {
-        Loaded result;
-        const auto stored = m_store.read();
-        if (!stored.ok()) {
-            result.kind = Loaded::Kind::unavailable;
-        } else if (stored.value()) {
-            result.kind = Loaded::Kind::found;
-            result.key = *stored.value();
-        } else {
-            result.kind = Loaded::Kind::absent;
-            // Only after a read that found no item in a store that answered.
-            if (!legacyKey.isEmpty()) {
-                result.legacyMoved = m_store.write(legacyKey).ok();
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->jobs.push_back([legacyKey](Shared& shared) {
+            Loaded result;
+            const auto stored = shared.store.read();
+            if (!stored.ok()) {
+                result.kind = Loaded::Kind::unavailable;
+            } else if (stored.value()) {
+                result.kind = Loaded::Kind::found;
+                result.key = *stored.value();
+            } else {
+                result.kind = Loaded::Kind::absent;
+                // Only after a read that found no item in a store that answered.
+                if (!legacyKey.isEmpty()) {
+                    result.legacyMoved = shared.store.write(legacyKey).ok();
+                }
             }
-        }
-        QMetaObject::invokeMethod(
-            this, [this, result] { Q_EMIT loaded(result); }, Qt::QueuedConnection);
-    });
+            shared.deliver([result](ApiKeyStorage& storage) { Q_EMIT storage.loaded(result); });
+        });
+    }
+    m_shared->changed.notify_all();
 }
 
 void ApiKeyStorage::save(const QString& key)
 {
-    const QMutexLocker locker(&m_mutex);
-    const bool queued = m_pendingSave.has_value();
-    m_pendingSave = key;
-    if (!queued) {
-        m_pool.start([this] { runPendingSave(); });
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        const bool queued = m_shared->pendingSave.has_value();
+        m_shared->pendingSave = key;
+        if (queued) {
+            return;
+        }
+        m_shared->jobs.push_back(&ApiKeyStorage::runPendingSave);
     }
+    m_shared->changed.notify_all();
 }
 
-void ApiKeyStorage::runPendingSave()
+void ApiKeyStorage::runPendingSave(Shared& shared)
 {
     std::optional<QString> key;
     {
-        const QMutexLocker locker(&m_mutex);
-        key.swap(m_pendingSave);
+        const std::lock_guard lock(shared.mutex);
+        key.swap(shared.pendingSave);
     }
     if (!key) {
         return;
     }
-    const bool ok = key->isEmpty() ? m_store.remove().ok() : m_store.write(*key).ok();
-    QMetaObject::invokeMethod(
-        this, [this, ok] { Q_EMIT saved(ok); }, Qt::QueuedConnection);
+    const bool ok = key->isEmpty() ? shared.store.remove().ok() : shared.store.write(*key).ok();
+    shared.deliver([ok](ApiKeyStorage& storage) { Q_EMIT storage.saved(ok); });
 }

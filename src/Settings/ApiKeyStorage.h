@@ -1,19 +1,24 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
-#include <optional>
+#include <memory>
+#include <thread>
 
 class CredentialStore;
 
 // Runs the credential store off the GUI thread: a keyring may take its time or wait for the
 // user to answer an unlock prompt, and neither may hold up start-up or a keystroke in the key
-// field. Calls run one at a time in the order they were asked for, so the newest key is always
-// the one stored; saves that have not started yet when a newer one arrives are skipped.
-// Results come back on the GUI thread as signals.
+// field. Calls run one at a time on a thread of their own, in the order they were asked for, so
+// the newest key is always the one stored; saves that have not started yet when a newer one
+// arrives are skipped. Results come back on the GUI thread as signals.
+//
+// Quitting never waits on the keyring: destruction drops the calls not yet started and cancels
+// the one in progress (an open unlock prompt is dismissed). A cancelled call that has not
+// returned a quarter of a second later is left on its thread to end with the process
+// (ProcessEnd); the store must then outlive the storage, as the program's own store, a static
+// object, does.
 class ApiKeyStorage : public QObject
 {
     Q_OBJECT
@@ -34,7 +39,6 @@ public:
     };
 
     explicit ApiKeyStorage(CredentialStore& store, QObject* parent = nullptr);
-    // Cuts a wait for a prompt short and waits for the call in progress to return.
     ~ApiKeyStorage() override;
 
     // Reads the item. When the store definitely holds none and `legacyKey` is not empty, that
@@ -43,7 +47,7 @@ public:
     // Stores the key; an empty key deletes the item.
     void save(const QString& key);
 
-    // Waits until every call asked for so far has run (tests, and the end of the program).
+    // Waits until every call asked for so far has run (tests).
     void waitForDone();
 
 Q_SIGNALS:
@@ -52,10 +56,12 @@ Q_SIGNALS:
     void saved(bool ok);
 
 private:
-    void runPendingSave();
+    // What this object and its thread share; the thread keeps it when it is left running.
+    struct Shared;
 
-    CredentialStore& m_store;
-    QThreadPool m_pool;
-    QMutex m_mutex;
-    std::optional<QString> m_pendingSave;
+    static void run(const std::shared_ptr<Shared>& shared);
+    static void runPendingSave(Shared& shared);
+
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
 };

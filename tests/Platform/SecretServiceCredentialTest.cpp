@@ -1,6 +1,7 @@
 #include "Platform/JsonDefaultsStore.h"
 #include "Platform/SecretServiceCredentialStore.h"
 #include "Settings/SettingsStore.h"
+#include "Support/PrivateKeyring.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,7 @@
 // they would overwrite or delete the developer's own secrets, so they refuse to.
 #define REQUIRE_PRIVATE_KEYRING()                                                                  \
     do {                                                                                           \
-        if (!qEnvironmentVariable("HOME").contains(QLatin1String("/vellisent-test."))) {           \
+        if (!privatekeyring::isPrivate()) {                                                        \
             GTEST_SKIP() << "needs the private session bus of tests/with-display.sh --keyring";    \
         }                                                                                          \
     } while (false)
@@ -178,33 +179,6 @@ TEST(SecretServiceCredentialTest, LegacyKeyMovesIntoTheKeyringAndStaysThere)
     EXPECT_EQ(last.proAIAPIKey(), QString());
 }
 
-// Runs a command line tool to its end and answers its standard output.
-QByteArray run(const QString& program, const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(program, arguments);
-    tool.waitForFinished(20000);
-    return tool.readAllStandardOutput();
-}
-
-// The object path of the collection new items go to.
-QString defaultCollectionPath()
-{
-    const QByteArray reply = run(QStringLiteral("gdbus"),
-        { "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
-            "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.ReadAlias",
-            "default" });
-    const int start = reply.indexOf('\'');
-    const int end = reply.indexOf('\'', start + 1);
-    return start < 0 || end < 0 ? QString()
-                                : QString::fromUtf8(reply.mid(start + 1, end - start - 1));
-}
-
-bool unlockPromptShown()
-{
-    return !run(QStringLiteral("xdotool"), { "search", "--name", "Unlock" }).trimmed().isEmpty();
-}
-
 // A locked keyring whose owner dismisses the unlock prompt: the key stays where it is, the old
 // plain-text copy is used for the run but neither moved nor deleted; once the owner unlocks,
 // the stored key is the one used.
@@ -213,12 +187,7 @@ TEST(SecretServiceCredentialTest, LockedKeyringIsUnavailableAndNothingIsMovedOrR
     REQUIRE_PRIVATE_KEYRING();
     SecretServiceCredentialStore& keyring = SecretServiceCredentialStore::apiKeyStore();
     ASSERT_TRUE(keyring.write(QStringLiteral("sk-real")).ok());
-    const QString collection = defaultCollectionPath();
-    ASSERT_FALSE(collection.isEmpty());
-    run(QStringLiteral("gdbus"),
-        { "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
-            "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
-            QStringLiteral("['%1']").arg(collection) });
+    ASSERT_TRUE(privatekeyring::lockDefaultCollection());
 
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/defaults.json");
@@ -229,8 +198,8 @@ TEST(SecretServiceCredentialTest, LockedKeyringIsUnavailableAndNothingIsMovedOrR
         // Construction did not wait for the keyring.
         EXPECT_FALSE(store.isApiKeyLoaded());
         EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-legacy"));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return store.isApiKeyLoaded() || unlockPromptShown(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return store.isApiKeyLoaded() || privatekeyring::unlockPromptShown(); }, 30000));
         if (!store.isApiKeyLoaded()) {
             QProcess::execute(QStringLiteral("xdotool"), { "key", "Escape" });
         }
@@ -245,7 +214,7 @@ TEST(SecretServiceCredentialTest, LockedKeyringIsUnavailableAndNothingIsMovedOrR
 
     // Unlocked at the prompt with the keyring's password.
     SettingsStore store(defaults, keyring, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unlockPromptShown(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return privatekeyring::unlockPromptShown(); }, 30000));
     QTest::qWait(500); // the prompt takes typed keys once its entry has the focus
     QProcess::execute(QStringLiteral("xdotool"), { "type", "--delay", "20", "vellisent-test" });
     QProcess::execute(QStringLiteral("xdotool"), { "key", "Return" });

@@ -1,28 +1,41 @@
 #include "Settings/ApiKeyStorage.h"
 
 #include "Platform/CredentialStore.h"
+#include "Utils/ProcessEnd.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 namespace {
 
-// A keyring whose read waits for an unlock prompt that only a cancel made while the call is
-// in progress ends, as libsecret does. The job is held at the door until the first cancel, so
-// its call begins after a cancel was already made: the moment a quit can miss.
+// A keyring whose read waits for an unlock prompt. It returns once `cancelsToReturn` cancels
+// have come while it waited, as libsecret does for a cancel that reaches its call; with 0 no
+// cancel reaches it (a prompt left open) and only release() ends it. Each test's store outlives
+// the thread that may be left inside it.
 class PromptingCredentialStore : public CredentialStore
 {
 public:
+    explicit PromptingCredentialStore(int cancelsToReturn)
+        : m_cancelsToReturn(cancelsToReturn)
+    { }
+
     Result<std::optional<QString>, CredentialError> read() override
     {
         std::unique_lock lock(m_mutex);
         m_entered = true;
+        m_cancels = 0;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_cancels > 0; });
-        const int cancelsBeforeCall = m_cancels;
-        m_changed.wait(lock, [&] { return m_cancels > cancelsBeforeCall; });
+        m_changed.wait(lock, [this] {
+            return m_released || (m_cancelsToReturn > 0 && m_cancels >= m_cancelsToReturn);
+        });
+        m_returned = true;
+        m_changed.notify_all();
         return Result<std::optional<QString>, CredentialError>::failure(
             { QStringLiteral("The prompt was dismissed.") });
     }
@@ -46,24 +59,70 @@ public:
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_entered; });
     }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool waitUntilReturned(std::chrono::milliseconds within)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, within, [this] { return m_returned; });
+    }
 
 private:
+    const int m_cancelsToReturn;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_entered = false;
+    bool m_released = false;
+    bool m_returned = false;
     int m_cancels = 0;
 };
 
-TEST(ApiKeyStorageTest, QuittingEndsAPromptThatBeganAfterTheFirstCancel)
+// How long destroying a storage took whose load waits in `store`; whether the load delivered
+// anything is counted in `deliveries`.
+qint64 destroyWhileLoading(PromptingCredentialStore& store, int& deliveries)
 {
-    PromptingCredentialStore store;
-    {
-        ApiKeyStorage storage(store);
-        storage.load(QString());
-        store.waitUntilReadEntered();
-        // Leaving the scope destroys the storage; it must return.
-    }
-    SUCCEED();
+    auto storage = std::make_unique<ApiKeyStorage>(store);
+    QObject::connect(storage.get(), &ApiKeyStorage::loaded, [&] { ++deliveries; });
+    storage->load(QString());
+    store.waitUntilReadEntered();
+    QElapsedTimer clock;
+    clock.start();
+    storage.reset();
+    return clock.elapsed();
+}
+
+// The first cancel misses the call (it began just after it, before its own cancellable was
+// there): the quit cancels once more and does not wait for the answer.
+TEST(ApiKeyStorageTest, QuittingCancelsAPromptThatBeganAfterTheFirstCancel)
+{
+    static PromptingCredentialStore store(2);
+    int deliveries = 0;
+    const qint64 tookMs = destroyWhileLoading(store, deliveries);
+
+    EXPECT_LT(tookMs, 1000);
+    EXPECT_TRUE(store.waitUntilReturned(std::chrono::seconds(5))) << "the prompt stayed open";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(deliveries, 0) << "nothing is delivered to a storage that is gone";
+}
+
+// A prompt that no cancel reaches holds its thread, never the quit: the thread is left to end
+// with the process, which then skips the static destructors it may still use.
+TEST(ApiKeyStorageTest, QuittingLeavesACallThatIgnoresTheCancelToTheProcessEnd)
+{
+    static PromptingCredentialStore store(0);
+    int deliveries = 0;
+    const qint64 tookMs = destroyWhileLoading(store, deliveries);
+
+    EXPECT_LT(tookMs, 1000);
+    EXPECT_TRUE(ProcessEnd::threadsLeftRunning());
+    store.release();
+    ASSERT_TRUE(store.waitUntilReturned(std::chrono::seconds(5)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(deliveries, 0);
 }
 
 } // namespace

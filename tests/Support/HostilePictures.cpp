@@ -19,16 +19,6 @@ using pngfixtures::pngStart;
 
 namespace {
 
-QByteArray deflated(const QByteArray& data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-        reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()));
-    out.truncate(qsizetype(size));
-    return out;
-}
-
 QByteArray readFixture(const QString& path)
 {
     QFile file(path);

@@ -106,11 +106,28 @@ void LoopbackHttpServer::run()
                 if (response.neverAnswer)
                     return;
                 QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status)
-                    + " Scripted\r\nContent-Length: " + QByteArray::number(response.body.size())
+                    + " Scripted\r\n"
+                    + (response.endlessChunks ? QByteArray("Transfer-Encoding: chunked")
+                                              : "Content-Length: "
+                                + QByteArray::number(
+                                    response.declaredLength.value_or(response.body.size())))
                     + "\r\nConnection: close\r\n";
                 for (const auto& [name, value] : response.headers)
                     head += name + ": " + value + "\r\n";
                 socket->write(head + "\r\n");
+                if (response.endlessChunks) {
+                    // 64 KiB every millisecond, as long as the client takes them in.
+                    auto* pump = new QTimer(socket);
+                    QObject::connect(pump, &QTimer::timeout, socket, [socket] {
+                        static const QByteArray chunk
+                            = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+                        if (socket->state() == QAbstractSocket::ConnectedState
+                            && socket->bytesToWrite() < (1 << 20))
+                            socket->write(chunk);
+                    });
+                    pump->start(1);
+                    return;
+                }
                 if (response.dripIntervalMs > 0) {
                     auto* drip = new QTimer(socket);
                     auto sent = std::make_shared<qsizetype>(0);
@@ -127,7 +144,8 @@ void LoopbackHttpServer::run()
                     return;
                 }
                 socket->write(response.body);
-                socket->disconnectFromHost();
+                if (!response.holdOpen)
+                    socket->disconnectFromHost();
             });
         }
     });

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 // A real HTTP/1.1 server on a loopback address and an ephemeral port, running on a thread of
@@ -39,6 +40,13 @@ public:
         // When set, the headers go out at once and then the body one byte at a time, one
         // every this many milliseconds: an endpoint that is never idle and never done.
         int dripIntervalMs = 0;
+        // The Content-Length sent in place of the body's own size: a longer one makes an
+        // answer that ends early.
+        std::optional<qint64> declaredLength;
+        // After the body the connection stays open and silent instead of closing.
+        bool holdOpen = false;
+        // A chunked body that never ends, 64 KiB every millisecond.
+        bool endlessChunks = false;
     };
 
     explicit LoopbackHttpServer(const QHostAddress& address = QHostAddress::LocalHost);

@@ -13,6 +13,14 @@ ClipHistoryWriter::ClipHistoryWriter(std::unique_ptr<ClipRepository> repository,
 
 ClipHistoryWriter::~ClipHistoryWriter()
 {
+    finish();
+}
+
+void ClipHistoryWriter::finish()
+{
+    if (!m_thread.joinable()) {
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;

@@ -40,6 +40,9 @@ public:
     ClipHistoryWriter& operator=(const ClipHistoryWriter&) = delete;
 
     void post(Job job);
+    // Runs every job already posted and ends the writer's thread, as destruction does, for an
+    // end of the process that destroys nothing. Jobs posted afterwards never run.
+    void finish();
     // Jobs posted whose continuation has not run yet.
     int pending() const { return m_pending; }
 

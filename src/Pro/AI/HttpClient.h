@@ -18,8 +18,13 @@ class ProActionPool;
 // Each thread gets its own QNetworkAccessManager (a manager is never shared between threads),
 // and send() spins a local event loop on it while it waits. Nothing is cached. Redirects are
 // followed here, at most ten, to http and https only and never from https to http; after a
-// redirect to another origin (scheme, host or port) the Authorization header is dropped. A body
-// beyond maxBodyBytes ends the exchange. Headers are never logged.
+// redirect to another origin (scheme, host or port) the Authorization header is dropped. Headers
+// are never logged.
+//
+// An answer counts only when it came whole: one that stops before the length it declared, goes
+// silent or breaks off after its status line is an error, never the part that arrived. Bodies
+// encoded with gzip or deflate are decoded here; a body beyond maxBodyBytes, as sent or once
+// decoded, ends the exchange as soon as it gets there, and what was taken in is let go.
 class HttpClient
 {
 public:
@@ -54,9 +59,9 @@ public:
     // `pool`, when given, is the pool the caller runs on: its shutdown ends a pending wait.
     explicit HttpClient(const ProActionPool* pool = nullptr);
 
-    // Any answer with an HTTP status, also 4xx and 5xx, is a Response; an error is a failure
-    // before or instead of one. `description` is the network layer's own text, except for a
-    // time-out, an oversized body and a stop.
+    // Any whole answer with an HTTP status, also 4xx and 5xx, is a Response; an error is a
+    // failure before, instead of or in the middle of one. `description` says why in a sentence;
+    // for a failure of the connection it carries the network layer's own text.
     Result<Response, Error> send(const Request& request) const;
 
 private:

@@ -29,8 +29,7 @@ ProActionError decodingError(const QString& why)
 ProActionError transportError(const HttpClient::Error& failure)
 {
     if (failure.kind == HttpClient::Error::Kind::bodyTooLarge) {
-        return error(ProActionError::Kind::invalidResponse,
-            QStringLiteral("AI returned an invalid response: %1").arg(failure.description));
+        return error(ProActionError::Kind::invalidResponse, failure.description);
     }
     return error(ProActionError::Kind::transport, failure.description);
 }

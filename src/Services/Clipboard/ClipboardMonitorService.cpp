@@ -209,6 +209,11 @@ bool ClipboardMonitorService::isRunning() const
     return m_captureLoop->isRunning();
 }
 
+void ClipboardMonitorService::finishWrites()
+{
+    m_writer->finish();
+}
+
 void ClipboardMonitorService::refresh()
 {
     const int limit = historyLimit();

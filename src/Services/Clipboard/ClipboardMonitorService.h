@@ -111,6 +111,9 @@ public:
     void start();
     void stop();
     bool isRunning() const;
+    // Lets the history's writer run every write handed to it and stop, for an end of the
+    // process that skips the teardown; nothing is written afterwards.
+    void finishWrites();
 
     // Reloads the list for the current search and filter, at most the history limit of rows.
     // Without a search the first page of the list is read at once, and a longer list follows

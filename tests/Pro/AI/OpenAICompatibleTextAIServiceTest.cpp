@@ -5,7 +5,9 @@
 #include "Pro/AI/SummarizeTextAction.h"
 #include "Pro/AI/TranslateTextAction.h"
 #include "Pro/ProActionPool.h"
+#include "Support/Deflate.h"
 #include "Support/LoopbackHttpServer.h"
+#include "Support/PeakMemory.h"
 #include "Support/ProSettingsFixture.h"
 
 #include <QElapsedTimer>
@@ -313,6 +315,117 @@ TEST_F(AIServiceTest, TheActionsOnThePoolSendTheirPromptAndReportTheirKind)
         }
     }
     EXPECT_EQ(server.requests().size(), 4);
+}
+
+// An answer counts only when it came whole: the Test button and the actions report an endpoint
+// that stops in the middle as a failure with its reason, never the part that arrived.
+TEST_F(AIServiceTest, AnAnswerThatStopsBeforeItsEndIsAFailureWithItsReason)
+{
+    const QByteArray whole = completion(R"("all of it")");
+    const QByteArray gzipped = deflated(whole, 31);
+    const struct
+    {
+        const char* label;
+        Response response;
+        const char* text; // what the reason says, in part
+    } table[] = {
+        { "headers, then silence", { 200, {}, {}, false, 0, 1000, true },
+            "nothing more of it came within 1 seconds" },
+        { "a short body, then silence", { 200, whole.left(20), {}, false, 0, 1000, true },
+            "nothing more of it came within 1 seconds" },
+        { "a short body, then the connection closes",
+            { 200, whole.left(20), {}, false, 0, 1000, false },
+            "The answer ended after 20 of its 1000 bytes." },
+        { "a gzip stream cut off where its length says it ends",
+            { 200, gzipped.left(gzipped.size() / 2), { { "Content-Encoding", "gzip" } }, false },
+            "The answer's gzip encoding is damaged or cut off." },
+        { "an encoding no endpoint needs", { 200, whole, { { "Content-Encoding", "br" } }, false },
+            "cannot read (br)" },
+    };
+    const auto quick = serviceWithTimeout(1000);
+    AIConnectionValidator validator(
+        settings.snapshot, OpenAICompatibleTextAIService::Options { .idleTimeoutMs = 1000 });
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.label);
+        server.respond("/v1/chat/completions", row.response);
+        server.respond("/v1/models", row.response);
+
+        const auto answer = quick.summarize(QStringLiteral("Some text."));
+        validator.testConnection();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !validator.isTesting(); }, 30000));
+
+        ASSERT_FALSE(answer.ok()) << "took in: " << answer.value().toStdString();
+        EXPECT_EQ(answer.error().kind, Kind::transport);
+        EXPECT_TRUE(answer.error().description.contains(QLatin1String(row.text)))
+            << answer.error().description.toStdString();
+        EXPECT_EQ(validator.statusMessage(),
+            QStringLiteral("AI connection failed: ") + answer.error().description);
+    }
+}
+
+// Encoded answers are read, and bounded once decoded: a quarter of a megabyte of gzip that
+// inflates to 256 MiB is refused when it passes 8 MiB, at once and without holding it.
+TEST_F(AIServiceTest, AnEncodedAnswerIsReadAndBoundedOnceDecoded)
+{
+    server.respond("/v1/chat/completions",
+        { 200, deflated(completion(R"("from gzip")"), 31), { { "Content-Encoding", "gzip" } },
+            false });
+    const auto gzipped = service.rewrite(QStringLiteral("text"));
+    ASSERT_TRUE(gzipped.ok()) << gzipped.error().description.toStdString();
+    EXPECT_EQ(gzipped.value(), QStringLiteral("from gzip"));
+    EXPECT_EQ(server.requests().last().header("Accept-Encoding"), "gzip, deflate");
+
+    server.respond("/v1/chat/completions",
+        { 200, deflated(completion(R"("from deflate")")), { { "Content-Encoding", "deflate" } },
+            false });
+    const auto deflatedAnswer = service.rewrite(QStringLiteral("text"));
+    ASSERT_TRUE(deflatedAnswer.ok()) << deflatedAnswer.error().description.toStdString();
+    EXPECT_EQ(deflatedAnswer.value(), QStringLiteral("from deflate"));
+
+    const Response bomb { 200, deflatedRun(' ', qint64(256) << 20, Z_BEST_COMPRESSION, 31),
+        { { "Content-Encoding", "gzip" } }, false };
+    ASSERT_LT(bomb.body.size(), 1 << 20);
+    server.respond("/v1/chat/completions", bomb);
+    server.respond("/v1/models", bomb);
+    const qint64 residentBefore = peakmemory::residentKiB();
+    QElapsedTimer clock;
+    clock.start();
+    const auto answer = service.rewrite(QStringLiteral("text"));
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().kind, Kind::invalidResponse);
+    EXPECT_EQ(answer.error().description, QStringLiteral("The answer is larger than 8 MiB."));
+    EXPECT_LT(clock.elapsed(), 20000) << "refused when it got there, not at a time-out";
+
+    AIConnectionValidator validator(settings.snapshot);
+    validator.testConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !validator.isTesting(); }, 30000));
+    EXPECT_EQ(validator.statusMessage(),
+        QStringLiteral("AI connection failed: The answer is larger than 8 MiB."));
+    EXPECT_LT(peakmemory::residentKiB() - residentBefore, 64 * 1024)
+        << "what the refused answer held is let go";
+}
+
+// An endpoint that sends chunks as fast as they are taken in is refused at 8 MiB each time, and
+// what each refused answer held is given back: six of them leave the program as large as it was.
+TEST_F(AIServiceTest, RefusedEndlessAnswersLeaveNoMemoryBehind)
+{
+    server.respond("/v1/chat/completions", { 200, completion(R"("warm")"), {}, false });
+    ASSERT_TRUE(service.rewrite(QStringLiteral("text")).ok());
+    const qint64 residentBefore = peakmemory::residentKiB();
+    ASSERT_GT(residentBefore, 0);
+
+    Response endless;
+    endless.endlessChunks = true;
+    server.respond("/v1/chat/completions", endless);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const auto answer = service.rewrite(QStringLiteral("text"));
+        ASSERT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error().kind, Kind::invalidResponse);
+        EXPECT_EQ(answer.error().description, QStringLiteral("The answer is larger than 8 MiB."));
+    }
+    const qint64 grownKiB = peakmemory::residentKiB() - residentBefore;
+    EXPECT_LT(grownKiB, 48 * 1024) << "grew by " << grownKiB / 1024 << " MiB";
 }
 
 class AIConnectionValidatorTest : public AIServiceTest
