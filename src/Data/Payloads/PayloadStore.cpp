@@ -274,6 +274,13 @@ int PayloadStore::restrictFileModes() const
 bool PayloadStore::prepareDirectory() const
 {
     const QFileInfo info(m_directory);
+    // A link to a folder that is not there (a disk not mounted yet) is the user's way of keeping
+    // the files elsewhere: it stays, and writes fail until the folder is back.
+    if (info.isSymLink() && !info.exists()) {
+        qCWarning(AppLog::clipboard(), "The payloads folder is a link to a missing folder: %s",
+            qUtf8Printable(info.symLinkTarget()));
+        return false;
+    }
     if ((info.exists() || info.isSymLink()) && !info.isDir()) {
         const std::optional<QString> aside = AppPaths::moveAside(m_directory);
         if (!aside) {

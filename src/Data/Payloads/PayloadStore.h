@@ -86,7 +86,8 @@ public:
     int restrictFileModes() const;
 
     // A file (or anything but a folder) standing where the folder belongs is renamed aside
-    // ("payloads.corrupt-<UTC time>") and the folder made; true when the folder is there.
+    // ("payloads.corrupt-<UTC time>") and the folder made; true when the folder is there. A link
+    // to a folder that is missing (a disk not mounted) is left as it is.
     bool prepareDirectory() const;
 
     // Removes the payload file a clip row names (through resolve()), but only a file of the

@@ -251,6 +251,14 @@ TEST_F(PayloadStoreTest, AFolderThatIsALinkKeepsWorkingAndLosesOnlyTheStoresOwnF
         contentsOf(outside() + QStringLiteral("/target.txt")), QByteArray("behind the shortcut"));
     EXPECT_TRUE(QFileInfo(folder()).isSymLink()) << "the link itself stays";
     EXPECT_TRUE(store.write("again", id('C'), QStringLiteral("png")).ok());
+
+    // The other disk not mounted: the link stays for when it is back, and writes fail meanwhile.
+    ASSERT_TRUE(QDir().rename(disk, disk + QStringLiteral(".unmounted")));
+    EXPECT_FALSE(store.prepareDirectory());
+    EXPECT_TRUE(QFileInfo(folder()).isSymLink());
+    EXPECT_FALSE(store.write("lost", id('D'), QStringLiteral("png")).ok());
+    ASSERT_TRUE(QDir().rename(disk + QStringLiteral(".unmounted"), disk));
+    EXPECT_TRUE(store.prepareDirectory());
 }
 
 TEST_F(PayloadStoreTest, RowsOfAMovedDataFolderResolveToTheSameNameHereAndKeepTheirFiles)
