@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,10 +27,27 @@ QString creationFailureReason(const QString& path)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Holds the process's file-creation mask at owner-only while it lives: the lock file is created
+// inside QLockFile, which asks for 0666 and leaves the rest to the mask. Only used before the
+// application starts other threads, whose files would otherwise come out owner-only too.
+class OwnerOnlyCreation
+{
+public:
+    OwnerOnlyCreation()
+        : m_previous(::umask(077))
+    { }
+    ~OwnerOnlyCreation() { ::umask(m_previous); }
+    OwnerOnlyCreation(const OwnerOnlyCreation&) = delete;
+    OwnerOnlyCreation& operator=(const OwnerOnlyCreation&) = delete;
+
+private:
+    mode_t m_previous;
+};
+
 } // namespace
 
 SingleInstanceLock::SingleInstanceLock(const QString& dataDirectory)
-    : m_path(QDir(dataDirectory).filePath(QStringLiteral("vellisent.lock")))
+    : m_path(QDir(dataDirectory).filePath(fileName()))
     , m_lock(m_path)
 {
     // The program runs for days: only a dead owner makes the lock stale, never its age.
@@ -38,7 +56,16 @@ SingleInstanceLock::SingleInstanceLock(const QString& dataDirectory)
 
 SingleInstanceLock::Outcome SingleInstanceLock::acquire()
 {
-    if (m_lock.isLocked() || m_lock.tryLock(0)) {
+    if (m_lock.isLocked()) {
+        m_failure.clear();
+        return Outcome::acquired;
+    }
+    bool locked = false;
+    {
+        const OwnerOnlyCreation ownerOnly;
+        locked = m_lock.tryLock(0);
+    }
+    if (locked) {
         m_failure.clear();
         return Outcome::acquired;
     }
@@ -48,6 +75,11 @@ SingleInstanceLock::Outcome SingleInstanceLock::acquire()
     m_failure = QStringLiteral("Vellisent cannot create its lock file %1: %2.")
                     .arg(m_path, creationFailureReason(m_path));
     return Outcome::failed;
+}
+
+QString SingleInstanceLock::fileName()
+{
+    return QStringLiteral("vellisent.lock");
 }
 
 QString SingleInstanceLock::alreadyRunningMessage()

@@ -6,6 +6,7 @@
 // Keeps a second copy of the program from running on the same data directory: two monitors
 // would store every copy twice and fight over the global hot key. The lock is a file in the
 // data directory that names the owning process, so a crashed owner does not block the next start.
+// The file is owner-only (0600) from its creation on, like every file of the history.
 class SingleInstanceLock
 {
 public:
@@ -23,6 +24,8 @@ public:
     bool isLocked() const { return m_lock.isLocked(); }
 
     QString lockFilePath() const { return m_path; }
+    // The lock file's name inside the data directory.
+    static QString fileName();
     // After a failed acquire: the lock file's path and the system's reason, in one sentence.
     QString failureMessage() const { return m_failure; }
 

@@ -1,5 +1,6 @@
 #include "App/VellisentApplication.h"
 
+#include "App/DataFolderPrivacy.h"
 #include "App/StartupNotices.h"
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -173,9 +174,12 @@ QString VellisentApplication::pluginsDirectory() const
 ClipboardMonitorService& VellisentApplication::clipboardMonitor()
 {
     if (!m_clipboardMonitor) {
+        auto payloadStore = std::make_unique<PayloadStore>(payloadsDirectory());
+        // Before the history opens, so that SQLite makes its -wal and -shm with the tightened
+        // mode of the database.
+        DataFolderPrivacy::tightenModes(dataDirectory(), *payloadStore);
         auto repository
             = std::make_unique<ClipRepository>(dataDirectory() + QStringLiteral("/clips.sqlite"));
-        auto payloadStore = std::make_unique<PayloadStore>(payloadsDirectory());
         auto parser = std::make_unique<ClipboardParser>();
         auto proActions = std::make_unique<ProActionRuntime>(*m_settings, *m_vocabularyStore);
         m_clipboardMonitor

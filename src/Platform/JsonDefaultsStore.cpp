@@ -1,6 +1,8 @@
 #include "Platform/JsonDefaultsStore.h"
 
+#include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
+#include "Utils/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,7 +23,6 @@ namespace {
 const QString kType = QStringLiteral("type");
 const QString kValue = QStringLiteral("value");
 
-constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 // Coalesces the writes of a burst of changes (a slider dragged, a field typed into).
 constexpr int kWriteDelayMs = 250;
 
@@ -171,7 +171,8 @@ void JsonDefaultsStore::changed()
 
 void JsonDefaultsStore::submitWrite()
 {
-    if (!m_dirty) {
+    // A write that failed is tried again with what is held now.
+    if (!m_dirty && !m_unsaved.exchange(false)) {
         return;
     }
     m_dirty = false;
@@ -184,6 +185,11 @@ void JsonDefaultsStore::flush()
     m_writeTimer.stop();
     submitWrite();
     m_writer.waitForDone();
+    // The write just waited for may have failed: one more try before giving the values up.
+    if (m_unsaved) {
+        submitWrite();
+        m_writer.waitForDone();
+    }
 }
 
 QJsonObject JsonDefaultsStore::encode(const DefaultsValue& value)
@@ -280,26 +286,41 @@ bool JsonDefaultsStore::moveUnreadableFileAside()
 
 bool JsonDefaultsStore::write(const QJsonObject& root)
 {
+    const auto fail = [this](const QString& reason) {
+        {
+            const QMutexLocker locker(&m_failureMutex);
+            m_lastWriteFailure = reason;
+        }
+        ++m_failedWriteCount;
+        // Written again by the next flush, at the latest at quit.
+        m_unsaved = true;
+        qCCritical(AppLog::clipboard(), "Settings write failed: %s", qUtf8Printable(reason));
+        return false;
+    };
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!AppPaths::ensureDirectory(folder)) {
-        return false;
+        return fail(QStringLiteral("could not create the folder %1").arg(folder));
     }
     if (m_unreadableFile && !moveUnreadableFileAside()) {
-        return false;
+        return fail(QStringLiteral("could not move the unreadable file aside"));
     }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.setPermissions(kOwnerFile);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        return false;
+    // The old file stays whole unless every byte of the new one reached the disk.
+    const auto replaced = AtomicFile::replace(m_filePath, bytes, 0600);
+    if (!replaced) {
+        return fail(replaced.error());
     }
     ++m_writeCount;
     return true;
+}
+
+int JsonDefaultsStore::failedWriteCount() const
+{
+    return m_failedWriteCount.load();
+}
+
+QString JsonDefaultsStore::lastWriteFailure() const
+{
+    const QMutexLocker locker(&m_failureMutex);
+    return m_lastWriteFailure;
 }

@@ -22,7 +22,9 @@
 // memory; changes are written in the background, coalesced (at most a few writes a second, so
 // a text field that stores every keystroke does not sync the disk once per key) and always as
 // a whole new file that replaces the old one atomically, owner-only (0600). flush() writes what
-// is pending at once; the destructor does too. The folder gets its owner-only mode when this
+// is pending at once; the destructor does too. A write that fails (a full disk) leaves the old
+// file whole, is logged and counted, and is tried again by the next write or flush; the values
+// stay held in memory meanwhile. The folder gets its owner-only mode when this
 // store creates it; an existing folder keeps its mode.
 //
 // Entries that do not have this form are kept as they are and read as absent kinds. A file that
@@ -50,6 +52,9 @@ public:
     bool hasUnreadableFile() const { return m_unreadableFile.load(); }
     // How many times the file has been written (replaced) so far.
     int writeCount() const { return m_writeCount.load(); }
+    // How many writes failed so far, and the system's reason for the last one.
+    int failedWriteCount() const;
+    QString lastWriteFailure() const;
 
     bool contains(const QString& key) const override;
     std::optional<DefaultsValue> value(const QString& key) const override;
@@ -78,4 +83,9 @@ private:
     QThreadPool m_writer;
     std::atomic<bool> m_unreadableFile = false;
     std::atomic<int> m_writeCount = 0;
+    std::atomic<int> m_failedWriteCount = 0;
+    // Set by a failed write, so that the next flush writes the file again.
+    std::atomic<bool> m_unsaved = false;
+    mutable QMutex m_failureMutex;
+    QString m_lastWriteFailure;
 };

@@ -1,12 +1,12 @@
 #include "Platform/LaunchAtLoginService.h"
 
 #include "Utils/AppPaths.h"
+#include "Utils/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -46,18 +46,12 @@ Result<QString, LaunchAtLoginError> registerEntry(const QString& executablePath)
         return Result<QString, LaunchAtLoginError>::failure(
             { QStringLiteral("Could not create the folder %1.").arg(directory) });
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return Result<QString, LaunchAtLoginError>::failure({ file.errorString() });
+    // Session managers run whatever this file says: nobody else may rewrite it. A full disk
+    // fails the change instead of leaving an empty entry behind.
+    const auto written = AtomicFile::replace(path, entryContents(executablePath), 0644);
+    if (!written) {
+        return Result<QString, LaunchAtLoginError>::failure({ written.error() });
     }
-    file.write(entryContents(executablePath));
-    if (!file.commit()) {
-        return Result<QString, LaunchAtLoginError>::failure({ file.errorString() });
-    }
-    // Session managers run whatever this file says: nobody else may rewrite it.
-    QFile::setPermissions(path,
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-            | QFileDevice::ReadOther);
     return QStringLiteral("Launch at login enabled.");
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -17,11 +18,15 @@ TEST(SingleInstanceLockTest, OnlyOneHolderPerDataDirectoryUntilItLetsGo)
 {
     QTemporaryDir dataDir;
     QTemporaryDir otherDir;
+    const mode_t umaskBefore = ::umask(022);
 
     auto first = std::make_unique<SingleInstanceLock>(dataDir.path());
     ASSERT_TRUE(first->tryLock());
     EXPECT_TRUE(first->tryLock()) << "asking again while holding it is not a conflict";
     EXPECT_TRUE(QFileInfo::exists(dataDir.path() + "/vellisent.lock"));
+    EXPECT_EQ(QFileInfo(dataDir.path() + "/vellisent.lock").permissions() & 0x0077,
+        QFileDevice::Permissions())
+        << "owner-only, whatever the umask";
 
     SingleInstanceLock second(dataDir.path());
     EXPECT_FALSE(second.tryLock());
@@ -29,6 +34,8 @@ TEST(SingleInstanceLockTest, OnlyOneHolderPerDataDirectoryUntilItLetsGo)
 
     SingleInstanceLock elsewhere(otherDir.path());
     EXPECT_TRUE(elsewhere.tryLock()) << "another data directory is another history";
+
+    EXPECT_EQ(::umask(umaskBefore), mode_t(022)) << "the mask is the process's again";
 
     first.reset();
     EXPECT_FALSE(QFileInfo::exists(dataDir.path() + "/vellisent.lock"));

@@ -48,6 +48,7 @@
 #include <optional>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -210,6 +211,73 @@ TEST(VellisentProgramTest, StartsThatCannotGoOnSayWhyInOneLine)
         EXPECT_EQ(program.readAllStandardError(), c.expected);
         EXPECT_FALSE(QFile::exists(dataDir.path() + "/clips.sqlite"));
     }
+}
+
+// A data folder copied from elsewhere or made under a loose umask: the start makes it and the
+// history's files private, says so in one log line, and leaves what is not its own alone.
+TEST(VellisentProgramTest, AStartMakesTheHistoryPrivate)
+{
+    ASSERT_TRUE(QFileInfo(builtProgramPath()).isExecutable()) << qPrintable(builtProgramPath());
+    QTemporaryDir dataDir;
+    const QString database = dataDir.path() + "/clips.sqlite";
+    const QString payloads = dataDir.path() + "/payloads";
+    ASSERT_TRUE(QDir().mkpath(payloads));
+    const QString pictureId = ClipItem::newId();
+    const QString picture = payloads + "/" + pictureId + ".png";
+    const QString foreign = payloads + "/notes.txt";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
+        const QString sql
+            = QStringLiteral("CREATE TABLE clips (id TEXT PRIMARY KEY, created_at REAL NOT NULL, "
+                             "type TEXT NOT NULL, plain_text TEXT, payload_path TEXT, source_app "
+                             "TEXT, is_pinned INTEGER DEFAULT 0, content_hash TEXT);"
+                             "INSERT INTO clips (id, created_at, type, payload_path) "
+                             "VALUES ('%1', 1, 'media', '%2');")
+                  .arg(pictureId, picture);
+        ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // Empty -wal and -shm files are what a copied folder may bring along; SQLite takes them up.
+    for (const QString& path : { database + "-wal", database + "-shm", picture, foreign }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    }
+    for (const QString& path : { database, database + "-wal", database + "-shm", picture, foreign })
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dataDir.path()).constData(), 0777), 0);
+    const auto mode = [](const QString& path) {
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+
+    ProgramRun program(dataDir.path());
+    QByteArray errors;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            errors += program.process.readAllStandardError();
+            return errors.contains("Made the history private:");
+        },
+        20000))
+        << errors.constData();
+    EXPECT_EQ(mode(dataDir.path()), 0700u);
+    EXPECT_EQ(mode(database), 0600u);
+    EXPECT_EQ(mode(picture), 0600u);
+    EXPECT_EQ(mode(dataDir.path() + "/vellisent.lock"), 0600u) << "made owner-only";
+    EXPECT_EQ(mode(database + "-wal"), 0600u);
+    EXPECT_EQ(mode(foreign), 0666u) << "not the program's";
+    const QByteArray line = errors.mid(errors.indexOf("Made the history private:"));
+    for (const char* named :
+        { "data folder 0777 -> 0700", "clips.sqlite 0666 -> 0600", "clips.sqlite-wal 0666 -> 0600",
+            "clips.sqlite-shm 0666 -> 0600", "1 payload file(s) -> 0600" })
+        EXPECT_TRUE(line.left(line.indexOf('\n')).contains(named)) << named << ": " << line.data();
+
+    // The history is still the program's and others': capture goes on, the picture stays.
+    EXPECT_EQ(program.process.state(), QProcess::Running);
+    EXPECT_TRUE(QFileInfo::exists(picture));
+    program.process.terminate();
+    ASSERT_TRUE(program.process.waitForFinished(10000));
+    EXPECT_EQ(program.process.exitCode(), 0);
 }
 
 // With no tray host (this X server has none) the hot key is the only way in: the program says
@@ -425,7 +493,7 @@ TEST_F(VellisentApplicationTest, ClearHistoryFromTheMenuEmptiesTheListAndPayload
     auto copy = startTool(kOwnerTool, { "--text", "text/html=<b>bold</b>" }, &line);
     ASSERT_EQ(line, "ready");
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.clips().size() == 1; }, 5000));
-    QFile stray(app->payloadsDirectory() + "/stray.tmp");
+    QFile stray(app->payloadsDirectory() + "/" + ClipItem::newId() + ".png");
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
     stray.close();
     ASSERT_EQ(QDir(app->payloadsDirectory()).entryList(QDir::Files).size(), 2);

@@ -1,5 +1,6 @@
 #include "Platform/JsonDefaultsStore.h"
 
+#include "Support/FileSizeLimit.h"
 #include "Support/SavedEnvironment.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 
@@ -316,6 +319,56 @@ TEST_F(JsonDefaultsStoreTest, AnExistingFolderKeepsItsMode)
     ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
     EXPECT_EQ(store.writeCount(), 1);
+}
+
+// A full disk (here a file-size limit, which fails the write part-way as a full disk does) must
+// not cost the settings: the old file stays byte for byte, the store says the write failed, and
+// the values it holds reach the file once writes work again.
+TEST_F(JsonDefaultsStoreTest, AWriteThatFailsMidwayKeepsTheOldFileByteForByte)
+{
+    JsonDefaultsStore store(path());
+    store.setString(QStringLiteral("visual_theme"), QStringLiteral("glassDay"));
+    store.flush();
+    const QByteArray before = readFile(path());
+    ASSERT_FALSE(before.isEmpty());
+    {
+        const FileSizeLimit limit(rlim_t(before.size() / 2));
+        ASSERT_TRUE(limit.active());
+        store.setString(QStringLiteral("ignored_app_list_text"), QString(4000, QLatin1Char('a')));
+        store.flush();
+    }
+    EXPECT_EQ(readFile(path()), before);
+    EXPECT_GE(store.failedWriteCount(), 1);
+    EXPECT_EQ(store.lastWriteFailure(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList { QStringLiteral("defaults.json") })
+        << "no temporary file is left behind";
+    EXPECT_EQ(store.writeCount(), 1);
+
+    store.flush();
+    EXPECT_EQ(store.writeCount(), 2);
+    EXPECT_EQ(JsonDefaultsStore(path()).stringValue(QStringLiteral("ignored_app_list_text")),
+        QString(4000, QLatin1Char('a')));
+}
+
+// A settings file kept elsewhere (a folder of dotfiles) through a link is written where the link
+// points, and the link stays.
+TEST_F(JsonDefaultsStoreTest, ALinkedFileIsWrittenThroughAndStaysALink)
+{
+    const QString kept = m_dir.path() + QStringLiteral("/dotfiles/defaults.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(QFile::link(kept, path()));
+    JsonDefaultsStore store(path());
+    store.setBool(QStringLiteral("monitoring_paused"), true);
+    store.flush();
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(JsonDefaultsStore(kept).boolValue(QStringLiteral("monitoring_paused")), true);
 }
 
 TEST_F(JsonDefaultsStoreTest, StandardFileFollowsXdgConfigHome)

@@ -2,6 +2,7 @@
 
 #include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
+#include "Utils/AtomicFile.h"
 #include "Utils/JsonText.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -163,21 +163,12 @@ Result<void, QString> VocabularyStore::write(
             return moved;
         }
     }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Owner-only from its creation on; the old file stays whole unless all of the new one
+    // reached the disk.
+    const auto replaced = AtomicFile::replace(m_filePath, encode(items), S_IRUSR | S_IWUSR);
+    if (!replaced) {
         return Result<void, QString>::failure(
-            QStringLiteral("Could not save the vocabulary: %1").arg(file.errorString()));
-    }
-    // Owner-only before the first byte; the rename keeps the mode.
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
-        file.cancelWriting();
-        return Result<void, QString>::failure(
-            QStringLiteral("Could not save the vocabulary: its permissions could not be set."));
-    }
-    file.write(encode(items));
-    if (!file.commit()) {
-        return Result<void, QString>::failure(
-            QStringLiteral("Could not save the vocabulary: %1").arg(file.errorString()));
+            QStringLiteral("Could not save the vocabulary: %1").arg(replaced.error()));
     }
     return Result<void, QString>::success();
 }

@@ -118,6 +118,8 @@ void ClipboardMonitorService::setClips(QList<ClipItem> clips)
 
 void ClipboardMonitorService::publishClips(QList<ClipItem> clips, bool complete)
 {
+    // Rows stored before the data folder moved name their files at the old place.
+    m_payloadStore->resolve(clips);
     m_clips = std::move(clips);
     m_clipsComplete = complete;
     Q_EMIT clipsChanged(m_clips);
@@ -308,7 +310,9 @@ ClipItem ClipboardMonitorService::withFullText(const ClipItem& clip) const
 void ClipboardMonitorService::paste(const ClipItem& listed)
 {
     // A listed clip holds the start of its text; the clipboard gets all of it.
-    m_pasteBack->paste(withFullText(listed));
+    ClipItem clip = withFullText(listed);
+    clip.payloadPath = m_payloadStore->resolve(clip.payloadPath);
+    m_pasteBack->paste(clip);
 }
 
 void ClipboardMonitorService::runImageOCR(const ClipItem& clip)

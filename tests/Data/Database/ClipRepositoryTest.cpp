@@ -311,7 +311,9 @@ TEST_F(ClipRepositoryTest, PruneKeepsTheNewestUnpinnedAndReportsThePayloadsItDro
     QStringList paths;
     for (int i = 0; i < 5; ++i) {
         const QString id = QStringLiteral("CLIP-%1").arg(i);
-        const auto path = payloads.write(QByteArray("png bytes"), id, QStringLiteral("png"));
+        // The file under a name of the store's own, which it alone removes.
+        const auto path
+            = payloads.write(QByteArray("png bytes"), ClipItem::newId(), QStringLiteral("png"));
         ASSERT_TRUE(path.ok()) << qPrintable(path.error());
         paths << path.value();
         ClipItem item = makeClip(id, 100.0 + i, ClipType::media, std::nullopt);

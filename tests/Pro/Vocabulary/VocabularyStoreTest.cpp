@@ -1,6 +1,7 @@
 #include "Pro/Vocabulary/VocabularyStore.h"
 
 #include "Pro/Vocabulary/AddToVocabularyAction.h"
+#include "Support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <vector>
 
@@ -109,6 +112,32 @@ TEST_F(VocabularyStoreTest, ADuplicateAfterNormalisationLeavesTheFileUntouched)
         EXPECT_EQ(result.value(), VocabularyStore::AddResult::duplicate);
     }
     EXPECT_EQ(readAll(path), before);
+}
+
+// A full disk, or here a file-size limit that fails the write part-way as a full disk does.
+TEST_F(VocabularyStoreTest, AWriteThatFailsMidwayKeepsTheOldFileByteForByteAndSaysSo)
+{
+    ASSERT_TRUE(store
+                    .add(item(QStringLiteral("A"), QStringLiteral("2026-03-01T09:30:00Z"),
+                        QStringLiteral("Hello World")))
+                    .ok());
+    const QByteArray before = readAll(path);
+    ASSERT_FALSE(before.isEmpty());
+    {
+        const FileSizeLimit limit(rlim_t(before.size() + 10));
+        ASSERT_TRUE(limit.active());
+        const auto added = store.add(item(QStringLiteral("B"),
+            QStringLiteral("2026-03-02T09:30:00Z"), QString(2000, QLatin1Char('w'))));
+        ASSERT_FALSE(added.ok());
+        EXPECT_EQ(added.error(),
+            QStringLiteral("Could not save the vocabulary: ")
+                + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    }
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(ids(store.allItems()), QStringList { QStringLiteral("A") });
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("vocabulary.json") })
+        << "no temporary file is left behind";
 }
 
 TEST_F(VocabularyStoreTest, ReadsStrictlyAndSortsNewestFirstKeepingFileOrderWithinASecond)

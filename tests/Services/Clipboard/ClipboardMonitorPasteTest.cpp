@@ -151,6 +151,73 @@ TEST_F(ClipboardMonitorPasteTest, PastingAnOlderClipAddsACopyOnTopWithItsOwnPayl
         << "the paste itself stands";
 }
 
+// The data folder moved (mv ~/.local/share/Vellisent elsewhere, another VELLISENT_DATA_DIR):
+// rows still name their files at the old place. The start keeps those files, the list shows the
+// pictures, and they paste back to another client; the rows stay as they were stored.
+TEST_F(ClipboardMonitorPasteTest, PicturesOfAMovedDataFolderStayShowAndPasteBack)
+{
+    h.monitor.reset();
+    const QString oldFolder = QStringLiteral("/home/someone/.local/share/Vellisent/payloads/");
+    const QByteArray png
+        = pngfixtures::solidPng({ 6, 4 }, qRgb(20, 90, 160), QImage::Format_ARGB32);
+    const QByteArray html = "<p>moved <b>too</b></p>";
+    const QString pictureId = ClipItem::newId();
+    const QString pageId = ClipItem::newId();
+    QDir().mkpath(h.payloadsDirectory());
+    writeFile(h.payloadsDirectory() + "/" + pictureId + ".png", png);
+    writeFile(h.payloadsDirectory() + "/" + pageId + ".html", html);
+    const QString orphan = h.payloadsDirectory() + "/" + ClipItem::newId() + ".png";
+    writeFile(orphan, "no row names it");
+    const double t = ClipItem::now() - 100;
+    h.sql(QStringLiteral("INSERT INTO clips (id, created_at, type, plain_text, payload_path, "
+                         "content_hash) VALUES "
+                         "('%1', %2, 'media', NULL, '%3%1.png', '%4'), "
+                         "('%5', %6, 'html', 'moved too', '%3%5.html', '%7'), "
+                         "('%8', %9, 'text', 'newest', NULL, '%10');")
+              .arg(pictureId, QString::number(t, 'f', 3), oldFolder, ClipboardParser::hash(png),
+                  pageId, QString::number(t + 1, 'f', 3), ClipboardParser::hash(html),
+                  ClipItem::newId(), QString::number(t + 2, 'f', 3))
+              .arg(ClipboardParser::hash("newest")));
+
+    monitor = &h.create(clipboard, activeWindow, keystrokes);
+    monitor->start();
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_EQ(readAll(h.payloadsDirectory() + "/" + pictureId + ".png"), png);
+    EXPECT_EQ(readAll(h.payloadsDirectory() + "/" + pageId + ".html"), html);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->clips().size() == 3; }, 5000));
+    const ClipItem picture = monitor->clips().at(2);
+    ASSERT_EQ(picture.id, pictureId);
+    EXPECT_EQ(picture.payloadPath, h.payloadsDirectory() + "/" + pictureId + ".png");
+    EXPECT_EQ(picture.title(), QStringLiteral("Image 6\u00D74"));
+
+    const ClipItem page = monitor->clips().at(1);
+    ASSERT_EQ(page.id, pageId);
+    EXPECT_EQ(page.payloadPath, h.payloadsDirectory() + "/" + pageId + ".html");
+
+    monitor->paste(picture);
+    EXPECT_EQ(clipboardData("image/png").output, png);
+    ASSERT_TRUE(h.settle());
+    monitor->paste(page);
+    EXPECT_EQ(clipboardData("text/html").output, html);
+
+    // Each paste copy got a file of its own here; the stored rows still say where they were.
+    const QList<ClipItem> rows = h.rows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(readAll(*rows.at(1).payloadPath), png);
+    EXPECT_EQ(*rows.at(1).payloadPath, h.payloadsDirectory() + "/" + rows.at(1).id + ".png");
+    EXPECT_EQ(*rows.at(0).payloadPath, h.payloadsDirectory() + "/" + rows.at(0).id + ".html");
+    EXPECT_EQ(rows.at(4).payloadPath, oldFolder + pictureId + ".png");
+    EXPECT_EQ(rows.at(3).payloadPath, oldFolder + pageId + ".html");
+
+    // A row of the old place takes its file here with it when it goes.
+    monitor->setFilter(ClipFilter::media);
+    monitor->clearCurrentFilter();
+    ASSERT_TRUE(h.settle());
+    EXPECT_FALSE(QFileInfo::exists(h.payloadsDirectory() + "/" + pictureId + ".png"));
+    EXPECT_EQ(readAll(h.payloadsDirectory() + "/" + pageId + ".html"), html);
+}
+
 TEST_F(ClipboardMonitorPasteTest, UnwritableClipLeavesTheClipboardEmptyAndAddsNoCopy)
 {
     h.settings.setAutoPasteEnabled(true);
@@ -294,16 +361,19 @@ TEST_F(ClipboardMonitorPasteTest, ClearingRemovesRowsAndFilesOnlyWhenTheDeleteSu
     EXPECT_FALSE(QFile::exists(*picture.payloadPath));
     EXPECT_TRUE(QFile::exists(*rich.payloadPath));
 
-    // Clearing everything empties the payloads folder, strays included, and says nothing.
-    writeFile(h.payloadsDirectory() + "/stray.bin", "x");
+    // Clearing everything takes every file the program wrote, strays of its own included, and
+    // says nothing; a file it did not write stays.
+    writeFile(h.payloadsDirectory() + "/" + ClipItem::newId() + ".png", "own stray");
+    writeFile(h.payloadsDirectory() + "/notes.txt", "the user's");
     monitor->setBannerMessage(std::nullopt);
     monitor->clearHistory();
     ASSERT_TRUE(h.settle());
     EXPECT_FALSE(monitor->bannerMessage());
     EXPECT_TRUE(h.rows().isEmpty());
     EXPECT_TRUE(monitor->clips().isEmpty());
-    EXPECT_TRUE(QDir(h.payloadsDirectory())
-                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(QDir(h.payloadsDirectory())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { "notes.txt" });
 
     // The clipboard content of that moment is not taken in again.
     QTest::qWait(kSeveralPollsMs);

@@ -151,6 +151,49 @@ TEST_F(ClipboardMonitorStorageTest, StartRemovesPayloadFilesNoRowRefersTo)
     EXPECT_TRUE(QFileInfo(h.payloadsDirectory() + "/stray-folder").isDir());
 }
 
+// payloads/ as a link to a folder on another disk, which holds the user's own things too: the
+// start's sweep and Clear All take only the files the program wrote, and capture goes on there.
+TEST_F(ClipboardMonitorStorageTest, ALinkedPayloadsFolderLosesOnlyTheProgramsOwnFiles)
+{
+    const QString disk = h.dir.filePath("other-disk/Vellisent payloads");
+    ASSERT_TRUE(QDir().mkpath(disk + "/holiday"));
+    ASSERT_TRUE(QFile::link(disk, h.payloadsDirectory()));
+    writeFile(disk + "/notes.txt", "the user's notes");
+    writeFile(disk + "/holiday/beach.jpg", "a photo");
+    const QString elsewhere = h.dir.filePath("elsewhere.txt");
+    writeFile(elsewhere, "behind the user's link");
+    ASSERT_TRUE(QFile::link(elsewhere, disk + "/shortcut"));
+    const QString orphan = disk + "/" + ClipItem::newId() + ".png";
+    writeFile(orphan, "left by a crash");
+    const QStringList theUsers = { "holiday", "notes.txt", "shortcut" };
+    const auto onTheDisk = [&] {
+        return QDir(disk).entryList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    };
+
+    auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_EQ(onTheDisk(), theUsers);
+    EXPECT_TRUE(QFileInfo(h.payloadsDirectory()).isSymLink());
+
+    monitor.start();
+    clipboard.simulateCopy({ { "image/png", smallPng() } });
+    ASSERT_TRUE(h.waitForRows(1));
+    const ClipItem picture = h.rows().first();
+    ASSERT_TRUE(picture.payloadPath.has_value());
+    EXPECT_EQ(readAll(disk + "/" + QFileInfo(*picture.payloadPath).fileName()), smallPng());
+    EXPECT_EQ(onTheDisk().size(), theUsers.size() + 1);
+
+    monitor.clearHistory();
+    ASSERT_TRUE(h.settle());
+    EXPECT_TRUE(h.rows().isEmpty());
+    EXPECT_EQ(onTheDisk(), theUsers);
+    EXPECT_EQ(readAll(disk + "/holiday/beach.jpg"), QByteArray("a photo"));
+    EXPECT_EQ(readAll(disk + "/notes.txt"), QByteArray("the user's notes"));
+    EXPECT_EQ(readAll(elsewhere), QByteArray("behind the user's link"));
+    EXPECT_TRUE(QFileInfo(h.payloadsDirectory()).isSymLink());
+}
+
 TEST_F(ClipboardMonitorStorageTest, WritesWhileTheSearchThreadReadsLongTextsNeverHoldTheGui)
 {
     // A healthy run on a busy machine has shown gaps past 200 ms; a write on the GUI thread,
