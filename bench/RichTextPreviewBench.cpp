@@ -1,4 +1,5 @@
-// The rich-text preview's work off the GUI thread (reading the document) and on it (laying the
+// The rich-text preview's work off the GUI thread (the renderer's flattening, measured here in
+// process, then the program's check and build of the flattened document) and on it (laying the
 // document out at the pane's width), on documents shaped like the ones that stalled it: an RTF
 // table row of 25,000 cells (about 350 KB), HTML tables nested 20 deep, and 1 MB of HTML text.
 // Reading should grow with the size alone; the layout should stay small whatever the input.
@@ -6,9 +7,10 @@
 // Reported: real time per document (run with --benchmark_repetitions=10 for the worst of ten
 // beside the mean), "chars" = the characters of the document shown.
 
+#include "Render/BoundedRichDocument.h"
+#include "Render/Child/HtmlFlattener.h"
+#include "Render/Child/RtfFlattener.h"
 #include "Support/BenchRuns.h"
-#include "Utils/OfflineTextDocument.h"
-#include "Utils/RtfDocumentReader.h"
 
 #include <QTextDocument>
 
@@ -18,6 +20,11 @@
 #include <vector>
 
 namespace {
+
+std::unique_ptr<QTextDocument> built(const BoundedRichDocument& flattened)
+{
+    return BoundedRichDocument::decode(flattened.encode()).value().toTextDocument(Qt::black);
+}
 
 // The pane's text width at the drawer's default width.
 constexpr double kPaneWidth = 388.0;
@@ -43,7 +50,7 @@ void readRtfRow(benchmark::State& state)
     const QByteArray rtf = tableRow(int(state.range(0)));
     int characters = 0;
     for (auto _ : state) {
-        const auto document = RtfDocumentReader::read(rtf);
+        const auto document = built(*RtfFlattener::flatten(rtf));
         characters = document->characterCount();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * rtf.size());
@@ -60,7 +67,7 @@ void layOut(benchmark::State& state, const QByteArray& html)
     int characters = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto document = OfflineTextDocument::fromHtml(html);
+        const auto document = built(HtmlFlattener::flatten(html));
         state.ResumeTiming();
         document->setTextWidth(kPaneWidth);
         benchmark::DoNotOptimize(document->size());

@@ -1,19 +1,27 @@
-// RTF from the clipboard: the plain text the history keeps, and the preview's document laid
-// out as the pane would.
+// RTF from the clipboard: the plain text the history keeps, and the preview's document as the
+// renderer flattens it, the program checks and builds it, and the pane lays it out.
 #include "FuzzApplication.h"
-#include "Utils/RtfDocumentReader.h"
+#include "Render/BoundedRichDocument.h"
+#include "Render/Child/RtfFlattener.h"
 #include "Utils/RtfTextConverter.h"
 
 #include <QTextDocument>
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ensureGuiApplication();
     const QByteArray rtf(reinterpret_cast<const char*>(data), qsizetype(size));
     (void)RtfTextConverter::plainText(rtf);
-    if (auto document = RtfDocumentReader::read(rtf)) {
-        document->setTextWidth(300);
-        (void)document->size();
-    }
+    const auto flattened = RtfFlattener::flatten(rtf);
+    if (!flattened)
+        return 0;
+    const auto decoded = BoundedRichDocument::decode(flattened->encode());
+    if (!decoded)
+        std::abort();
+    const auto document = decoded.value().toTextDocument(Qt::black);
+    document->setTextWidth(300);
+    (void)document->size();
     return 0;
 }

@@ -8,6 +8,7 @@ lower layer; folders that share a layer are independent and may not include each
   2. Models             value types shared across the program (clips, shortcuts, languages,
                         pipeline records)
   3. Platform           the desktop behind narrow interfaces
+  4. Render             the confined renderer: the one place outside data is decoded
   4. Data               the history and the payload files
   5. Settings           the settings store and what is derived from it
   6. Pro                the clip actions and their engine
@@ -32,6 +33,7 @@ LAYERS = [
     ["Utils"],
     ["Models"],
     ["Platform"],
+    ["Render"],
     ["Data"],
     ["Settings"],
     ["Pro"],

@@ -2,13 +2,13 @@
 
 #include "Utils/BoundedImageReader.h"
 #include "Utils/HtmlTextExtractor.h"
+#include "Utils/HtmlTokenizer.h"
 #include "Utils/RtfTextConverter.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImageWriter>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <charconv>
@@ -168,22 +168,6 @@ ParsedClip payloadClip(ClipType type, const QByteArray& bytes, std::optional<QSt
     return clip;
 }
 
-QString decodeHtml(const QByteArray& html)
-{
-    // UTF-16 without a byte-order mark (NUL never occurs in HTML as such): every second byte
-    // of the ASCII markup is NUL.
-    const bool hasByteOrderMark = html.startsWith("\xFF\xFE") || html.startsWith("\xFE\xFF");
-    if (html.size() >= 2 && !hasByteOrderMark && (html.at(0) == '\0') != (html.at(1) == '\0')) {
-        QStringDecoder utf16(
-            html.at(0) == '\0' ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE);
-        return utf16.decode(html);
-    }
-    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
-    return decoder.decode(html);
-}
-
 } // namespace
 
 ClipboardParser::ClipboardParser()
@@ -293,7 +277,7 @@ std::optional<QByteArray> ClipboardParser::pngData(const QImage& image)
 
 QString ClipboardParser::htmlPlainText(const QByteArray& html)
 {
-    return HtmlTextExtractor::plainText(decodeHtml(html));
+    return HtmlTextExtractor::plainText(HtmlTokenizer::decode(html));
 }
 
 const QSet<QString>& ClipboardParser::acceptedFileExtensions()

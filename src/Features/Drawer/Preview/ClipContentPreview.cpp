@@ -7,8 +7,9 @@
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
-#include "Utils/OfflineTextDocument.h"
-#include "Utils/RtfDocumentReader.h"
+#include "Render/BoundedRichDocument.h"
+#include "Render/Child/RichTextFlattener.h"
+#include "Render/RichTextRequest.h"
 #include "Utils/TechTheme.h"
 
 #include <QFile>
@@ -17,7 +18,11 @@
 
 namespace {
 
-// Reads and parses a rich payload; null when any step fails or the text is blank.
+// The pane's text width at the drawer's default width, a hint for the flattening.
+constexpr int kWidthHint = 388;
+
+// Reads a rich payload and has it flattened; the document built from the flattened form, or
+// null when any step fails or the text is blank.
 std::shared_ptr<QTextDocument> readRichDocument(const QString& path, bool html, QColor label)
 {
     QFile file(path);
@@ -26,14 +31,14 @@ std::shared_ptr<QTextDocument> readRichDocument(const QString& path, bool html, 
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {};
-    std::unique_ptr<QTextDocument> document;
-    if (html)
-        document = OfflineTextDocument::fromHtml(bytes);
-    else
-        document = RtfDocumentReader::read(bytes);
-    if (!document || document->toPlainText().trimmed().isEmpty())
+    const auto answer = RichTextFlattener::answer(RichTextRequest::encode(
+        html ? RichTextRequest::Kind::html : RichTextRequest::Kind::rtf, kWidthHint, bytes));
+    if (!answer)
         return {};
-    RichTextPreview::applyLabelColour(*document, label);
+    const auto flattened = BoundedRichDocument::decode(answer.value());
+    if (!flattened || flattened.value().plainText().trimmed().isEmpty())
+        return {};
+    std::unique_ptr<QTextDocument> document = flattened.value().toTextDocument(label);
     document->setProperty(RichTextPreview::appliedColourProperty, label);
     return PreviewWork::handOver(std::move(document));
 }

@@ -9,12 +9,15 @@
 #include "Features/Drawer/Preview/ImagePreviewButton.h"
 #include "Features/Drawer/Preview/PlainTextPreview.h"
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
+#include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
 #include "Features/Drawer/Preview/TextHead.h"
+#include "Render/BoundedRichDocument.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/ClipFixtures.h"
 #include "Support/HostilePictures.h"
 #include "Support/NumberedPdf.h"
+#include "Support/PeakMemory.h"
 #include "Support/PngFixtures.h"
 
 #include <QFile>
@@ -26,6 +29,8 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -145,6 +150,84 @@ TEST(ClipContentPreview, RichTextShowsInTheThemeColourWithoutBackgrounds)
         for (int x = 0; x < shot.width(); ++x)
             ASSERT_LT(qRed(shot.pixel(x, y)) - qGreen(shot.pixel(x, y)), 100)
                 << "red text or highlight at " << x << "," << y;
+}
+
+// The rich payloads that beat the preview before, each made by a short generator, shown in the
+// pane and left again: the preview's memory stays far below what they took (gigabytes), the
+// preview's work is over within a second of moving on, and what is shown is a document within
+// its caps (or the plain text when nothing of it can be shown).
+TEST(ClipContentPreview, HostileRichPayloadsStaySmallAndQuiet)
+{
+    QTemporaryDir dir;
+    const auto spanTable = [](int rows, int columns) {
+        QByteArray html = "<table>";
+        for (int r = 0; r < rows; ++r) {
+            html += "<tr>";
+            for (int c = 0; c < columns; ++c)
+                html += "<td colspan=65535 rowspan=65535>x</td>";
+            html += "</tr>";
+        }
+        return html + "</table>";
+    };
+    QByteArray nested = "<html><body>";
+    for (int i = 0; i < 100'000; ++i)
+        nested += i % 3 == 0 ? "<div>" : i % 3 == 1 ? "<span>" : "<ul>";
+    nested += "deep" + QByteArray("<blockquote>").repeated(20'000) + "quote";
+    const QByteArray picture = "{\\pict\\pngblip\\picw2048\\pich2048 "
+        + pngfixtures::solidPng(QSize(2048, 2048), Qt::darkCyan).toHex() + "}";
+    QByteArray pictures = "{\\rtf1\\ansi pictures ";
+    for (int i = 0; i < 300; ++i)
+        pictures += picture;
+    QByteArray fonts = "{\\rtf1\\ansi{\\fonttbl";
+    for (int i = 0; i < 100'000; ++i)
+        fonts += "{\\f" + QByteArray::number(i) + " Font" + QByteArray::number(i) + ";}";
+    fonts += "}\\f99999 fonts}";
+    QFile fuzzFound(QStringLiteral(
+        VELLISENT_TEST_SOURCE_DIR "/../fuzz/corpus/offline-html/html-span-4x4.html"));
+    ASSERT_TRUE(fuzzFound.open(QIODevice::ReadOnly));
+
+    const struct
+    {
+        const char* what;
+        ClipType type;
+        QByteArray payload;
+    } cases[] = {
+        { "HTML table 40x50 with spans 65535 (76 KB)", ClipType::html, spanTable(40, 50) },
+        { "HTML 4x4 table with large spans (659 B)", ClipType::html, fuzzFound.readAll() },
+        { "HTML of 100,000 nested div/span/ul and 20,000 blockquote", ClipType::html, nested },
+        { "RTF with 300 pictures of 2048x2048", ClipType::rtf, pictures },
+        { "RTF font table of 100,000 fonts", ClipType::rtf, fonts },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFile(dir, QStringLiteral("payload"), c.payload);
+        const qint64 idleKiB = peakmemory::statusKiB("VmRSS");
+        ASSERT_TRUE(peakmemory::reset());
+        {
+            const auto preview = shownPreview(clipOf(c.type, QStringLiteral("fallback"), path));
+            ASSERT_NE(preview->shown(), Shown::pending);
+            if (preview->shown() == Shown::richText) {
+                QTextDocument* document
+                    = static_cast<RichTextPreview*>(preview->content())->document();
+                EXPECT_LE(document->characterCount(), BoundedRichDocument::kMaxCharacters + 2);
+            }
+            QTest::qWait(50);
+        }
+        // Moved on: the preview is gone, and so is its work.
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return PreviewWork::pool().activeThreadCount() == 0; }, 1000));
+        rusage before {};
+        getrusage(RUSAGE_SELF, &before);
+        QTest::qWait(500);
+        rusage after {};
+        getrusage(RUSAGE_SELF, &after);
+        const auto ms = [](const rusage& u) {
+            return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000
+                + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+        };
+        EXPECT_LE(ms(after) - ms(before), 250) << "CPU in the half second after moving on";
+        EXPECT_LE(peakmemory::peakKiB() - idleKiB, 300 * 1024) << "KiB at the peak above idle";
+    }
 }
 
 // A picture an RTF document carries (\pngblip) is in the preview; one whose header claims

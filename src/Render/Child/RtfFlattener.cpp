@@ -1,19 +1,13 @@
-#include "Utils/RtfDocumentReader.h"
+#include "Render/Child/RtfFlattener.h"
 
+#include "Render/Child/RichDocumentBuilder.h"
 #include "Utils/BoundedImageReader.h"
 #include "Utils/RtfTokenizer.h"
-#include "Utils/TextDocumentBounds.h"
 
 #include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QTextBlockFormat>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextImageFormat>
-#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -26,21 +20,34 @@ constexpr double kTwipsPerPixel = 20.0;
 constexpr long long kMaxHalfPoints = 2 * 400;
 constexpr long long kMaxTwips = 20 * 2000;
 
-// Pictures inside a document: the bytes one may take, the pixels the document's own
-// declaration may claim (the decoder checks the picture's header against the same limit), and
-// the size kept: no larger than the preview shows it, nor wider on screen than the pane.
+using Doc = BoundedRichDocument;
+
+// Pictures inside a document: the bytes one may take, the pixels a picture may declare or
+// decode to (a 4096-pixel square), and the size kept: twice as wide as the preview shows it at
+// most, and within the document's cap for one picture.
 constexpr qsizetype kMaxPictureBytes = 16 * 1024 * 1024;
-constexpr qint64 kMaxPicturePixels = BoundedImageReader::kMaxPixels;
-constexpr int kMaxKeptPictureSide = 2048;
-constexpr double kMaxShownPictureWidth = 360.0;
+constexpr qint64 kMaxDecodedPixels = 16LL * 1024 * 1024;
+constexpr QSize kMaxKeptPictureSize(int(2 * RtfFlattener::kMaxShownPictureWidth), 1400);
 
 bool exceedsPixelLimit(qint64 width, qint64 height)
 {
-    return width <= 0 || height <= 0 || width * height > kMaxPicturePixels;
+    return width <= 0 || height <= 0 || width * height > kMaxDecodedPixels;
 }
 
-// Decodes PNG or JPEG bytes under the picture limits; a null image when they are broken, of
-// another kind than the document says, or claim more than the limits allow.
+// The pixels a picture keeps at most, from the size it declares.
+qint64 keptPixels(qint64 width, qint64 height)
+{
+    const QSize kept
+        = QSize(int(std::min<qint64>(width, 1 << 20)), int(std::min<qint64>(height, 1 << 20)))
+              .scaled(kMaxKeptPictureSize, Qt::KeepAspectRatio)
+              .boundedTo(QSize(
+                  int(std::min<qint64>(width, 1 << 20)), int(std::min<qint64>(height, 1 << 20))));
+    return qint64(std::max(1, kept.width())) * std::max(1, kept.height());
+}
+
+// Decodes PNG or JPEG bytes under the picture limits, scaled to the size kept; a null image
+// when they are broken, of another kind than the document says, or claim more than the limits
+// allow.
 QImage decodePicture(const QByteArray& bytes, const QByteArray& format)
 {
     if (bytes.size() > kMaxPictureBytes)
@@ -50,7 +57,8 @@ QImage decodePicture(const QByteArray& bytes, const QByteArray& format)
     if (!matches)
         return {};
     BoundedImageReader::Options options;
-    options.scaledTo = QSize(kMaxKeptPictureSide, kMaxKeptPictureSide);
+    options.scaledTo = kMaxKeptPictureSize;
+    options.maxPixels = kMaxDecodedPixels;
     const auto decoded = BoundedImageReader::decode(bytes, options);
     return decoded ? decoded.value() : QImage();
 }
@@ -66,6 +74,8 @@ struct Picture
     QByteArray bytes;
     bool halfByte = false;
     bool tooLarge = false;
+    // Left out before its data is collected: the document's budget cannot take it.
+    bool refused = false;
 
     void appendHex(QStringView text)
     {
@@ -78,7 +88,7 @@ struct Picture
                 value = c - u'a' + 10;
             else if (c >= u'A' && c <= u'F')
                 value = c - u'A' + 10;
-            if (value < 0 || tooLarge)
+            if (value < 0 || tooLarge || refused)
                 continue;
             if (halfByte) {
                 bytes[bytes.size() - 1] = char(bytes.back() | value);
@@ -107,7 +117,7 @@ struct CharacterState
 
 struct ParagraphState
 {
-    Qt::Alignment alignment = Qt::AlignLeft;
+    Doc::Alignment alignment = Doc::Alignment::left;
     long long leftIndent = 0;
     long long rightIndent = 0;
     long long firstLineIndent = 0;
@@ -134,18 +144,16 @@ long long clamped(const std::optional<long long>& parameter, long long limit)
 class DocumentSink : public RtfTokenSink
 {
 public:
-    explicit DocumentSink(QTextDocument& document)
-        : m_cursor(&document)
-    { }
-
     // The last paragraph takes the formats in force where the document ends: at the close of
     // its outermost group, or at the end of the data when that never comes.
     void finish()
     {
         if (!m_finished)
-            m_cursor.setBlockFormat(blockFormat());
+            m_builder.restyleOpenBlock(blockStyle());
         m_finished = true;
     }
+
+    BoundedRichDocument document() { return m_builder.finish(); }
 
     void groupOpened() override { m_stack.push_back(m_state); }
     void groupClosed() override
@@ -200,22 +208,29 @@ public:
             // Each ';' ends an entry; an entry without components is the automatic colour.
             for (const QChar ch : characters) {
                 if (ch == u';') {
-                    m_colours.push_back(m_tableColour);
+                    if (m_colours.size() < kMaxColours)
+                        m_colours.push_back(m_tableColour);
                     m_tableColour = QColor();
                 }
             }
             return;
         case RtfDestination::body:
-            m_cursor.insertText(characters.toString(), charFormat());
+            m_builder.appendText(characters, charStyle());
             return;
         case RtfDestination::picture:
-            if (m_picture)
+            if (m_picture) {
+                if (!m_picture->refused && m_picture->bytes.isEmpty())
+                    m_picture->refused = !welcome(*m_picture);
                 m_picture->appendHex(characters);
+            }
             return;
         }
     }
 
 private:
+    // Colour tables longer than this come only from broken or hostile documents.
+    static constexpr qsizetype kMaxColours = 4096;
+
     void pictureControlWord(QByteArrayView word, const std::optional<long long>& parameter)
     {
         if (word == "pict") {
@@ -246,35 +261,46 @@ private:
             m_picture->goalHeight = value;
     }
 
+    // Whether a picture's data is worth collecting, from what it declares before its data: its
+    // kind, its size, and the room left in the document's budget.
+    bool welcome(const Picture& picture) const
+    {
+        if (picture.format.isEmpty())
+            return false;
+        if (picture.width || picture.height) {
+            if (exceedsPixelLimit(picture.width, picture.height))
+                return false;
+            return m_builder.canTakePicture(keptPixels(picture.width, picture.height));
+        }
+        return m_builder.canTakePicture(1);
+    }
+
     // PNG and JPEG pictures go into the text where they stand; every other kind, and any
-    // picture beyond the limits, is left out.
+    // picture beyond the limits or the budget, is left out.
     void insertPicture()
     {
         const Picture picture = std::move(*m_picture);
         m_picture.reset();
-        if (picture.format.isEmpty() || picture.tooLarge || picture.bytes.isEmpty())
+        if (picture.format.isEmpty() || picture.tooLarge || picture.refused
+            || picture.bytes.isEmpty())
             return;
         // The document's own claim is checked before the data is looked at.
         if ((picture.width || picture.height) && exceedsPixelLimit(picture.width, picture.height))
             return;
         const QImage image = decodePicture(picture.bytes, picture.format);
-        if (image.isNull())
+        if (image.isNull() || !m_builder.canTakePicture(qint64(image.width()) * image.height()))
             return;
-        double width = picture.goalWidth > 0 ? double(picture.goalWidth) / kTwipsPerPixel
-                                             : double(image.width());
+        const double naturalWidth = picture.width > 0 ? double(picture.width) : image.width();
+        const double naturalHeight = picture.height > 0 ? double(picture.height) : image.height();
+        double width
+            = picture.goalWidth > 0 ? double(picture.goalWidth) / kTwipsPerPixel : naturalWidth;
         double height = picture.goalHeight > 0 ? double(picture.goalHeight) / kTwipsPerPixel
-                                               : width * image.height() / image.width();
-        if (width > kMaxShownPictureWidth) {
-            height *= kMaxShownPictureWidth / width;
-            width = kMaxShownPictureWidth;
+                                               : width * naturalHeight / naturalWidth;
+        if (width > RtfFlattener::kMaxShownPictureWidth) {
+            height *= RtfFlattener::kMaxShownPictureWidth / width;
+            width = RtfFlattener::kMaxShownPictureWidth;
         }
-        const QUrl name(QStringLiteral("rtf-picture:%1").arg(++m_pictureCount));
-        m_cursor.document()->addResource(QTextDocument::ImageResource, name, image);
-        QTextImageFormat format;
-        format.setName(name.toString());
-        format.setWidth(width);
-        format.setHeight(height);
-        m_cursor.insertImage(format);
+        m_builder.appendPicture(image, QSizeF(width, height));
     }
 
     void bodyControlWord(QByteArrayView word, const std::optional<long long>& parameter)
@@ -282,12 +308,11 @@ private:
         CharacterState& c = m_state.character;
         ParagraphState& p = m_state.paragraph;
         if (RtfTokenizer::isParagraphBreak(word)) {
-            m_cursor.setBlockFormat(blockFormat());
-            m_cursor.insertBlock(blockFormat(), charFormat());
+            m_builder.endParagraph(blockStyle());
         } else if (RtfTokenizer::isLineBreak(word)) {
-            m_cursor.insertText(QString(QChar::LineSeparator), charFormat());
+            m_builder.appendText(QString(QChar::LineSeparator), charStyle());
         } else if (RtfTokenizer::isTab(word)) {
-            m_cursor.insertText(QStringLiteral("\t"), charFormat());
+            m_builder.appendText(u"\t", charStyle());
         } else if (word == "deff" && parameter) {
             m_defaultFont = *parameter;
         } else if (word == "plain") {
@@ -312,13 +337,13 @@ private:
         } else if (word == "cf") {
             c.colour = parameter.value_or(0);
         } else if (word == "ql") {
-            p.alignment = Qt::AlignLeft;
+            p.alignment = Doc::Alignment::left;
         } else if (word == "qc") {
-            p.alignment = Qt::AlignHCenter;
+            p.alignment = Doc::Alignment::centre;
         } else if (word == "qr") {
-            p.alignment = Qt::AlignRight;
+            p.alignment = Doc::Alignment::right;
         } else if (word == "qj") {
-            p.alignment = Qt::AlignJustify;
+            p.alignment = Doc::Alignment::justify;
         } else if (word == "li") {
             p.leftIndent = clamped(parameter, kMaxTwips);
         } else if (word == "ri") {
@@ -332,57 +357,67 @@ private:
         }
     }
 
+    // One entry a ';'. The entry's name is interned once, so a table of any length costs one
+    // lookup per entry.
     void readFontTableText(QStringView characters)
     {
         for (const QChar ch : characters) {
             if (ch != u';') {
-                m_fontName.append(ch);
+                if (m_fontName.size() < Doc::kMaxNameLength)
+                    m_fontName.append(ch);
                 continue;
             }
             const QString name = m_fontName.trimmed();
-            if (m_tableFont >= 0 && !name.isEmpty())
-                m_fonts.insert(m_tableFont, name);
+            if (m_tableFont >= 0 && !name.isEmpty()) {
+                const qint16 family = m_builder.family(name);
+                if (family >= 0)
+                    m_fonts.insert(m_tableFont, family);
+            }
             m_fontName.clear();
             m_tableFont = -1;
         }
     }
 
-    QTextCharFormat charFormat() const
+    RichDocumentBuilder::CharStyle charStyle() const
     {
         const CharacterState& c = m_state.character;
-        QTextCharFormat format;
-        format.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(c.italic);
-        format.setFontUnderline(c.underline);
-        format.setFontStrikeOut(c.strike);
-        format.setProperty(QTextFormat::FontPixelSize, int((c.halfPoints + 1) / 2));
+        RichDocumentBuilder::CharStyle style;
+        if (c.bold)
+            style.flags |= Doc::bold;
+        if (c.italic)
+            style.flags |= Doc::italic;
+        if (c.underline)
+            style.flags |= Doc::underline;
+        if (c.strike)
+            style.flags |= Doc::strike;
+        style.pixelSize = quint16((c.halfPoints + 1) / 2);
         const long long font = c.font >= 0 ? c.font : m_defaultFont;
-        const auto family = m_fonts.constFind(font);
-        if (family != m_fonts.constEnd())
-            format.setFontFamilies(QStringList { *family });
+        style.family = m_fonts.value(font, -1);
         if (c.colour > 0 && c.colour < static_cast<long long>(m_colours.size())
-            && m_colours.at(c.colour).isValid())
-            format.setForeground(m_colours.at(c.colour));
-        return format;
+            && m_colours.at(c.colour).isValid()) {
+            style.colour = m_colours.at(c.colour).rgba();
+            style.hasColour = true;
+        }
+        return style;
     }
 
-    QTextBlockFormat blockFormat() const
+    RichDocumentBuilder::BlockStyle blockStyle() const
     {
         const ParagraphState& p = m_state.paragraph;
-        QTextBlockFormat format;
-        format.setAlignment(p.alignment);
-        format.setLeftMargin(double(p.leftIndent) / kTwipsPerPixel);
-        format.setRightMargin(double(p.rightIndent) / kTwipsPerPixel);
-        format.setTextIndent(double(p.firstLineIndent) / kTwipsPerPixel);
-        format.setTopMargin(double(p.spaceBefore) / kTwipsPerPixel);
-        format.setBottomMargin(double(p.spaceAfter) / kTwipsPerPixel);
-        return format;
+        RichDocumentBuilder::BlockStyle style;
+        style.alignment = p.alignment;
+        style.leftMargin = double(p.leftIndent) / kTwipsPerPixel;
+        style.rightMargin = double(p.rightIndent) / kTwipsPerPixel;
+        style.textIndent = double(p.firstLineIndent) / kTwipsPerPixel;
+        style.topMargin = double(p.spaceBefore) / kTwipsPerPixel;
+        style.bottomMargin = double(p.spaceAfter) / kTwipsPerPixel;
+        return style;
     }
 
-    QTextCursor m_cursor;
+    RichDocumentBuilder m_builder;
     std::vector<GroupState> m_stack;
     GroupState m_state;
-    QHash<long long, QString> m_fonts;
+    QHash<long long, qint16> m_fonts;
     long long m_defaultFont = 0;
     long long m_tableFont = -1;
     QString m_fontName;
@@ -391,25 +426,15 @@ private:
     bool m_finished = false;
     std::optional<Picture> m_picture;
     std::size_t m_pictureDepth = 0;
-    int m_pictureCount = 0;
 };
 
 } // namespace
 
-std::unique_ptr<QTextDocument> RtfDocumentReader::read(const QByteArray& rtf)
+std::optional<BoundedRichDocument> RtfFlattener::flatten(const QByteArray& rtf)
 {
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    DocumentSink sink(*document);
-    // One edit block for the whole document: outside one, every insertion into a paragraph
-    // re-examines the paragraph so far, and a long table row took seconds.
-    QTextCursor edit(document.get());
-    edit.beginEditBlock();
-    const bool isRtf = RtfTokenizer::tokenize(rtf, sink);
+    DocumentSink sink;
+    if (!RtfTokenizer::tokenize(rtf, sink))
+        return std::nullopt;
     sink.finish();
-    edit.endEditBlock();
-    if (!isRtf)
-        return nullptr;
-    TextDocumentBounds::apply(*document);
-    return document;
+    return sink.document();
 }

@@ -1,4 +1,4 @@
-#include "Utils/RtfDocumentReader.h"
+#include "Render/Child/RtfFlattener.h"
 
 #include "Support/HostilePictures.h"
 #include "Support/PngFixtures.h"
@@ -15,6 +15,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The document as the program gets it: flattened, encoded, decoded and built, in the document's
+// own colours.
+std::unique_ptr<QTextDocument> readRtf(const QByteArray& rtf)
+{
+    const auto flattened = RtfFlattener::flatten(rtf);
+    if (!flattened)
+        return nullptr;
+    const auto decoded = BoundedRichDocument::decode(flattened->encode());
+    EXPECT_TRUE(decoded) << (decoded ? std::string() : decoded.error().toStdString());
+    return decoded ? decoded.value().toTextDocument(QColor()) : nullptr;
+}
 
 // The character format in force at the first occurrence of needle.
 QTextCharFormat formatAt(const QTextDocument& document, const QString& needle)
@@ -57,9 +69,9 @@ QList<QImage> pictures(const QTextDocument& document)
 
 } // namespace
 
-TEST(RtfDocumentReader, KeepsCharacterFormatsOfTheFixture)
+TEST(RtfFlattener, KeepsCharacterFormatsOfTheFixture)
 {
-    const auto document = RtfDocumentReader::read(fixture);
+    const auto document = readRtf(fixture);
     ASSERT_TRUE(document);
 
     const QTextCharFormat bold = formatAt(*document, QStringLiteral("Bold"));
@@ -90,9 +102,9 @@ TEST(RtfDocumentReader, KeepsCharacterFormatsOfTheFixture)
         << "\\line breaks the line only";
 }
 
-TEST(RtfDocumentReader, KeepsParagraphFormats)
+TEST(RtfFlattener, KeepsParagraphFormats)
 {
-    const auto document = RtfDocumentReader::read(fixture);
+    const auto document = readRtf(fixture);
     ASSERT_TRUE(document);
     EXPECT_EQ(document->blockCount(), 3);
 
@@ -111,13 +123,13 @@ TEST(RtfDocumentReader, KeepsParagraphFormats)
         Qt::AlignJustify);
 }
 
-TEST(RtfDocumentReader, ReadsTheSameTextAsTheConverter)
+TEST(RtfFlattener, ReadsTheSameTextAsTheConverter)
 {
     for (const QByteArray& rtf :
         { fixture, QByteArray(R"({\rtf1 a\tab b{\*\generator X;}{\pict\bin3 {}}c\par\par d})"),
             QByteArray(
                 R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8 {\field{\*\fldinst X}{\fldrslt link}}})") }) {
-        const auto document = RtfDocumentReader::read(rtf);
+        const auto document = readRtf(rtf);
         ASSERT_TRUE(document);
         QString text = document->toPlainText();
         text.replace(QChar::LineSeparator, u'\n');
@@ -125,24 +137,24 @@ TEST(RtfDocumentReader, ReadsTheSameTextAsTheConverter)
     }
 }
 
-TEST(RtfDocumentReader, RefusesWhatIsNotRtfAndSurvivesHostileInput)
+TEST(RtfFlattener, RefusesWhatIsNotRtfAndSurvivesHostileInput)
 {
-    EXPECT_FALSE(RtfDocumentReader::read("plain text"));
-    EXPECT_FALSE(RtfDocumentReader::read(QByteArray()));
+    EXPECT_FALSE(readRtf("plain text"));
+    EXPECT_FALSE(readRtf(QByteArray()));
 
     const QByteArray deep = "{\\rtf1 " + QByteArray(100000, '{') + "x";
-    const auto nested = RtfDocumentReader::read(deep);
+    const auto nested = readRtf(deep);
     ASSERT_TRUE(nested);
     EXPECT_EQ(nested->toPlainText(), QStringLiteral("x"));
 
-    const auto huge = RtfDocumentReader::read(R"({\rtf1\fs999999999\li-999999999 \cf99 x})");
+    const auto huge = readRtf(R"({\rtf1\fs999999999\li-999999999 \cf99 x})");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->toPlainText(), QStringLiteral("x"));
 }
 
 // 25,000 cells in one table row: the reader used to take 13 s for it, building the row a cell at
 // a time; the bound is generous beside the few tens of milliseconds it takes now.
-TEST(RtfDocumentReader, ALongTableRowIsReadInLinearTime)
+TEST(RtfFlattener, ALongTableRowIsReadInLinearTime)
 {
     QByteArray rtf = "{\\rtf1\\ansi\\trowd";
     for (int i = 0; i < 25'000; ++i)
@@ -152,13 +164,13 @@ TEST(RtfDocumentReader, ALongTableRowIsReadInLinearTime)
     rtf += "\\row}";
     QElapsedTimer clock;
     clock.start();
-    const auto document = RtfDocumentReader::read(rtf);
+    const auto document = readRtf(rtf);
     EXPECT_LE(clock.elapsed(), 3000);
     ASSERT_TRUE(document);
     EXPECT_TRUE(document->toPlainText().startsWith(QStringLiteral("c0\tc1\tc2\t")));
 }
 
-TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
+TEST(RtfFlattener, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
 {
     const auto pict = [](const QByteArray& header, const QByteArray& bytes) {
         return "{\\pict" + header + " " + bytes.toHex() + "}";
@@ -189,7 +201,7 @@ TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto document = RtfDocumentReader::read("{\\rtf1\\ansi before " + c.body + " after}");
+        const auto document = readRtf("{\\rtf1\\ansi before " + c.body + " after}");
         ASSERT_TRUE(document);
         QList<QSize> sizes;
         for (const QImage& image : pictures(*document))
@@ -201,15 +213,14 @@ TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
     }
 
     // A document that ends inside its picture: the picture is not complete, the text stays.
-    const auto cut = RtfDocumentReader::read("{\\rtf1 before {\\pict\\pngblip " + png.toHex());
+    const auto cut = readRtf("{\\rtf1 before {\\pict\\pngblip " + png.toHex());
     ASSERT_TRUE(cut);
     EXPECT_TRUE(pictures(*cut).isEmpty());
     EXPECT_EQ(cut->toPlainText(), QStringLiteral("before "));
 
     // Shown at the size the document asks for (\picwgoal in twips), never wider than the pane.
-    const auto goal = RtfDocumentReader::read(
-        "{\\rtf1 " + pict("\\pngblip\\picwgoal800\\pichgoal400", png) + "}");
-    const auto wide = RtfDocumentReader::read(
+    const auto goal = readRtf("{\\rtf1 " + pict("\\pngblip\\picwgoal800\\pichgoal400", png) + "}");
+    const auto wide = readRtf(
         "{\\rtf1 " + pict("\\pngblip", pngfixtures::solidPng(QSize(1000, 500), Qt::blue)) + "}");
     ASSERT_TRUE(goal && wide);
     const auto shownSize = [](const QTextDocument& document) {
@@ -224,4 +235,47 @@ TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
     EXPECT_EQ(shownSize(*wide), QSizeF(360, 180));
     EXPECT_EQ(RtfTextConverter::plainText("{\\rtf1 a" + pict("\\pngblip", png) + "b}"),
         QStringLiteral("ab"));
+}
+
+// Pictures share one budget: of 300 pictures of 2048² (4 GB once decoded as they were kept
+// before), those the budget takes are decoded at the size shown, the rest not even collected.
+// A font table of 100,000 fonts reads in one pass (it took 63 s, growing faster than the table).
+TEST(RtfFlattener, PicturesShareOneBudgetAndLongFontTablesReadInOnePass)
+{
+    const QByteArray picture = "{\\pict\\pngblip\\picw2048\\pich2048 "
+        + pngfixtures::solidPng(QSize(2048, 2048), Qt::darkCyan).toHex() + "}";
+    QByteArray rtf = "{\\rtf1\\ansi before ";
+    for (int i = 0; i < 300; ++i)
+        rtf += picture;
+    rtf += " after}";
+    QElapsedTimer clock;
+    clock.start();
+    const auto pictures = RtfFlattener::flatten(rtf);
+    ASSERT_TRUE(pictures);
+    EXPECT_LE(clock.elapsed(), 20000);
+    qint64 pixels = 0;
+    for (const BoundedRichDocument::Picture& kept : pictures->pictures) {
+        EXPECT_LE(kept.image.width(), 2 * RtfFlattener::kMaxShownPictureWidth);
+        pixels += qint64(kept.image.width()) * kept.image.height();
+    }
+    EXPECT_GE(pictures->pictures.size(), 8);
+    EXPECT_LE(pixels, BoundedRichDocument::kMaxTotalPicturePixels);
+    EXPECT_LE(pictures->encode().size(), BoundedRichDocument::kMaxEncodedBytes);
+    EXPECT_EQ(pictures->plainText().remove(QChar(QChar::ObjectReplacementCharacter)),
+        QStringLiteral("before  after"));
+
+    QByteArray fonts = "{\\rtf1\\ansi{\\fonttbl";
+    for (int i = 0; i < 100'000; ++i)
+        fonts += "{\\f" + QByteArray::number(i) + " Font" + QByteArray::number(i) + ";}";
+    fonts += "}{\\f7 seventh} \\f99999 last}";
+    clock.restart();
+    const auto families = RtfFlattener::flatten(fonts);
+    ASSERT_TRUE(families);
+    EXPECT_LE(clock.elapsed(), 10000);
+    EXPECT_LE(families->families.size(), BoundedRichDocument::kMaxFamilies);
+    EXPECT_EQ(families->plainText(), QStringLiteral("seventh last"));
+    const auto built = readRtf(fonts);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->find(QStringLiteral("seventh")).charFormat().fontFamilies().toStringList(),
+        QStringList { QStringLiteral("Font7") });
 }
