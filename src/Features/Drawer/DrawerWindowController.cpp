@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -48,6 +49,8 @@ DrawerWindowController::DrawerWindowController(ClipboardMonitorService& monitor,
         &DrawerWindowController::repositionForSettings);
     connect(&m_pointerMonitor, &PointerMonitor::buttonPressed, this,
         &DrawerWindowController::onPointerPressed);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+        &DrawerWindowController::watchFocusWindow);
 }
 
 DrawerWindowController::~DrawerWindowController()
@@ -191,6 +194,23 @@ void DrawerWindowController::focusPanel()
     if (!m_windowManager.focusWindow(static_cast<quint32>(m_panel->winId()))) {
         m_panel->activateWindow();
     }
+}
+
+void DrawerWindowController::watchFocusWindow(QWindow* window)
+{
+    disconnect(m_focusWindowHidden);
+    if (!window || (m_panel && window == m_panel->windowHandle())) {
+        return;
+    }
+    // A window of the program that had the keyboard goes (a preview window closed): the window
+    // manager would hand the keyboard to a window it manages, never to the panel, so the open
+    // drawer takes it as the program's next window. Taken before the window is unmapped, the
+    // keyboard is no longer the closed window's, and the window manager leaves it where it is.
+    m_focusWindowHidden = connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible && isShown() && !m_closing) {
+            focusPanel();
+        }
+    });
 }
 
 void DrawerWindowController::toggle()

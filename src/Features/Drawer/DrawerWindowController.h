@@ -19,6 +19,7 @@ class ClipboardMonitorService;
 class DrawerSelectionResetSignal;
 class PointerMonitor;
 class QTimer;
+class QWindow;
 class SettingsStore;
 class SystemTranslator;
 class WindowManager;
@@ -93,6 +94,7 @@ private:
     bool isSliding() const;
     void repositionForSettings();
     void runPendingCompletions();
+    void watchFocusWindow(QWindow* window);
 
     ClipboardMonitorService& m_monitor;
     SettingsStore& m_settings;
@@ -120,4 +122,7 @@ private:
     std::optional<quint32> m_appToRestoreAfterPaste;
     // Work waiting for the panel to be hidden; each entry runs exactly once.
     std::vector<std::function<void()>> m_pendingCompletions;
+    // Another of the program's windows while it has the keyboard: when it goes, the open drawer
+    // takes the keyboard back.
+    QMetaObject::Connection m_focusWindowHidden;
 };
