@@ -21,7 +21,8 @@ class FilePreview : public QWidget
 public:
     enum class Kind { loading, picture, pdf, text, video, office, card, unavailable };
 
-    // How much of a text file is shown.
+    // How much of a text file is read: in any encoding enough for the most the view shows
+    // (TextHead::maxLength characters), which the note under it then counts.
     static constexpr qint64 textLimit = 256 * 1024;
 
     // interactive: the content takes the mouse (scrolling, selecting), as in the document
