@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QEasingCurve>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -145,6 +146,30 @@ DrawerPanel* DrawerWindowController::ensurePanel()
     m_slideTimer->setInterval(frameIntervalMs);
     connect(m_slideTimer, &QTimer::timeout, this, &DrawerWindowController::slideStep);
     return panel;
+}
+
+void DrawerWindowController::prepare()
+{
+    if (m_panel) {
+        return;
+    }
+    ensurePanel();
+    // The selection an opening starts from, so that the pane's preview of it is made now too.
+    m_selectionResetSignal->setGeneration(m_selectionResetSignal->generation() + 1);
+    // The window on the X server (unmapped until the first opening) and its backing store's
+    // buffer, which the first paint would otherwise set up.
+    m_panel->winId();
+    if (QBackingStore* store = m_panel->backingStore()) {
+        store->resize(m_panel->size());
+        store->beginPaint(QRegion(m_panel->rect()));
+        store->endPaint();
+    }
+    // One paint off screen polishes the styles, activates the layouts at the panel's size and
+    // loads the fonts and glyphs, which every later paint reuses; the picture itself is dropped.
+    const qreal ratio = m_panel->devicePixelRatioF();
+    QImage scratch(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(ratio);
+    m_view->render(&scratch);
 }
 
 void DrawerWindowController::open()

@@ -49,6 +49,11 @@ public:
         TranslatorFactory makeTranslator, QObject* parent = nullptr);
     ~DrawerWindowController() override;
 
+    // Builds what the first opening would build (the panel and its view, the list and the
+    // preview pane laid out at their size, the fonts and glyphs their paint needs), without
+    // showing anything, so that the first opening takes no longer than the later ones. For the
+    // idle time after start; nothing once the panel is made.
+    void prepare();
     void open();
     // Closes the drawer when it is shown (also while it slides out), else opens it.
     void toggle();
