@@ -31,6 +31,7 @@
 #include "Support/DrawerLibrary.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/StallMeter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -307,24 +308,45 @@ void BM_ResidentMemory(benchmark::State& state)
 }
 BENCHMARK(BM_ResidentMemory)->Iterations(1);
 
-// The very first open: the panel, the view and the 5,000-row model are made.
+// The very first open: the panel, the view and the 5,000-row model are made (/0), or were made
+// by prepare() in the idle time before, as the program does after its start (/1). The first run
+// of a process is the one that also loads the fonts and builds the styles; run each case alone
+// for it (--benchmark_filter=BM_FirstOpenToFirstPaint/0): first_ms and first_stall_ms (the GUI
+// thread's longest stall from open() to the paint) are that run's.
 void BM_FirstOpenToFirstPaint(benchmark::State& state)
 {
+    const bool prepared = state.range(0) != 0;
     library();
+    std::vector<double> runs, stalls;
     for (auto _ : state) {
         auto controller = makeController();
+        if (prepared) {
+            controller->prepare();
+            spinFor(300);
+        }
+        StallMeter meter;
         QElapsedTimer clock;
         clock.start();
         controller->open();
         PaintWatcher watcher;
         controller->view()->clipList()->viewport()->installEventFilter(&watcher);
         waitForPaint(watcher);
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        runs.push_back(clock.nsecsElapsed() / 1e6);
+        stalls.push_back(meter.worstNsUntilNow() / 1e6);
+        state.SetIterationTime(runs.back() / 1000.0);
         controller->view()->clipList()->viewport()->removeEventFilter(&watcher);
         waitHidden(*controller);
     }
+    state.counters["first_ms"] = runs.front();
+    state.counters["first_stall_ms"] = stalls.front();
+    state.counters["stall_ms"] = meanOf(stalls);
 }
-BENCHMARK(BM_FirstOpenToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstOpenToFirstPaint)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // Opening again (the hot key), the panel already made.
 void BM_OpenToFirstPaint(benchmark::State& state)

@@ -319,6 +319,11 @@ void VellisentApplication::returnStartMemoryOnceListed()
             [this] { returnStartMemoryOnceListed(); }, Qt::SingleShotConnection);
         return;
     }
+    // The start's work is done: what the first opening of the drawer builds is built now,
+    // while nothing waits for it, so that the first opening is as quick as the later ones.
+    if (m_drawerController) {
+        m_drawerController->prepare();
+    }
     // The start listed the whole history once; what it read and built and then dropped is
     // given back, so the program idles at the size of what it keeps.
     monitor.repository().releaseCachedPages();

@@ -378,8 +378,11 @@ TEST_F(VellisentApplicationTest, LaunchBuildsEverythingInOrderAndStartsPolling)
     ASSERT_NE(app->hotkeyManager(), nullptr);
     ASSERT_NE(app->connectionValidator(), nullptr);
     EXPECT_FALSE(app->connectionValidator()->isTesting());
-    EXPECT_FALSE(app->drawerController()->panel()) << "the panel is made on first open";
+    EXPECT_FALSE(app->drawerController()->panel()) << "the panel is made after the start";
     EXPECT_TRUE(app->clipboardMonitor().isRunning());
+    // Once the start's work is done, the drawer is made ready for its first opening, unseen.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->drawerController()->panel(); }, 5000));
+    EXPECT_FALSE(app->drawerController()->isShown());
     EXPECT_FALSE(app->clipboardMonitor().bannerMessage());
 
     // Started paused: the menu says so, and follows the setting from then on.

@@ -118,6 +118,11 @@ void DrawerPreviewSection::requestWholeText(const ClipItem& clip)
         forgetWholeText();
         return;
     }
+    if (!isVisible()) {
+        // Not while the drawer is hidden: nothing shows it, and a paste reads it itself.
+        forgetWholeText();
+        return;
+    }
     if (clip.id == m_wholeTextClipID && clip.contentHash == m_wholeTextHash)
         return;
     m_wholeTextClipID = clip.id;
@@ -147,6 +152,25 @@ void DrawerPreviewSection::wholeTextRead(quint64 ticket, const std::optional<QSt
     m_wholeText = text;
     if (text)
         refresh();
+}
+
+void DrawerPreviewSection::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The whole text let go when the drawer hid is read again, for the clip selected once the
+    // drawer has chosen its selection for this opening.
+    QMetaObject::invokeMethod(this, &DrawerPreviewSection::refresh, Qt::QueuedConnection);
+}
+
+void DrawerPreviewSection::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!m_reading && !m_wholeText)
+        return;
+    // A long text stays out of memory while the drawer is closed: the pane keeps only the
+    // clip's start, as listed (an editor with unsaved changes keeps what they were made on).
+    forgetWholeText();
+    refresh();
 }
 
 void DrawerPreviewSection::refresh()

@@ -22,7 +22,8 @@ class SystemTranslator;
 // A listed clip carries only the start of a long text. The pane gets that at once, and the whole
 // text is read off the GUI thread; when it comes in, the pane gets the clip again with all of
 // it. A read for a clip no longer selected is dropped, and the whole text of a clip is let go
-// when another one is selected.
+// when another one is selected and when the drawer hides (it is read again when the drawer
+// shows; a paste meanwhile reads it itself).
 class DrawerPreviewSection : public QWidget
 {
     Q_OBJECT
@@ -44,6 +45,10 @@ public:
 
     // The clip with its whole text when that has been read for it; otherwise the clip as given.
     ClipItem withWholeText(ClipItem clip) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void applySettings();

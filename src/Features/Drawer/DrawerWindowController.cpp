@@ -16,9 +16,11 @@
 #include <QCursor>
 #include <QEasingCurve>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -48,6 +50,8 @@ DrawerWindowController::DrawerWindowController(ClipboardMonitorService& monitor,
         &DrawerWindowController::repositionForSettings);
     connect(&m_pointerMonitor, &PointerMonitor::buttonPressed, this,
         &DrawerWindowController::onPointerPressed);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+        &DrawerWindowController::watchFocusWindow);
 }
 
 DrawerWindowController::~DrawerWindowController()
@@ -144,6 +148,30 @@ DrawerPanel* DrawerWindowController::ensurePanel()
     return panel;
 }
 
+void DrawerWindowController::prepare()
+{
+    if (m_panel) {
+        return;
+    }
+    ensurePanel();
+    // The selection an opening starts from, so that the pane's preview of it is made now too.
+    m_selectionResetSignal->setGeneration(m_selectionResetSignal->generation() + 1);
+    // The window on the X server (unmapped until the first opening) and its backing store's
+    // buffer, which the first paint would otherwise set up.
+    m_panel->winId();
+    if (QBackingStore* store = m_panel->backingStore()) {
+        store->resize(m_panel->size());
+        store->beginPaint(QRegion(m_panel->rect()));
+        store->endPaint();
+    }
+    // One paint off screen polishes the styles, activates the layouts at the panel's size and
+    // loads the fonts and glyphs, which every later paint reuses; the picture itself is dropped.
+    const qreal ratio = m_panel->devicePixelRatioF();
+    QImage scratch(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(ratio);
+    m_view->render(&scratch);
+}
+
 void DrawerWindowController::open()
 {
     DrawerPanel* panel = ensurePanel();
@@ -191,6 +219,23 @@ void DrawerWindowController::focusPanel()
     if (!m_windowManager.focusWindow(static_cast<quint32>(m_panel->winId()))) {
         m_panel->activateWindow();
     }
+}
+
+void DrawerWindowController::watchFocusWindow(QWindow* window)
+{
+    disconnect(m_focusWindowHidden);
+    if (!window || (m_panel && window == m_panel->windowHandle())) {
+        return;
+    }
+    // A window of the program that had the keyboard goes (a preview window closed): the window
+    // manager would hand the keyboard to a window it manages, never to the panel, so the open
+    // drawer takes it as the program's next window. Taken before the window is unmapped, the
+    // keyboard is no longer the closed window's, and the window manager leaves it where it is.
+    m_focusWindowHidden = connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible && isShown() && !m_closing) {
+            focusPanel();
+        }
+    });
 }
 
 void DrawerWindowController::toggle()

@@ -19,6 +19,7 @@ class ClipboardMonitorService;
 class DrawerSelectionResetSignal;
 class PointerMonitor;
 class QTimer;
+class QWindow;
 class SettingsStore;
 class SystemTranslator;
 class WindowManager;
@@ -48,6 +49,11 @@ public:
         TranslatorFactory makeTranslator, QObject* parent = nullptr);
     ~DrawerWindowController() override;
 
+    // Builds what the first opening would build (the panel and its view, the list and the
+    // preview pane laid out at their size, the fonts and glyphs their paint needs), without
+    // showing anything, so that the first opening takes no longer than the later ones. For the
+    // idle time after start; nothing once the panel is made.
+    void prepare();
     void open();
     // Closes the drawer when it is shown (also while it slides out), else opens it.
     void toggle();
@@ -93,6 +99,7 @@ private:
     bool isSliding() const;
     void repositionForSettings();
     void runPendingCompletions();
+    void watchFocusWindow(QWindow* window);
 
     ClipboardMonitorService& m_monitor;
     SettingsStore& m_settings;
@@ -120,4 +127,7 @@ private:
     std::optional<quint32> m_appToRestoreAfterPaste;
     // Work waiting for the panel to be hidden; each entry runs exactly once.
     std::vector<std::function<void()>> m_pendingCompletions;
+    // Another of the program's windows while it has the keyboard: when it goes, the open drawer
+    // takes the keyboard back.
+    QMetaObject::Connection m_focusWindowHidden;
 };

@@ -9,6 +9,7 @@
 #include "Features/Drawer/Preview/EditableTextPreview.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
+#include "Support/PeakMemory.h"
 #include "Support/RawDatabase.h"
 #include "Support/StallMeter.h"
 #include "Support/X11DrawerLibrary.h"
@@ -210,6 +211,44 @@ TEST_F(DrawerLongTextTest, ALongTextOpensShowsItsBeginningAndPastesWhole)
         monitor->clearHistory();
         ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->pendingWrites() == 0; }, 10000));
     }
+}
+
+// A 50 MB text stays selected while the drawer is closed: what was read of it for the pane goes
+// with the drawer (100 MB as the program holds text), and comes back when the drawer opens, so
+// that Return still pastes all of it.
+TEST_F(DrawerLongTextTest, ALongTextIsLetGoWhileTheDrawerIsClosedAndReadAgainWhenItOpens)
+{
+    constexpr qsizetype size = 50'000'000;
+    store(QStringLiteral("a short note below it"));
+    const QString clipID = store(oneLine(size)).id;
+    openDrawer();
+    ASSERT_TRUE(wholeTextEditor(clipID));
+    QTest::qWait(300);
+    const qint64 openKiB = peakmemory::residentKiB();
+
+    press(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isShown(); }, 5000));
+    EXPECT_EQ(controller->view()->selectedClipID(), clipID);
+    ASSERT_TRUE(pane()->inputs().clip);
+    EXPECT_TRUE(pane()->inputs().clip->plainTextIsPrefix) << "the pane holds only the start";
+    EXPECT_TRUE(
+        controller->view()->preview()->withWholeText(*pane()->inputs().clip).plainTextIsPrefix);
+    QTest::qWait(300);
+    const qint64 closedKiB = peakmemory::residentKiB();
+    EXPECT_GT(openKiB - closedKiB, 60 * 1024)
+        << "open " << openKiB << " KiB, closed " << closedKiB << " KiB";
+
+    openDrawer();
+    EditableTextPreview* shown = wholeTextEditor(clipID);
+    ASSERT_TRUE(shown) << "read again when the drawer opens";
+    EXPECT_EQ(shown->clip().plainText.value_or(QString()).size(), size);
+    pasted.clear();
+    press(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasted.contains(clipID); }, 10000));
+    const QByteArray onClipboard = run(QStringLiteral("xclip"),
+        { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+            QStringLiteral("-t"), QStringLiteral("UTF8_STRING") });
+    EXPECT_EQ(onClipboard.size(), size) << "the whole text is pasted";
 }
 
 TEST_F(DrawerLongTextTest, AnEditAtTheStartOfALongTextStoresTheEditedWholeText)

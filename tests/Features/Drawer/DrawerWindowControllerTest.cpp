@@ -5,14 +5,21 @@
 #include "Features/Drawer/DrawerFooterBar.h"
 #include "Features/Drawer/DrawerGeometry.h"
 #include "Features/Drawer/DrawerPanel.h"
+#include "Features/Drawer/DrawerPreviewSection.h"
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerSelectionResetSignal.h"
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Features/Drawer/DrawerView.h"
+#include "Features/Drawer/Preview/ClipContentPreview.h"
+#include "Features/Drawer/Preview/ClipPreviewPane.h"
+#include "Features/Drawer/Preview/DocumentPreviewWindowController.h"
+#include "Features/Drawer/Preview/ImagePreviewWindowController.h"
 #include "Platform/ApertiumSystemTranslator.h"
 #include "Platform/X11PointerMonitor.h"
 #include "Platform/X11WindowManager.h"
 #include "Support/HelperWindow.h"
+#include "Support/PngFixtures.h"
+#include "Support/RealInput.h"
 #include "Support/ServerWindowWatch.h"
 
 #include <QGuiApplication>
@@ -288,6 +295,89 @@ TEST_F(DrawerWindowControllerTest, KeysReachTheDrawerAfterEachAlertCloses)
         ASSERT_TRUE(xdotool({ "key", "Up" }));
         QTRY_COMPARE(view->selectedClipID(), newer.id);
         EXPECT_EQ(windowManager.focusedWindow().value_or(0), panelId);
+    }
+    EXPECT_TRUE(pasted.isEmpty());
+}
+
+// A preview window opened from the pane and closed by the window manager (Alt+F4, as its close
+// button does) gives the keyboard back to the open drawer: the next real key moves its selection.
+TEST_F(DrawerWindowControllerTest, ClosingAPreviewWindowGivesTheKeyboardBackToTheDrawer)
+{
+    QFile png(f.dir.filePath(QStringLiteral("shot.png")));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(pngfixtures::solidPng(QSize(300, 200), Qt::darkCyan));
+    png.close();
+    const ClipItem below = f.add(ClipType::text, QStringLiteral("below"));
+    // A picture copied as a file: the document window.
+    const ClipItem file = f.add(ClipType::media, png.fileName());
+    // A pasted picture, held as a payload: the picture window.
+    ClipItem picture;
+    picture.id = ClipItem::newId();
+    picture.createdAt = ClipItem::now() + 60;
+    picture.type = ClipType::media;
+    picture.payloadPath = png.fileName();
+    picture.contentHash = QString(64, QLatin1Char('e'));
+    ASSERT_TRUE(f.monitor->repository().insert(picture).ok());
+    f.monitor->refresh();
+    openAndWait();
+    const auto panelId = static_cast<quint32>(controller->panel()->winId());
+    const auto focused = [&] { return windowManager.focusedWindow().value_or(0); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == panelId; }, 5000));
+    DrawerView* view = controller->view();
+    ClipPreviewPane* pane = view->preview()->pane();
+    const auto selected = [&](const ClipItem& clip) {
+        return QTest::qWaitFor([&] { return view->selectedClipID() == clip.id; }, 5000);
+    };
+
+    struct Case
+    {
+        const char* label;
+        ClipItem clip;
+        ClipItem next; // one row down
+        PreviewWindowController& windows;
+    };
+    const Case cases[] = {
+        { "picture window", picture, file, ImagePreviewWindowController::shared() },
+        { "document window", file, below, DocumentPreviewWindowController::shared() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (view->selectedClipID() != c.clip.id) {
+            ASSERT_TRUE(realinput::key(QStringLiteral("Down")));
+            ASSERT_TRUE(selected(c.clip));
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const ClipContentPreview* shown = pane->clipPreview();
+                return shown && shown->clip().id == c.clip.id
+                    && shown->shown() != ClipContentPreview::Shown::pending;
+            },
+            10000));
+
+        // Opened with a click on the pane's preview; the window manager gives it the keyboard.
+        ASSERT_TRUE(realinput::click(pane->clipPreview()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return c.windows.window() && c.windows.window()->isVisible(); }, 10000));
+        const auto windowId = static_cast<quint32>(c.windows.window()->winId());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == windowId; }, 10000));
+
+        // The pointer where the user left it, over the window and away from the drawer: what
+        // it points at after the window goes is no window of the program.
+        const QPoint middle = c.windows.window()->geometry().center();
+        ASSERT_FALSE(controller->panel()->geometry().contains(middle));
+        ASSERT_TRUE(realinput::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+            QString::number(middle.x()), QString::number(middle.y()) }));
+        ASSERT_TRUE(realinput::key(QStringLiteral("alt+F4")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.windows.window()->isVisible(); }, 10000));
+        EXPECT_TRUE(controller->isShown());
+
+        // The keyboard is the drawer's again: a real arrow moves the selection, and back.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == panelId; }, 3000))
+            << "the keyboard is with window " << focused();
+        ASSERT_TRUE(realinput::key(QStringLiteral("Down")));
+        EXPECT_TRUE(selected(c.next)) << "the arrow reached nothing";
+        ASSERT_TRUE(realinput::key(QStringLiteral("Up")));
+        ASSERT_TRUE(selected(c.clip));
     }
     EXPECT_TRUE(pasted.isEmpty());
 }

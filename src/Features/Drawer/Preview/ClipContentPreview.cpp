@@ -1,6 +1,7 @@
 #include "Features/Drawer/Preview/ClipContentPreview.h"
 
 #include "Features/Drawer/Preview/ClickableFilePreview.h"
+#include "Features/Drawer/Preview/FilePreview.h"
 #include "Features/Drawer/Preview/FittedImage.h"
 #include "Features/Drawer/Preview/ImagePreviewButton.h"
 #include "Features/Drawer/Preview/PlainTextPreview.h"
@@ -66,9 +67,12 @@ ClipContentPreview::ClipContentPreview(
     case Choice::image:
         loadImage();
         break;
-    case Choice::file:
-        showContent(Shown::file, new ClickableFilePreview(*clip.documentURL(), clip.title(), this));
+    case Choice::file: {
+        auto* file = new ClickableFilePreview(*clip.documentURL(), clip.title(), this);
+        connect(file->filePreview(), &FilePreview::changed, this, &ClipContentPreview::fileChanged);
+        showContent(Shown::file, file);
         break;
+    }
     case Choice::noDocumentURL:
         showContent(
             Shown::placeholder, PreviewPlaceholder::unavailable(documentURLUnavailable(), this));
@@ -98,6 +102,12 @@ void ClipContentPreview::setClip(const ClipItem& clip)
     m_clip = clip;
     if (m_shown == Shown::editor)
         static_cast<EditableTextPreview*>(m_content)->setClip(clip);
+}
+
+void ClipContentPreview::revalidate()
+{
+    if (m_shown == Shown::file)
+        static_cast<ClickableFilePreview*>(m_content)->filePreview()->revalidate();
 }
 
 void ClipContentPreview::loadRichText(bool html)

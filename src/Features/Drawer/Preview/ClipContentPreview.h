@@ -35,6 +35,10 @@ public:
     Shown shown() const { return m_shown; }
     QWidget* content() const { return m_content; }
 
+    // A copied file is looked at again, off the GUI thread; fileChanged() follows when it is no
+    // longer the file shown (the holder then makes the preview afresh).
+    void revalidate();
+
     static QString richTextUnavailable()
     {
         return QStringLiteral("Rich text payload is unavailable.");
@@ -49,6 +53,7 @@ public:
 Q_SIGNALS:
     // The content is in place.
     void ready();
+    void fileChanged();
 
 private:
     void loadRichText(bool html);

@@ -469,6 +469,11 @@ void ClipPreviewPane::refreshContent()
         return;
     }
     // Another view took the area: the clip's preview (and an editor's unsaved draft) goes.
+    dropClipPreview();
+}
+
+void ClipPreviewPane::dropClipPreview()
+{
     if (m_clipPreview) {
         m_clipPreview->deleteLater();
         m_contentStack->removeWidget(m_clipPreview);
@@ -489,14 +494,31 @@ void ClipPreviewPane::showClipPreview()
         if (editorFollows || textCameIn || shown == clip) {
             m_clipPreview->setClip(clip);
             m_contentStack->setCurrentWidget(m_clipPreview);
+            // The same clip, but its file may have changed since it was read.
+            m_clipPreview->revalidate();
             return;
         }
         m_contentStack->removeWidget(m_clipPreview);
         m_clipPreview->deleteLater();
     }
     m_clipPreview = new ClipContentPreview(clip, m_actions.onSaveTextClip, m_contentArea);
+    // A copied file rewritten or removed since it was read is read afresh.
+    connect(m_clipPreview, &ClipContentPreview::fileChanged, this, [this, preview = m_clipPreview] {
+        if (preview != m_clipPreview)
+            return;
+        dropClipPreview();
+        refreshContent();
+    });
     m_contentStack->addWidget(m_clipPreview);
     m_contentStack->setCurrentWidget(m_clipPreview);
+}
+
+void ClipPreviewPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown again (the drawer reopened): a copied file shown before may have changed meanwhile.
+    if (m_clipPreview)
+        m_clipPreview->revalidate();
 }
 
 void ClipPreviewPane::hideEvent(QHideEvent* event)

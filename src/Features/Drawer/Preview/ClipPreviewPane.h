@@ -76,6 +76,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -83,6 +84,7 @@ private:
     void refreshHeader();
     void refreshContent();
     void showClipPreview();
+    void dropClipPreview();
     void finishSystemTranslation();
 
     std::unique_ptr<SystemTranslator> m_translator;

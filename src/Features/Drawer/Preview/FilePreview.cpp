@@ -30,6 +30,7 @@ const QSize kPictureLimit(2400, 2400);
 
 struct Loaded
 {
+    ClipThumbnailCache::FileStamp stamp;
     FilePreview::Kind kind = FilePreview::Kind::unavailable;
     QImage picture;
     FilePreview::TextExcerpt text;
@@ -39,6 +40,8 @@ struct Loaded
 Loaded load(const QString& path)
 {
     Loaded result;
+    // Taken before the read: a change during it shows at the next look.
+    result.stamp = ClipThumbnailCache::stampOf(path);
     const QFileInfo info(path);
     QFile probe(path);
     if (!info.isFile() || !probe.open(QIODevice::ReadOnly))
@@ -162,6 +165,7 @@ FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
     PreviewWork::run(
         this, [path] { return load(path); },
         [this](const Loaded& loaded) {
+            m_stamp = loaded.stamp;
             switch (loaded.kind) {
             case Kind::picture:
                 show(loaded.kind, new PictureView(loaded.picture, this));
@@ -207,6 +211,20 @@ void FilePreview::showPdf(const QString& pdfPath, const FileInfoCard::Facts& car
         show(Kind::card, fallback);
         view->deleteLater();
     });
+}
+
+void FilePreview::revalidate()
+{
+    if (m_kind == Kind::loading || m_revalidating)
+        return;
+    m_revalidating = true;
+    PreviewWork::run(
+        this, [path = m_path] { return ClipThumbnailCache::stampOf(path); },
+        [this](const ClipThumbnailCache::FileStamp& stamp) {
+            m_revalidating = false;
+            if (stamp != m_stamp)
+                Q_EMIT changed();
+        });
 }
 
 void FilePreview::place(QWidget* content)

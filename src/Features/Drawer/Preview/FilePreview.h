@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Drawer/ClipThumbnailCache.h"
 #include "Features/Drawer/Preview/FileInfoCard.h"
 
 #include <QMimeType>
@@ -21,7 +22,8 @@ class FilePreview : public QWidget
 public:
     enum class Kind { loading, picture, pdf, text, video, office, card, unavailable };
 
-    // How much of a text file is shown.
+    // How much of a text file is read: in any encoding enough for the most the view shows
+    // (TextHead::maxLength characters), which the note under it then counts.
     static constexpr qint64 textLimit = 256 * 1024;
 
     // interactive: the content takes the mouse (scrolling, selecting), as in the document
@@ -59,9 +61,15 @@ public:
     // takes its place.
     void showPdf(const QString& pdfPath, const FileInfoCard::Facts& card);
 
+    // Looks at the file again, off the GUI thread: changed() when it is no longer the file it
+    // was read from (rewritten, removed, or there now where it was missing), so that its holder
+    // reads it afresh. The file's path, size and modification time tell.
+    void revalidate();
+
 Q_SIGNALS:
     // The content is in place (whatever kind it turned out to be).
     void loaded();
+    void changed();
 
 private:
     void show(Kind kind, QWidget* content);
@@ -70,6 +78,9 @@ private:
     QString m_path;
     bool m_interactive;
     Kind m_kind = Kind::loading;
+    // The file as it was when read.
+    ClipThumbnailCache::FileStamp m_stamp;
+    bool m_revalidating = false;
     QWidget* m_content = nullptr;
     QStackedLayout* m_stack = nullptr;
 };

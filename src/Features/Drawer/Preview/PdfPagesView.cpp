@@ -24,6 +24,7 @@ constexpr int kAskEveryMs = 30;
 
 PdfPagesView::PdfPagesView(const QString& pdfPath, bool interactive, QWidget* parent)
     : QAbstractScrollArea(parent)
+    , m_pdfPath(pdfPath)
     , m_interactive(interactive)
 {
     setObjectName(QStringLiteral("FilePdf"));
@@ -54,16 +55,57 @@ PdfPagesView::PdfPagesView(const QString& pdfPath, bool interactive, QWidget* pa
     m_ask.setInterval(kAskEveryMs);
     connect(&m_ask, &QTimer::timeout, this, &PdfPagesView::askForVisiblePages);
 
-    m_client = new PdfRenderClient(pdfPath, this);
+    // Started before the view is placed: the file opens while the view is laid out.
+    startRenderer();
+}
+
+void PdfPagesView::startRenderer()
+{
+    if (m_client)
+        return;
+    m_client = new PdfRenderClient(m_pdfPath, this);
     connect(m_client, &PdfRenderClient::opened, this, [this] {
-        layOut();
+        // Opened again after a pause: the pages measured before stay as they are.
+        if (m_pageSizes.size() != m_client->pageCount())
+            m_pageSizes = m_client->pageSizes();
+        if (!isVisible()) {
+            // Made for a view not shown (yet): the renderer is not needed until it is.
+            stopRenderer();
+        }
+        layOutKeepingTop();
         askForVisiblePages();
         viewport()->update();
-        Q_EMIT opened();
+        if (!std::exchange(m_opened, true))
+            Q_EMIT opened();
     });
     connect(m_client, &PdfRenderClient::failed, this, &PdfPagesView::failed);
-    connect(m_client, &PdfRenderClient::pageMeasured, this, &PdfPagesView::layOutKeepingTop);
+    connect(m_client, &PdfRenderClient::pageMeasured, this, [this](int page) {
+        m_pageSizes[page] = m_client->pageSizes().at(page);
+        layOutKeepingTop();
+    });
     connect(m_client, &PdfRenderClient::pageRendered, this, &PdfPagesView::takePage);
+}
+
+void PdfPagesView::stopRenderer()
+{
+    if (!m_client)
+        return;
+    // Its process group is killed as it goes. Later, since this may run inside one of its
+    // own signals; disconnected now, so nothing of it reaches the view any more.
+    m_client->disconnect(this);
+    std::exchange(m_client, nullptr)->deleteLater();
+}
+
+void PdfPagesView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    startRenderer();
+}
+
+void PdfPagesView::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    stopRenderer();
 }
 
 void PdfPagesView::setZoom(double zoom)
@@ -99,7 +141,7 @@ void PdfPagesView::zoomAround(double zoom, QPointF anchor)
 
 void PdfPagesView::layOut()
 {
-    const QList<QSizeF>& sizes = m_client->pageSizes();
+    const QList<QSizeF>& sizes = m_pageSizes;
     if (sizes.isEmpty())
         return;
     double widest = 1;
@@ -176,7 +218,7 @@ std::pair<int, int> PdfPagesView::visiblePages() const
 
 void PdfPagesView::askForVisiblePages()
 {
-    if (!m_client->isOpen())
+    if (!m_client || !m_client->isOpen())
         return;
     const auto [first, last] = visiblePages();
     const int count = int(m_tops.size());

@@ -17,6 +17,10 @@ class ClipListScrollBar;
 // shown at, and kept only while it is near the view. Until its picture arrives a page is a blank
 // sheet; a page shown at another width than it was rendered at is scaled until the new one comes.
 //
+// The renderer runs only while the view is shown: hidden (its window closed, the drawer shut,
+// another view in its place) the view lets it go and keeps the pages it shows; shown again, a new
+// renderer opens the file and renders what the view needs.
+//
 // interactive (the document window): the view takes focus and the mouse, and zooms with
 // Ctrl+wheel, Ctrl++ and Ctrl+- (around the pointer or the middle of the view) and back to the
 // fitted width with Ctrl+0. Otherwise (the pane) it only shows the top of the document.
@@ -33,8 +37,9 @@ public:
 
     PdfPagesView(const QString& pdfPath, bool interactive, QWidget* parent = nullptr);
 
-    const PdfRenderClient& client() const { return *m_client; }
-    int pageCount() const { return m_client->pageCount(); }
+    // The renderer while one runs for the view; none while the view is hidden.
+    const PdfRenderClient* client() const { return m_client; }
+    int pageCount() const { return int(m_pageSizes.size()); }
 
     // 1 is the fitted width.
     double zoom() const { return m_zoom; }
@@ -61,6 +66,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Shown
@@ -76,8 +83,14 @@ private:
     std::pair<int, int> visiblePages() const;
     void askForVisiblePages();
     void takePage(int page, int width, const QImage& image);
+    void startRenderer();
+    void stopRenderer();
 
+    QString m_pdfPath;
     PdfRenderClient* m_client = nullptr;
+    // The pages' sizes as the renderer told them; kept while no renderer runs.
+    QList<QSizeF> m_pageSizes;
+    bool m_opened = false;
     ClipListScrollBar* m_indicator = nullptr;
     bool m_interactive = false;
     double m_zoom = 1;

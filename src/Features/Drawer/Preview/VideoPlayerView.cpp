@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSet>
 #include <QSlider>
+#include <QStyleFactory>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVideoFrame>
@@ -118,6 +120,23 @@ private:
     QVideoSink* m_sink;
 };
 
+// A click on the seek bar puts the handle where the pointer is, as players do, instead of the
+// toolkit's page step (10 ms of a range in milliseconds): after the end, a step back left a few
+// milliseconds to play, and the next Play ended at once.
+class SeekBarStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 QSet<VideoPlayerView*>& livePlayers()
 {
     static QSet<VideoPlayerView*> players;
@@ -150,6 +169,9 @@ VideoPlayerView::VideoPlayerView(const QString& path, const QImage& poster, QWid
     m_seek = new QSlider(Qt::Horizontal, this);
     m_seek->setObjectName(QStringLiteral("VideoSeekBar"));
     m_seek->setRange(0, 0);
+    auto* seekStyle = new SeekBarStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    seekStyle->setParent(m_seek);
+    m_seek->setStyle(seekStyle);
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("VideoTime"));
     m_time->setFont(TechTheme::monoFont());

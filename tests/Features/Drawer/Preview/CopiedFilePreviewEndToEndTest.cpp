@@ -20,6 +20,7 @@
 #include "Support/DistinctColours.h"
 #include "Support/PngFixtures.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/RealInput.h"
 #include "Support/RunUntil.h"
 #include "Support/SavedEnvironment.h"
 #include "Support/StallMeter.h"
@@ -277,6 +278,71 @@ TEST_F(CopiedFilePreviewEndToEndTest, VideosAndOfficeDocumentsShowTheirFirstPict
             EXPECT_EQ(office->state(), OfficeDocumentPreview::State::pdf);
         }
         DocumentPreviewWindowController::shared().window()->close();
+    }
+}
+
+// A copied picture file rewritten or removed while its row stays selected: the drawer closed
+// with a real Escape and opened again shows the file as it is now, as the row's thumbnail does.
+TEST_F(
+    CopiedFilePreviewEndToEndTest, APictureFileRewrittenOrRemovedShowsAsItIsNowWhenTheDrawerOpens)
+{
+    const QString path = files.filePath(QStringLiteral("photo.png"));
+    const auto writePicture = [&](QSize size, QColor colour) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngfixtures::solidPng(size, colour));
+    };
+    // The colour in the middle of the pane's content as the X server shows it.
+    const auto shownColour = [&] {
+        runUntil([] { return false; }, 300);
+        const QImage screen = screenOfContent();
+        return screen.pixelColor(screen.width() / 2, screen.height() / 2);
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+            + std::abs(a.blue() - b.blue())
+            < 40;
+    };
+    writePicture(QSize(400, 300), QColor(30, 60, 220));
+    copyAndSelect(path);
+    ASSERT_TRUE(runUntil([&] { return previewSettled(*pane()); }, 20000));
+    ASSERT_EQ(shownFile()->kind(), FilePreview::Kind::picture);
+    EXPECT_TRUE(near(shownColour(), QColor(30, 60, 220)));
+
+    struct Step
+    {
+        const char* label;
+        std::function<void()> change;
+        FilePreview::Kind kind;
+        QColor colour; // invalid: not a picture
+    };
+    const Step steps[] = {
+        { "rewritten", [&] { writePicture(QSize(500, 300), QColor(220, 40, 30)); },
+            FilePreview::Kind::picture, QColor(220, 40, 30) },
+        { "removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, FilePreview::Kind::unavailable,
+            QColor() },
+        { "there again", [&] { writePicture(QSize(400, 400), QColor(40, 200, 60)); },
+            FilePreview::Kind::picture, QColor(40, 200, 60) },
+    };
+    const QString clipID = *controller->view()->selectedClipID();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        ASSERT_TRUE(realinput::key(QStringLiteral("Escape")));
+        ASSERT_TRUE(runUntil([&] { return !controller->isShown(); }, 5000));
+        controller->open();
+        ASSERT_TRUE(runUntil([&] { return controller->isShown(); }, 5000));
+        ASSERT_EQ(controller->view()->selectedClipID(), clipID);
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return shownFile() && shownFile()->kind() == step.kind && previewSettled(*pane());
+            },
+            10000))
+            << "the pane still shows the file as it was";
+        if (step.colour.isValid()) {
+            const QColor shown = shownColour();
+            EXPECT_TRUE(near(shown, step.colour)) << qPrintable(shown.name());
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Support/ClipFixtures.h"
 #include "Support/HostilePdfs.h"
 #include "Support/NumberedPdf.h"
+#include "Support/PreviewReadiness.h"
 #include "Support/SavedEnvironment.h"
 #include "Support/StallMeter.h"
 
@@ -52,6 +53,12 @@ QString tool(const char* name)
 bool processGone(qint64 pid)
 {
     return pid > 0 && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+// The renderer of a view while one runs for it, else 0.
+qint64 rendererOf(const PdfPagesView& view)
+{
+    return view.client() ? view.client()->rendererProcessId() : 0;
 }
 
 } // namespace
@@ -109,7 +116,7 @@ TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 if (auto* view = file->findChild<PdfPagesView*>())
-                    renderer = std::max(renderer, view->client().rendererProcessId());
+                    renderer = std::max(renderer, rendererOf(*view));
                 return file->kind() == FilePreview::Kind::card;
             },
             PdfRenderClient::openLimitMs + PdfRenderClient::pageLimitMs + 10000));
@@ -143,13 +150,69 @@ TEST(PdfPagesView, MovingOnKillsTheRenderer)
     auto view = std::make_unique<PdfPagesView>(loop, false);
     view->resize(300, 300);
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->client().rendererProcessId() > 0; }, 5000));
-    const qint64 renderer = view->client().rendererProcessId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendererOf(*view) > 0; }, 5000));
+    const qint64 renderer = rendererOf(*view);
     QTest::qWait(300);
     StallMeter meter;
     view.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(renderer); }, 3000));
     EXPECT_LE(meter.worstMs(), kMaxStallMs);
+}
+
+// A renderer runs only while a view shows its PDF: the document window closed, or the drawer's
+// pane hidden, its renderer ends; shown again, the pages it showed are there at once and a new
+// renderer renders what comes into view. A view made where nothing shows it keeps none.
+TEST(PdfPagesView, AHiddenViewLetsItsRendererGo)
+{
+    QTemporaryDir dir;
+    const QString pdf = writeNumberedPdf(dir.filePath(QStringLiteral("report.pdf")), 4);
+
+    // The document window, closed as its close button does.
+    DocumentPreviewWindowController::shared().show(
+        QUrl::fromLocalFile(pdf), QStringLiteral("report.pdf"));
+    QWidget* window = DocumentPreviewWindowController::shared().window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    PdfPagesView* inWindow = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            inWindow = window->findChild<PdfPagesView*>();
+            return inWindow && inWindow->shownWidth(0) > 0;
+        },
+        20000));
+    const qint64 windowRenderer = rendererOf(*inWindow);
+    ASSERT_GT(windowRenderer, 0);
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(windowRenderer); }, 3000))
+        << "the closed window's renderer stayed";
+
+    // The pane's view: hidden with the drawer, shown again when it opens.
+    QWidget drawer;
+    drawer.resize(400, 300);
+    auto* pane = new PdfPagesView(pdf, false, &drawer);
+    pane->resize(400, 300);
+    drawer.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstPageSharp(pane); }, 20000));
+    const qint64 first = rendererOf(*pane);
+    ASSERT_GT(first, 0);
+    drawer.hide();
+    EXPECT_EQ(pane->client(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(first); }, 3000));
+    drawer.show();
+    EXPECT_TRUE(firstPageSharp(pane)) << "the page shown before is there at once";
+    EXPECT_EQ(pane->pageCount(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendererOf(*pane) > 0; }, 5000));
+    EXPECT_NE(rendererOf(*pane), first);
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->shownWidth(3) > 0; }, 20000))
+        << "the new renderer renders the pages that come into view";
+
+    // Made for a view nothing shows (the pane filled while the drawer is closed).
+    PdfPagesView unseen(pdf, false);
+    const qint64 unseenRenderer = rendererOf(unseen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unseen.pageCount() == 4; }, 20000));
+    EXPECT_EQ(unseen.client(), nullptr) << "a renderer ran for a view nothing shows";
+    if (unseenRenderer > 0)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(unseenRenderer); }, 3000));
 }
 
 // 50,000 pages and a stream that expands to 2 GiB, as the selected clip of a drawer: the GUI

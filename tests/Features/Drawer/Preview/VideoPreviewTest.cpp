@@ -3,6 +3,7 @@
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/VideoPlayerView.h"
 #include "Support/DistinctColours.h"
+#include "Support/RealInput.h"
 #include "Support/StallMeter.h"
 
 #include <QAudioOutput>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoSink>
@@ -179,6 +182,62 @@ TEST(VideoPreviewTest, TheWindowsPlayerStartsSilentAndStopsWhenHiddenOrTheSelect
     auto pane = settledPreview(video, false);
     pane.reset();
     EXPECT_NE(player->player()->playbackState(), QMediaPlayer::PlayingState);
+}
+
+// Played to its end, the player still seeks and plays from where the user puts it, with real
+// clicks of the pointer on the seek bar and on Play.
+TEST(VideoPreviewTest, AfterTheEndASeekBarClickMovesThePositionAndPlayGoesOnFromThere)
+{
+    QTemporaryDir dir;
+    const QString video = ffmpeg(dir, QStringLiteral("short.mp4"),
+        QStringLiteral("-f lavfi -i testsrc=duration=2:size=320x240:rate=25 -pix_fmt yuv420p"));
+    const auto window = settledPreview(video, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* view = qobject_cast<VideoPlayerView*>(window->content());
+    ASSERT_TRUE(view);
+    QMediaPlayer* player = view->player();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() > 1500; }, 10000));
+    const qint64 duration = player->duration();
+
+    // Where on the bar a fraction of the video lies: the handle's centre at that value.
+    QSlider* bar = view->seekBar();
+    const auto pointOnBar = [bar](double fraction) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        const QRect groove = bar->style()->subControlRect(
+            QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, bar);
+        return QPoint(groove.left() + int(groove.width() * fraction), bar->height() / 2);
+    };
+
+    // Played from the start, then from the middle after each end.
+    ASSERT_TRUE(realinput::click(view->playButton()));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first end" : "second end");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }, 15000));
+        ASSERT_EQ(view->playButton()->text(), QStringLiteral("Play"));
+
+        // A click at the middle of the bar moves the position there.
+        ASSERT_TRUE(realinput::click(bar, pointOnBar(0.5)));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return std::abs(player->position() - duration / 2) < duration / 5; }, 5000))
+            << "position " << player->position() << " of " << duration;
+        EXPECT_LT(std::abs(bar->value() - duration / 2), duration / 5);
+        EXPECT_TRUE(view->timeLabel()->text().startsWith(QStringLiteral("0:01")))
+            << qPrintable(view->timeLabel()->text());
+
+        // One Play plays on from there: neither lost nor back at the start.
+        ASSERT_TRUE(realinput::click(view->playButton()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 5000));
+        QTest::qWait(150);
+        EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_GE(player->position(), duration / 2 - duration / 5) << "it started from the start";
+        EXPECT_EQ(view->playButton()->text(), QStringLiteral("Pause"));
+    }
 }
 
 TEST(VideoPreviewTest, TimeTextsShowHoursOnlyForLongVideos)
