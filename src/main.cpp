@@ -2,6 +2,8 @@
 #include "App/VellisentApplication.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Platform/TerminationSignals.h"
+#include "Render/ConfinedRenderer.h"
+#include "Render/PictureRenderer.h"
 #include "Utils/AppPaths.h"
 
 #include <QApplication>
@@ -40,6 +42,9 @@ int main(int argc, char** argv)
     TerminationSignals termination;
     QObject::connect(
         &termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+    // The renderers go first, so that a capture or a preview waiting for one returns at once
+    // and nothing winds down behind a decode.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ConfinedRenderer::shutDown(); });
 
     int status = 0;
     {
@@ -49,6 +54,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(*failure));
             return 1;
         }
+        // A renderer started now is warm when the first picture is copied.
+        PictureRenderer::warmUp();
         status = QApplication::exec();
     }
     // The history and the settings are closed by now. A preview still decoding a file must

@@ -1,6 +1,5 @@
 #include "Utils/RtfDocumentReader.h"
 
-#include "Utils/BoundedImageReader.h"
 #include "Utils/RtfTokenizer.h"
 #include "Utils/TextDocumentBounds.h"
 
@@ -30,7 +29,7 @@ constexpr long long kMaxTwips = 20 * 2000;
 // declaration may claim (the decoder checks the picture's header against the same limit), and
 // the size kept: no larger than the preview shows it, nor wider on screen than the pane.
 constexpr qsizetype kMaxPictureBytes = 16 * 1024 * 1024;
-constexpr qint64 kMaxPicturePixels = BoundedImageReader::kMaxPixels;
+constexpr qint64 kMaxPicturePixels = 100'000'000;
 constexpr int kMaxKeptPictureSide = 2048;
 constexpr double kMaxShownPictureWidth = 360.0;
 
@@ -41,18 +40,21 @@ bool exceedsPixelLimit(qint64 width, qint64 height)
 
 // Decodes PNG or JPEG bytes under the picture limits; a null image when they are broken, of
 // another kind than the document says, or claim more than the limits allow.
-QImage decodePicture(const QByteArray& bytes, const QByteArray& format)
+QImage decodePicture(const RtfDocumentReader::PictureDecoder& decoder, const QByteArray& bytes,
+    const QByteArray& format)
 {
+    if (!decoder)
+        return {};
     if (bytes.size() > kMaxPictureBytes)
         return {};
     const bool matches = format == "png" ? bytes.startsWith("\x89PNG\r\n\x1a\n")
                                          : bytes.startsWith("\xFF\xD8\xFF");
     if (!matches)
         return {};
-    BoundedImageReader::Options options;
-    options.scaledTo = QSize(kMaxKeptPictureSide, kMaxKeptPictureSide);
-    const auto decoded = BoundedImageReader::decode(bytes, options);
-    return decoded ? decoded.value() : QImage();
+    const QImage image = decoder(bytes, QSize(kMaxKeptPictureSide, kMaxKeptPictureSide));
+    if (image.width() > kMaxKeptPictureSide || image.height() > kMaxKeptPictureSide)
+        return {};
+    return image;
 }
 
 // One \pict group as it is read.
@@ -134,8 +136,9 @@ long long clamped(const std::optional<long long>& parameter, long long limit)
 class DocumentSink : public RtfTokenSink
 {
 public:
-    explicit DocumentSink(QTextDocument& document)
+    DocumentSink(QTextDocument& document, const RtfDocumentReader::PictureDecoder& decoder)
         : m_cursor(&document)
+        , m_decoder(decoder)
     { }
 
     // The last paragraph takes the formats in force where the document ends: at the close of
@@ -257,7 +260,7 @@ private:
         // The document's own claim is checked before the data is looked at.
         if ((picture.width || picture.height) && exceedsPixelLimit(picture.width, picture.height))
             return;
-        const QImage image = decodePicture(picture.bytes, picture.format);
+        const QImage image = decodePicture(m_decoder, picture.bytes, picture.format);
         if (image.isNull())
             return;
         double width = picture.goalWidth > 0 ? double(picture.goalWidth) / kTwipsPerPixel
@@ -380,6 +383,7 @@ private:
     }
 
     QTextCursor m_cursor;
+    const RtfDocumentReader::PictureDecoder& m_decoder;
     std::vector<GroupState> m_stack;
     GroupState m_state;
     QHash<long long, QString> m_fonts;
@@ -396,11 +400,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<QTextDocument> RtfDocumentReader::read(const QByteArray& rtf)
+std::unique_ptr<QTextDocument> RtfDocumentReader::read(
+    const QByteArray& rtf, const PictureDecoder& decodePicture)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
-    DocumentSink sink(*document);
+    DocumentSink sink(*document, decodePicture);
     // One edit block for the whole document: outside one, every insertion into a paragraph
     // re-examines the paragraph so far, and a long table row took seconds.
     QTextCursor edit(document.get());

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -10,9 +13,10 @@ class QTextDocument;
 // bold, italic, underline, strike-through, font size and family, the colour table, paragraph
 // alignment, indents and spacing, line breaks and \uN characters. Tables read as their text
 // (cells separated by tabs, a row per paragraph). PNG and JPEG pictures (\pngblip, \jpegblip)
-// are decoded under the picture limits (the bytes, the declared and the decoded size, the
-// decoder's memory) and shown where they stand, at most as wide as the preview; other kinds
-// of picture, pictures beyond the limits and embedded objects are left out.
+// are handed to the caller's decoder (the renderer, under its limits) after the bytes and the
+// declared size are checked, and shown where they stand, at most as wide as the preview; other
+// kinds of picture, pictures beyond the limits, all pictures when no decoder is given, and
+// embedded objects are left out.
 //
 // Font sizes become pixel sizes of the same number (the interface's fonts are sized in pixels);
 // indents and spacing in twips become pixels at 20 twips a pixel.
@@ -21,5 +25,9 @@ class RtfDocumentReader
 public:
     // A new document without a parent, or null when the bytes are not RTF. Safe to call off
     // the GUI thread; the caller moves the document to the thread that shows it.
-    static std::unique_ptr<QTextDocument> read(const QByteArray& rtf);
+    // A picture's bytes to its pixels, scaled down to fit the box; null when it does not decode.
+    using PictureDecoder = std::function<QImage(const QByteArray& bytes, QSize box)>;
+
+    static std::unique_ptr<QTextDocument> read(
+        const QByteArray& rtf, const PictureDecoder& decodePicture = {});
 };

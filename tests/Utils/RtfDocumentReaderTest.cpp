@@ -1,5 +1,6 @@
 #include "Utils/RtfDocumentReader.h"
 
+#include "Render/PictureRenderer.h"
 #include "Support/HostilePictures.h"
 #include "Support/PngFixtures.h"
 #include "Utils/RtfTextConverter.h"
@@ -158,6 +159,17 @@ TEST(RtfDocumentReader, ALongTableRowIsReadInLinearTime)
     EXPECT_TRUE(document->toPlainText().startsWith(QStringLiteral("c0\tc1\tc2\t")));
 }
 
+// Pictures decoded as the preview has them decoded: by the renderer.
+static std::unique_ptr<QTextDocument> readWithPictures(const QByteArray& rtf)
+{
+    return RtfDocumentReader::read(rtf, [](const QByteArray& bytes, QSize box) {
+        PictureRenderer::Options options;
+        options.scaledTo = box;
+        const auto decoded = PictureRenderer::decode(bytes, options);
+        return decoded ? decoded.value().image : QImage();
+    });
+}
+
 TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
 {
     const auto pict = [](const QByteArray& header, const QByteArray& bytes) {
@@ -189,7 +201,7 @@ TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto document = RtfDocumentReader::read("{\\rtf1\\ansi before " + c.body + " after}");
+        const auto document = readWithPictures("{\\rtf1\\ansi before " + c.body + " after}");
         ASSERT_TRUE(document);
         QList<QSize> sizes;
         for (const QImage& image : pictures(*document))
@@ -201,15 +213,15 @@ TEST(RtfDocumentReader, ShowsPngAndJpegPicturesWithinTheLimitsAndSkipsTheRest)
     }
 
     // A document that ends inside its picture: the picture is not complete, the text stays.
-    const auto cut = RtfDocumentReader::read("{\\rtf1 before {\\pict\\pngblip " + png.toHex());
+    const auto cut = readWithPictures("{\\rtf1 before {\\pict\\pngblip " + png.toHex());
     ASSERT_TRUE(cut);
     EXPECT_TRUE(pictures(*cut).isEmpty());
     EXPECT_EQ(cut->toPlainText(), QStringLiteral("before "));
 
     // Shown at the size the document asks for (\picwgoal in twips), never wider than the pane.
-    const auto goal = RtfDocumentReader::read(
-        "{\\rtf1 " + pict("\\pngblip\\picwgoal800\\pichgoal400", png) + "}");
-    const auto wide = RtfDocumentReader::read(
+    const auto goal
+        = readWithPictures("{\\rtf1 " + pict("\\pngblip\\picwgoal800\\pichgoal400", png) + "}");
+    const auto wide = readWithPictures(
         "{\\rtf1 " + pict("\\pngblip", pngfixtures::solidPng(QSize(1000, 500), Qt::blue)) + "}");
     ASSERT_TRUE(goal && wide);
     const auto shownSize = [](const QTextDocument& document) {

@@ -7,6 +7,7 @@
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
+#include "Render/PictureRenderer.h"
 #include "Utils/OfflineTextDocument.h"
 #include "Utils/RtfDocumentReader.h"
 #include "Utils/TechTheme.h"
@@ -30,7 +31,12 @@ std::shared_ptr<QTextDocument> readRichDocument(const QString& path, bool html, 
     if (html)
         document = OfflineTextDocument::fromHtml(bytes);
     else
-        document = RtfDocumentReader::read(bytes);
+        document = RtfDocumentReader::read(bytes, [](const QByteArray& picture, QSize box) {
+            PictureRenderer::Options options;
+            options.scaledTo = box;
+            const auto decoded = PictureRenderer::decode(picture, options);
+            return decoded ? decoded.value().image : QImage();
+        });
     if (!document || document->toPlainText().trimmed().isEmpty())
         return {};
     RichTextPreview::applyLabelColour(*document, label);
@@ -120,8 +126,11 @@ void ClipContentPreview::loadImage()
         return;
     }
     const QString path = *m_clip.payloadPath;
+    // A preview replaced (the selection moved on) stops its picture's decode.
+    RenderCancel cancel;
+    cancel.cancelWhenDestroyed(this);
     PreviewWork::run(
-        this, [path] { return FittedImage::read(path); },
+        this, [path, cancel] { return FittedImage::read(path, {}, cancel); },
         [this](const QImage& image) {
             if (image.isNull())
                 showContent(
