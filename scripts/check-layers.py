@@ -8,19 +8,23 @@ lower layer; folders that share a layer are independent and may not include each
   2. Models             value types shared across the program (clips, shortcuts, languages,
                         pipeline records)
   3. Platform           the desktop behind narrow interfaces
-  4. Render             the confined renderer: the one place outside data is decoded
-  4. Data               the history and the payload files
-  5. Settings           the settings store and what is derived from it
-  6. Pro                the clip actions and their engine
-  7. Pipeline           the post-capture pipeline, which runs actions as plugins
-  8. Services           clipboard monitor, hot keys
-  9. Features           drawer, menu bar, settings window
- 10. App                the composition root, which chooses the platform and wires the rest
- 11. main.cpp
+  4. Render             the confined renderer: the one place outside data is decoded (its
+                        protocol, the program's clients, the validated results)
+  5. Data               the history and the payload files
+  6. Settings           the settings store and what is derived from it
+  7. Pro                the clip actions and their engine
+  8. Pipeline           the post-capture pipeline, which runs actions as plugins
+  9. Services           clipboard monitor, hot keys
+ 10. Features           drawer, menu bar, settings window
+ 11. App                the composition root, which chooses the platform and wires the rest
+ 12. main.cpp
 
 The X11 side of the platform is a library of its own (Platform/X11*): only it includes xcb's
 headers, and only it and the composition root (App) include its headers, so nothing else can
 come to depend on the window system.
+
+The decoders themselves (Render/Child) are compiled into the renderer only: nothing outside
+Render/Child includes them, so the program cannot come to decode outside data itself.
 
 Run with no arguments from anywhere in the checkout; prints each fault and exits 1.
 """
@@ -47,6 +51,7 @@ RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folder
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<(xcb|X11)/')
 X11_SIDE = re.compile(r'^Platform/X11[^/]*$')
+RENDER_CHILD = re.compile(r'^Render/Child/')
 
 
 def folder_of(relative):
@@ -75,6 +80,9 @@ def main():
             if X11_SIDE.match(match.group(1)) and not x11_side and source != "App":
                 faults.append(f"src/{relative}:{number}: includes {match.group(1)}; the X11 side "
                               "is reached through the Platform interfaces")
+            if RENDER_CHILD.match(match.group(1)) and not RENDER_CHILD.match(relative):
+                faults.append(f"src/{relative}:{number}: includes {match.group(1)}; the decoders "
+                              "run in the renderer only, reached through Render's clients")
             target = folder_of(match.group(1))
             if target == source:
                 continue

@@ -22,7 +22,8 @@ cmake --build "$build_dir" --target fuzzers --parallel
 # One allocation may take at most this many MB. The clipboard parser's only large allocation
 # is the pixel buffer of a picture within its limits, which the bounded picture decoder
 # (BoundedImageReader::kMaxPixels, four bytes a pixel) bounds; anything larger is a fault.
-declare -A malloc_limit=([clipboard-parser]=512)
+# The picture decoder's likewise (the renderer's BoundedImageReader).
+declare -A malloc_limit=([clipboard-parser]=512 [picture]=512)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,6 +3,8 @@
 #include "App/VellisentApplication.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Platform/TerminationSignals.h"
+#include "Render/ConfinedRenderer.h"
+#include "Render/PictureRenderer.h"
 #include "Utils/AppPaths.h"
 #include "Utils/ProcessEnd.h"
 
@@ -42,6 +44,9 @@ int main(int argc, char** argv)
     TerminationSignals termination;
     QObject::connect(
         &termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+    // The renderers go first, so that a capture or a preview waiting for one returns at once
+    // and nothing winds down behind a decode.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ConfinedRenderer::shutDown(); });
 
     int status = 0;
     {
@@ -54,6 +59,8 @@ int main(int argc, char** argv)
         // The toolkit ends the process from inside the event loop when the display goes (a
         // logout, a crashed X server); the copies already read are stored even then.
         const AbruptExitGuard lostDisplay([&delegate] { delegate.finishBeforeAbruptExit(); });
+        // A renderer started now is warm when the first picture is copied.
+        PictureRenderer::warmUp();
         status = QApplication::exec();
     }
     // The history and the settings are closed by now. A preview still decoding a file, or a

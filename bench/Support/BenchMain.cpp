@@ -9,8 +9,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A test binary does not sit beside the program; PDF previews use the renderer built with it.
-    if (qEnvironmentVariableIsEmpty("VELLISENT_PDF_RENDERER"))
-        qputenv("VELLISENT_PDF_RENDERER", VELLISENT_PDF_RENDERER_PATH);
+    if (qEnvironmentVariableIsEmpty("VELLISENT_RENDERER"))
+        qputenv("VELLISENT_RENDERER", VELLISENT_RENDERER_PATH);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,11 +1,34 @@
 #include "Models/ClipItem.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
-#include <QImageReader>
+#include <QSize>
 #include <QUuid>
+#include <QtEndian>
 
 #include <chrono>
+
+namespace {
+
+// The size a PNG file's header declares, or an invalid size when it is no PNG.
+QSize pngSize(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(24);
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return {};
+    const auto* data = reinterpret_cast<const uchar*>(head.constData());
+    const quint32 width = qFromBigEndian<quint32>(data + 16);
+    const quint32 height = qFromBigEndian<quint32>(data + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu)
+        return {};
+    return QSize(int(width), int(height));
+}
+
+} // namespace
 
 QString ClipItem::newId()
 {
@@ -92,12 +115,8 @@ QString ClipItem::title() const
             return url->fileName();
         }
         if (payloadPath) {
-            // The header is enough for the size; decode only when the format cannot tell.
-            QImageReader reader(*payloadPath);
-            QSize size = reader.size();
-            if (!size.isValid()) {
-                size = reader.read().size();
-            }
+            // A picture's payload is a PNG: its header holds the size, and nothing is decoded.
+            const QSize size = pngSize(*payloadPath);
             if (size.isValid() && !size.isEmpty()) {
                 return QStringLiteral("Image %1\u00D7%2").arg(size.width()).arg(size.height());
             }

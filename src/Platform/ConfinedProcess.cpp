@@ -61,32 +61,34 @@ ConfinedProcess::~ConfinedProcess()
 void ConfinedProcess::start(const QString& program, const QStringList& arguments, Limits limits)
 {
     const pid_t parent = ::getpid();
-    // Runs in the child between fork and exec: only async-signal-safe calls.
-    m_process->setChildProcessModifier([limits, parent] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The program may have gone between the fork and the line above.
-        if (::getppid() != parent)
-            ::_exit(127);
-        ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-        // The program's own descriptors (the X connection, the history file) stay with it:
-        // they close at exec, the child's pipes 0-2 aside.
-        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-            for (int fd = 3; fd < 4096; ++fd)
-                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-        const rlimit noCore { 0, 0 };
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        if (limits.addressSpaceBytes > 0) {
-            const rlimit space { rlim_t(limits.addressSpaceBytes),
-                rlim_t(limits.addressSpaceBytes) };
-            ::setrlimit(RLIMIT_AS, &space);
-        }
-    });
+    // Runs in the child between fork and exec.
+    m_process->setChildProcessModifier([limits, parent] { confineChild(limits, parent); });
     m_process->start(program, arguments);
     // Either side may make the group first; whichever comes second fails harmlessly.
     if (const qint64 pid = m_process->processId(); pid > 0)
         ::setpgid(pid_t(pid), pid_t(pid));
+}
+
+void ConfinedProcess::confineChild(const Limits& limits, pid_t parent)
+{
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, limits.parentDeathSignal);
+    // The program may have gone between the fork and the line above.
+    if (::getppid() != parent)
+        ::_exit(127);
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    // The program's own descriptors (the X connection, the history file) stay with it: they
+    // close at exec, the child's pipes 0-2 aside.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < 4096; ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    const rlimit noCore { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (limits.addressSpaceBytes > 0) {
+        const rlimit space { rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes) };
+        ::setrlimit(RLIMIT_AS, &space);
+    }
 }
 
 void ConfinedProcess::kill()

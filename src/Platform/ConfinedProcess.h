@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <csignal>
 #include <memory>
+#include <sys/types.h>
 
 // A child program that reads untrusted input: it runs in a process group of its own under an
 // address-space limit, inherits none of the program's descriptors but its three pipes, cannot
@@ -22,7 +24,17 @@ public:
     {
         // RLIMIT_AS of the child; 0 leaves the limit as inherited.
         qint64 addressSpaceBytes = 0;
+        // Sent to the child when the thread that started it ends (the program died). The
+        // renderer takes SIGTERM and kills its own group with it, so what it supervises goes too.
+        int parentDeathSignal = SIGKILL;
     };
+
+    // The confinement above, applied in a child between fork and exec (only async-signal-safe
+    // calls): its own process group, the parent-death signal (the child ends itself at once
+    // when parent is no longer its parent), no new privileges, no core file, the address-space
+    // limit, and every descriptor above 2 closed at exec. Shared by every way the program
+    // starts a child that reads outside data.
+    static void confineChild(const Limits& limits, pid_t parent);
 
     explicit ConfinedProcess(QObject* parent = nullptr);
     // Kills the child's group if it still runs.

@@ -102,11 +102,11 @@ TEST(QuitDuringPdfPreview, SigtermEndsTheProgramAndItsStuckRendererWithinASecond
         QTemporaryDir data;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VELLISENT_DATA_DIR"), data.path());
-        environment.remove(QStringLiteral("VELLISENT_PDF_RENDERER"));
+        environment.remove(QStringLiteral("VELLISENT_RENDERER"));
         if (!c.renderer.isEmpty())
-            environment.insert(QStringLiteral("VELLISENT_PDF_RENDERER"), c.renderer);
+            environment.insert(QStringLiteral("VELLISENT_RENDERER"), c.renderer);
         const QString rendererName
-            = QFileInfo(c.renderer.isEmpty() ? QStringLiteral("vellisent-pdf-render") : c.renderer)
+            = QFileInfo(c.renderer.isEmpty() ? QStringLiteral("vellisent-render") : c.renderer)
                   .fileName();
 
         QProcess program;

@@ -76,6 +76,39 @@ QByteArray withDeclaredHeifSize(QByteArray heic, quint32 width, quint32 height)
     return found ? heic : QByteArray();
 }
 
+QByteArray progressiveJpegOfEmptyScans(int side, int scans)
+{
+    const auto twoBytes = [](int value) {
+        const char bytes[] = { char((value >> 8) & 0xff), char(value & 0xff) };
+        return QByteArray(bytes, 2);
+    };
+    QByteArray jpeg("\xFF\xD8", 2);
+    // One quantisation table of ones.
+    jpeg += QByteArray("\xFF\xDB", 2) + twoBytes(67) + '\0' + QByteArray(64, '\1');
+    // A progressive frame of one component.
+    jpeg += QByteArray("\xFF\xC2", 2) + twoBytes(11) + '\x08' + twoBytes(side) + twoBytes(side)
+        + QByteArray("\x01\x01\x11\x00", 4);
+    // A DC table of one code.
+    jpeg += QByteArray("\xFF\xC4", 2) + twoBytes(20) + '\0' + '\1' + QByteArray(15, '\0') + '\0';
+    // Scans of the DC coefficients with no data at all.
+    const QByteArray scan
+        = QByteArray("\xFF\xDA", 2) + twoBytes(8) + QByteArray("\x01\x01\x00\x00\x00\x00", 6);
+    jpeg.reserve(jpeg.size() + scan.size() * scans + 2);
+    for (int i = 0; i < scans; ++i)
+        jpeg += scan;
+    jpeg += QByteArray("\xFF\xD9", 2);
+    return jpeg;
+}
+
+QByteArray svgDeclaring(int width, int height)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                          "<rect width=\"100%\" height=\"100%\" fill=\"red\"/></svg>")
+        .arg(width)
+        .arg(height)
+        .toUtf8();
+}
+
 QList<HostilePng> hostilePngs(const QString& fixturesFolder)
 {
     // 8×8 pixels of one colour, filter byte 0 on every row.
@@ -97,14 +130,14 @@ QList<HostilePng> hostilePngs(const QString& fixturesFolder)
 
     QList<HostilePng> cases {
         { "a tEXt chunk declaring 1.5 GB", start + pixels + chunkDeclaring("tEXt", 1572864000),
-            true, false, QSize(8, 8) },
+            true, false, QSize(8, 8), true },
         { "a zTXt chunk declaring 1 GB", start + chunkDeclaring("zTXt", 1u << 30), true, false,
-            QSize(8, 8) },
+            QSize(8, 8), true },
         { "an iCCP chunk declaring 1 GB", start + chunkDeclaring("iCCP", 1u << 30), true, false,
-            QSize(8, 8) },
+            QSize(8, 8), true },
         { "an unknown chunk declaring 2 GB", start + pixels + chunkDeclaring("vpAg", 0x7fffffff),
-            true, false, QSize(8, 8) },
-        { "bad CRCs and a garbage length", badCrcs, true, false, QSize(8, 8) },
+            true, false, QSize(8, 8), true },
+        { "bad CRCs and a garbage length", badCrcs, true, false, QSize(8, 8), true },
         { "a header of 30000x30000", pngStart(30000, 30000) + pixels + end, true, false,
             QSize(30000, 30000) },
         { "a header of 1x200000000", pngStart(1, 200'000'000) + pixels + end, true, false,
@@ -117,9 +150,10 @@ QList<HostilePng> hostilePngs(const QString& fixturesFolder)
     };
     if (!fixturesFolder.isEmpty()) {
         cases.append({ "the fuzzed tEXt of 1.5 GB",
-            readFixture(fixturesFolder + "/png-text-1500mb.png"), true, false, QSize(8, 8) });
+            readFixture(fixturesFolder + "/png-text-1500mb.png"), true, false, QSize(8, 8), true });
         cases.append({ "the fuzzed bad CRCs of 905 MB",
-            readFixture(fixturesFolder + "/png-bad-crc-905mb.png"), true, false, QSize(8, 8) });
+            readFixture(fixturesFolder + "/png-bad-crc-905mb.png"), true, false, QSize(8, 8),
+            true });
     }
     return cases;
 }

@@ -25,6 +25,13 @@ QByteArray heicOf(const QImage& image);
 // heic with the size its 'ispe' properties declare replaced by width × height.
 QByteArray withDeclaredHeifSize(QByteArray heic, quint32 width, quint32 height);
 
+// A progressive greyscale JPEG of side × side whose scans are all empty: each scan costs the
+// decoder a pass over the whole picture, and a few bytes make one (20,000 scans of 8192²: 200 KB
+// that kept a decoder busy for 90 s).
+QByteArray progressiveJpegOfEmptyScans(int side, int scans);
+// An SVG of a few bytes that declares width × height and fills it.
+QByteArray svgDeclaring(int width, int height);
+
 struct HostilePng
 {
     const char* name;
@@ -34,6 +41,8 @@ struct HostilePng
     bool tooLarge = false;
     bool decodes = false;
     QSize declared;
+    // Refused for one block of metadata over the limit, not for its size (the metadata banner).
+    bool metadata = false;
 };
 
 // Every hostile PNG the decoder must survive, with what must become of each. fuzzFolder, when

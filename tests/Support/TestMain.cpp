@@ -8,8 +8,8 @@
 int main(int argc, char** argv)
 {
     // A test binary does not sit beside the program; PDF previews use the renderer built with it.
-    if (qEnvironmentVariableIsEmpty("VELLISENT_PDF_RENDERER"))
-        qputenv("VELLISENT_PDF_RENDERER", VELLISENT_PDF_RENDERER_PATH);
+    if (qEnvironmentVariableIsEmpty("VELLISENT_RENDERER"))
+        qputenv("VELLISENT_RENDERER", VELLISENT_RENDERER_PATH);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);

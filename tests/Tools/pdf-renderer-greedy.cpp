@@ -1,4 +1,4 @@
-// pdf-renderer-greedy: stands in for vellisent-pdf-render (named by VELLISENT_PDF_RENDERER) and
+// pdf-renderer-greedy: stands in for vellisent-render (named by VELLISENT_RENDERER) and
 // takes memory until none is left, as the PDF library does on a decompression bomb: it touches
 // 16 MiB after 16 MiB until an allocation fails, then aborts as the library does when it runs
 // out. Before that it writes how much it held to the file named by

@@ -1,9 +1,9 @@
-// pdf-renderer-lying: stands in for vellisent-pdf-render (named by VELLISENT_PDF_RENDERER) as a
+// pdf-renderer-lying: stands in for vellisent-render (named by VELLISENT_RENDERER) as a
 // renderer taken over by a hostile file would: it opens nothing, answers the open with a
 // one-page document, and answers the first render with a page frame that claims almost 2 GiB,
 // then waits. The program must refuse the frame without allocating for it.
 
-#include "Features/Drawer/Preview/PdfRenderProtocol.h"
+#include "Render/RenderProtocol.h"
 
 #include <unistd.h>
 
@@ -11,10 +11,10 @@ namespace {
 
 bool readFrame()
 {
-    char header[PdfRenderProtocol::headerSize];
+    char header[RenderProtocol::headerSize];
     if (::read(STDIN_FILENO, header, sizeof header) != sizeof header)
         return false;
-    QByteArray body(PdfRenderProtocol::numberAt(QByteArrayView(header, sizeof header), 0) - 1, 0);
+    QByteArray body(RenderProtocol::numberAt(QByteArrayView(header, sizeof header), 0) - 1, 0);
     return ::read(STDIN_FILENO, body.data(), size_t(body.size())) == body.size();
 }
 
@@ -28,7 +28,7 @@ void send(const QByteArray& bytes)
 
 int main()
 {
-    namespace Protocol = PdfRenderProtocol;
+    namespace Protocol = RenderProtocol;
     if (!readFrame())
         return 1;
     QByteArray document;

@@ -1,4 +1,4 @@
-// pdf-renderer-silent: stands in for vellisent-pdf-render (named by VELLISENT_PDF_RENDERER) and
+// pdf-renderer-silent: stands in for vellisent-render (named by VELLISENT_RENDERER) and
 // never answers: it takes what the program sends and then waits forever, as a renderer stuck in
 // an endless loop inside the PDF library would. Only a kill ends it.
 

@@ -1,6 +1,6 @@
 #include "Features/Drawer/ClipThumbnailCache.h"
 
-#include "Utils/BoundedImageReader.h"
+#include "Render/PictureRenderer.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -36,10 +36,12 @@ ClipThumbnailCache::~ClipThumbnailCache() = default;
 QImage ClipThumbnailCache::decode(const QString& path, QSize size)
 {
     // Scaled once here, off the GUI thread, so the cache holds small pictures only.
-    BoundedImageReader::Options options;
+    // Decoded by the renderer; this runs on a pool thread, which may wait for it.
+    PictureRenderer::Options options;
     options.scaledTo = size;
     options.scaleMode = Qt::KeepAspectRatioByExpanding;
-    return BoundedImageReader::decodeFile(path, options).valueOr(QImage());
+    const auto decoded = PictureRenderer::decodeFile(path, options);
+    return decoded ? decoded.value().image : QImage();
 }
 
 ClipThumbnailCache::FileStamp ClipThumbnailCache::stampOf(const QString& path)

@@ -2,23 +2,22 @@
 
 #include "Pro/OCR/TesseractLibrary.h"
 #include "Pro/ProActionPool.h"
+#include "Render/PictureRenderer.h"
 #include "Utils/AppLog.h"
-#include "Utils/BoundedImageReader.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 
 #include <memory>
 
 namespace {
 
-// Largest side and area handed to the recogniser; beyond them it may abort the process.
+// Largest side and area handed to the recogniser; beyond them it may abort the process. The
+// area is also what the program holds of a picture at once.
 constexpr int kMaxSide = 20000;
-constexpr qint64 kMaxPixels = 100'000'000;
+constexpr qint64 kMaxPixels = PictureRenderer::defaultMaxPixels;
 
 // Language tags (lower case, most specific first when they share a prefix) and their data.
 const std::pair<const char*, const char*> kLanguageTable[] = {
@@ -50,12 +49,14 @@ const std::pair<const char*, const char*> kLanguageTable[] = {
     { "th", "tha" },
 };
 
-const QStringList& acceptedFormats()
+// Whether the bytes start as one of the formats the recogniser is given (PNG, JPEG, GIF, BMP,
+// TIFF, WebP): told from their first bytes alone, without a decoder.
+bool isAcceptedFormat(const QByteArray& bytes)
 {
-    static const QStringList formats { QStringLiteral("png"), QStringLiteral("jpeg"),
-        QStringLiteral("jpg"), QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff"),
-        QStringLiteral("tif"), QStringLiteral("webp") };
-    return formats;
+    return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xFF\xD8\xFF")
+        || bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a") || bytes.startsWith("BM")
+        || bytes.startsWith("II*\0") || bytes.startsWith("MM\0*")
+        || (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP");
 }
 
 QString packageFor(const QString& traineddata)
@@ -67,20 +68,19 @@ QString packageFor(const QString& traineddata)
 // The picture on white (transparent parts would otherwise read as black) in grey levels.
 std::optional<QImage> decodeFlattened(const QByteArray& bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    // The format is told from the first bytes alone; the decode itself is bounded.
-    if (!acceptedFormats().contains(QString::fromLatin1(QImageReader::imageFormat(&buffer)))) {
+    if (!isAcceptedFormat(bytes)) {
         return std::nullopt;
     }
-    BoundedImageReader::Options options;
+    // Decoded by the renderer (this runs on the action pool); a larger picture comes back
+    // scaled down to kMaxPixels.
+    PictureRenderer::Options options;
     options.maxPixels = kMaxPixels;
-    const auto decoded = BoundedImageReader::decode(bytes, options);
-    if (!decoded || decoded.value().width() > kMaxSide || decoded.value().height() > kMaxSide) {
+    const auto decoded = PictureRenderer::decode(bytes, options);
+    if (!decoded || decoded.value().image.width() > kMaxSide
+        || decoded.value().image.height() > kMaxSide) {
         return std::nullopt;
     }
-    const QImage& image = decoded.value();
+    const QImage& image = decoded.value().image;
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     {

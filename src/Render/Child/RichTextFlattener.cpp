@@ -2,6 +2,7 @@
 
 #include "Render/Child/HtmlFlattener.h"
 #include "Render/Child/RtfFlattener.h"
+#include "Render/RenderProtocol.h"
 #include "Render/RichTextRequest.h"
 
 namespace RichTextFlattener {
@@ -22,3 +23,14 @@ Result<QByteArray, QString> answer(QByteArrayView requestBody)
 }
 
 } // namespace RichTextFlattener
+
+QByteArray handleRichText(QByteArrayView body)
+{
+    if (!RichTextRequest::decode(body))
+        return RenderProtocol::failureFrame(RenderProtocol::Refusal::badRequest,
+            QStringLiteral("The rich-text request is malformed."));
+    const auto flattened = RichTextFlattener::answer(body);
+    if (!flattened)
+        return RenderProtocol::failureFrame(RenderProtocol::Refusal::unreadable, flattened.error());
+    return RenderProtocol::frame(RenderProtocol::Tag::richDocument, flattened.value());
+}

@@ -13,3 +13,6 @@ namespace RichTextFlattener {
 Result<QByteArray, QString> answer(QByteArrayView requestBody);
 
 } // namespace RichTextFlattener
+
+// The renderer's richText request: a richDocument frame, or a failure frame saying why.
+QByteArray handleRichText(QByteArrayView body);

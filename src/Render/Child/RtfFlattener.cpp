@@ -1,7 +1,7 @@
 #include "Render/Child/RtfFlattener.h"
 
 #include "Render/Child/RichDocumentBuilder.h"
-#include "Utils/BoundedImageReader.h"
+#include "Render/Child/BoundedImageReader.h"
 #include "Utils/RtfTokenizer.h"
 
 #include <QColor>
@@ -50,6 +50,8 @@ qint64 keptPixels(qint64 width, qint64 height)
 // allow.
 QImage decodePicture(const QByteArray& bytes, const QByteArray& format)
 {
+    if (!decoder)
+        return {};
     if (bytes.size() > kMaxPictureBytes)
         return {};
     const bool matches = format == "png" ? bytes.startsWith("\x89PNG\r\n\x1a\n")

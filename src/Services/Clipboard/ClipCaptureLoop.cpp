@@ -220,10 +220,14 @@ void ClipCaptureLoop::finishRead(quint64 changeCount, CaptureRead& read)
             m_status.reportFailure(AppLog::clipboard(), QStringLiteral("Picture too large to keep"),
                 QStringLiteral("Picture too large to keep."), QtWarningMsg);
         }
+    } else if (reading.pictureMetadataTooLarge) {
+        m_status.reportFailure(AppLog::clipboard(),
+            QStringLiteral("Picture metadata too large to keep"),
+            QStringLiteral("Picture metadata too large to keep."), QtWarningMsg);
     }
     if (!reading.clip) {
         // A picture too large now is too large on every retry.
-        if (reading.oversizedPicture) {
+        if (reading.oversizedPicture || reading.pictureMetadataTooLarge) {
             recordChange(changeCount);
         } else {
             markChangeCountUncapturableAfterRetry(changeCount);

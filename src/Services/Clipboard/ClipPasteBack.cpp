@@ -5,15 +5,15 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeystrokeSender.h"
+#include "Render/PictureRequest.h"
 #include "Services/Clipboard/ClipHistoryLimit.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Clipboard/DrawerStatus.h"
 #include "Settings/SettingsStore.h"
 #include "Utils/AppLog.h"
-#include "Utils/BoundedImageReader.h"
 
 #include <QFile>
-#include <QImage>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -33,6 +33,29 @@ std::optional<QByteArray> readFile(const std::optional<QString>& path)
         return std::nullopt;
     }
     return file.readAll();
+}
+
+// The clipboard type of a picture file's bytes, told from its first bytes (its name may lie);
+// empty when it is no picture format readers take.
+QString pictureTypeOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(16);
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("image/png");
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("image/jpeg");
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return QStringLiteral("image/gif");
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return QStringLiteral("image/webp");
+    if (head.startsWith("II*\0") || head.startsWith("MM\0*"))
+        return QStringLiteral("image/tiff");
+    if (head.mid(4, 4) == "ftyp")
+        return QStringLiteral("image/heic");
+    return {};
 }
 
 } // namespace
@@ -94,14 +117,11 @@ std::unique_ptr<QMimeData> ClipPasteBack::contentFor(const ClipItem& clip)
             written = true;
         }
     };
-    auto setPicture = [&](const QByteArray& png, const QImage& image) {
-        if (!png.isEmpty()) {
-            content->setData(kPngType, png);
-            written = true;
-        }
-        if (!image.isNull()) {
-            // Also as an image, so readers that want another picture format get one.
-            content->setImageData(image);
+    // Pictures go back as their own bytes, never decoded here: the program decodes no picture
+    // itself (the renderer does), and a paste runs on the GUI thread.
+    auto setPicture = [&](const QString& type, const QByteArray& bytes) {
+        if (!bytes.isEmpty()) {
+            content->setData(type, bytes);
             written = true;
         }
     };
@@ -123,15 +143,17 @@ std::unique_ptr<QMimeData> ClipPasteBack::contentFor(const ClipItem& clip)
         if (!url) {
             // A picture taken from the clipboard: its PNG payload as it was stored.
             if (const auto bytes = readFile(clip.payloadPath)) {
-                setPicture(*bytes, BoundedImageReader::decode(*bytes).valueOr(QImage()));
+                setPicture(kPngType, *bytes);
             }
         } else if (clip.isImageFile()) {
-            // An image file goes back as the picture it holds; the file itself only when it
-            // can no longer be decoded.
-            const QImage image
-                = BoundedImageReader::decodeFile(url->toLocalFile()).valueOr(QImage());
-            if (!image.isNull()) {
-                setPicture(ClipboardParser::pngData(image).value_or(QByteArray()), image);
+            // An image file goes back as the picture it holds, in its own format; the file
+            // itself only when it can no longer be read.
+            const QString type = pictureTypeOf(url->toLocalFile());
+            const bool fits = QFileInfo(url->toLocalFile()).size() <= PictureRequest::maxInputBytes;
+            const auto bytes
+                = type.isEmpty() || !fits ? std::nullopt : readFile(url->toLocalFile());
+            if (bytes && !bytes->isEmpty()) {
+                setPicture(type, *bytes);
             } else {
                 content->setUrls({ *url });
                 written = true;

@@ -1,14 +1,13 @@
 #include "Services/Clipboard/ClipboardParser.h"
 
-#include "Utils/BoundedImageReader.h"
+#include "Render/PictureRenderer.h"
 #include "Utils/HtmlTextExtractor.h"
 #include "Utils/HtmlTokenizer.h"
 #include "Utils/RtfTextConverter.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QImageWriter>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <charconv>
@@ -110,23 +109,34 @@ struct PictureOutcome
 {
     std::optional<ParsedClip> clip;
     std::optional<QSize> tooLarge;
+    bool metadataTooLarge = false;
+
+    bool refused() const { return tooLarge || metadataTooLarge; }
 };
 
-PictureOutcome pictureFrom(const QByteArray& bytes, bool isPng)
+PictureOutcome pictureFrom(const QByteArray& bytes)
 {
-    const auto decoded = BoundedImageReader::decode(bytes);
-    if (!decoded) {
-        if (decoded.error().reason == ImageDecodeError::Reason::tooLarge)
-            return { std::nullopt, decoded.error().declaredSize };
+    const auto kept = PictureRenderer::keep(bytes);
+    if (kept)
+        return { pictureClip(kept.value().png), std::nullopt, false };
+    const PictureFailure& failure = kept.error();
+    switch (failure.reason) {
+    case PictureFailure::Reason::tooLarge:
+        return { std::nullopt, failure.declaredSize, false };
+    case PictureFailure::Reason::metadataTooLarge:
+        return { std::nullopt, std::nullopt, true };
+    case PictureFailure::Reason::notDecoded:
+        // More time or memory than a picture may take is a picture too large to keep; a
+        // missing renderer or a quit is no verdict on the picture.
+        if (failure.failure == RenderFailure::timedOut
+            || failure.failure == RenderFailure::outOfMemory
+            || failure.failure == RenderFailure::malformed)
+            return { std::nullopt, QSize(), false };
         return {};
+    case PictureFailure::Reason::unreadable:
+        break;
     }
-    // PNG bytes that decode are a lossless PNG of the picture already: kept as copied.
-    if (isPng)
-        return { pictureClip(bytes), std::nullopt };
-    const std::optional<QByteArray> png = ClipboardParser::pngData(decoded.value());
-    if (!png)
-        return {};
-    return { pictureClip(*png), std::nullopt };
+    return {};
 }
 
 PictureOutcome parseImage(const OfferedFormats& offered)
@@ -135,12 +145,12 @@ PictureOutcome parseImage(const OfferedFormats& offered)
     if (!png.isEmpty()) {
         // An undecodable PNG or TIFF ends the picture test: other image formats are
         // usually the same picture and are not tried.
-        return pictureFrom(png, true);
+        return pictureFrom(png);
     }
     if (const QByteArray tiff = offered.data(kTiffType); !tiff.isEmpty())
-        return pictureFrom(tiff, false);
+        return pictureFrom(tiff);
 
-    // Any other picture format Qt can decode, in the owner's order.
+    // Any other picture format the renderer can decode, in the owner's order.
     for (const QString& format : offered.formats()) {
         if (!format.startsWith(QLatin1String("image/"), Qt::CaseInsensitive)
             || format.compare(kPngType, Qt::CaseInsensitive) == 0
@@ -149,8 +159,8 @@ PictureOutcome parseImage(const OfferedFormats& offered)
         const QByteArray data = offered.data(format);
         if (data.isEmpty())
             continue;
-        PictureOutcome outcome = pictureFrom(data, false);
-        if (outcome.clip || outcome.tooLarge)
+        PictureOutcome outcome = pictureFrom(data);
+        if (outcome.clip || outcome.refused())
             return outcome;
     }
     return {};
@@ -203,6 +213,7 @@ ClipboardReading ClipboardParser::read(
 
     PictureOutcome picture = parseImage(offered);
     reading.oversizedPicture = picture.tooLarge;
+    reading.pictureMetadataTooLarge = picture.metadataTooLarge;
     if (picture.clip) {
         reading.clip = std::move(picture.clip);
         return reading;
@@ -257,22 +268,6 @@ QString ClipboardParser::fileHashInput(const QString& path)
     if (!time.contains(QLatin1Char('.')))
         time += QLatin1String(".0");
     return path + QLatin1Char('|') + time;
-}
-
-std::optional<QByteArray> ClipboardParser::pngData(const QImage& image)
-{
-    if (image.isNull())
-        return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
-        return std::nullopt;
-    QImageWriter writer(&buffer, "PNG");
-    // zlib's fastest levels write files larger than the copied ones; the capture runs off the
-    // GUI thread, so the default level costs no frame.
-    if (!writer.write(image))
-        return std::nullopt;
-    return bytes;
 }
 
 QString ClipboardParser::htmlPlainText(const QByteArray& html)

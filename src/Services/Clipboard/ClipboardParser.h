@@ -4,7 +4,6 @@
 #include "Platform/ClipboardSource.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -33,10 +32,13 @@ struct ClipboardReading
     std::optional<ParsedClip> clip;
     // The owner marked the copy as a secret (a password manager's hint): nothing of it is kept.
     bool secret = false;
-    // A picture was offered that is larger than the program decodes (its pixels, or metadata
-    // it declares), with the size its header declares (invalid when unknown); the later tests
-    // still ran.
+    // A picture was offered that is larger than the program keeps (its pixels, or the work
+    // or memory its decode needs), with the size its header declares (invalid when unknown);
+    // the later tests still ran.
     std::optional<QSize> oversizedPicture;
+    // A picture was offered whose metadata (one text, profile or unknown block) is larger than
+    // the program keeps; the later tests still ran.
+    bool pictureMetadataTooLarge = false;
 };
 
 // Classifies the clipboard's current content as at most one clip. Precedence among the
@@ -59,8 +61,9 @@ public:
     ClipboardReading read(
         const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const;
 
-    // Pictures are decoded by BoundedImageReader, under its limits; those over them are never
-    // decoded (nor kept).
+    // Pictures are decoded and re-encoded by the renderer (PictureRenderer), under its limits
+    // and with a short time limit, so that no picture holds up the next copy; the parser
+    // blocks while it works, on the clipboard reader's thread.
 
     // SHA-256 of data as 64 lower-case hexadecimal characters: the content hash of every clip.
     static QString hash(const QByteArray& data);
@@ -69,10 +72,6 @@ public:
     // modification time in seconds since 1970 (shortest round-trip decimal, ".0" for whole
     // seconds), or the path alone when the time cannot be read.
     static QString fileHashInput(const QString& path);
-
-    // The picture's lossless PNG encoding at zlib's default level; nothing for a null image or
-    // a failed encoding.
-    static std::optional<QByteArray> pngData(const QImage& image);
 
     // The character content of an HTML document (its encoding taken from a byte-order mark or
     // its meta charset, else UTF-8), one line a block, white space collapsed as a browser

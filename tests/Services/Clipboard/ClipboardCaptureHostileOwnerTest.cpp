@@ -220,7 +220,14 @@ TEST_F(ClipboardCaptureHostileOwnerTest, HostilePicturesStayWithinTheirMemoryAnd
         QObject::disconnect(counting);
         EXPECT_LE(grown, kMarginKiB) << "resident memory peaked " << grown << " KiB higher";
 
-        if (c.tooLarge) {
+        if (c.metadata) {
+            // Refused for what it carries, not for its size.
+            EXPECT_EQ(
+                monitor.bannerMessage(), QStringLiteral("Picture metadata too large to keep."));
+            EXPECT_TRUE(
+                capturedWarnings.contains(QStringLiteral("Picture metadata too large to keep")))
+                << qPrintable(capturedWarnings.join('\n'));
+        } else if (c.tooLarge) {
             const QString size
                 = QStringLiteral("%1×%2").arg(c.declared.width()).arg(c.declared.height());
             EXPECT_EQ(monitor.bannerMessage(), "Picture too large to keep (" + size + ").");

@@ -8,9 +8,7 @@
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
-#include "Render/BoundedRichDocument.h"
-#include "Render/Child/RichTextFlattener.h"
-#include "Render/RichTextRequest.h"
+#include "Render/RichTextRenderer.h"
 #include "Utils/TechTheme.h"
 
 #include <QFile>
@@ -22,9 +20,10 @@ namespace {
 // The pane's text width at the drawer's default width, a hint for the flattening.
 constexpr int kWidthHint = 388;
 
-// Reads a rich payload and has it flattened; the document built from the flattened form, or
-// null when any step fails or the text is blank.
-std::shared_ptr<QTextDocument> readRichDocument(const QString& path, bool html, QColor label)
+// Reads a rich payload and has the renderer flatten it; the document built from the checked,
+// flattened form, or null when any step fails or the text is blank.
+std::shared_ptr<QTextDocument> readRichDocument(
+    const QString& path, bool html, QColor label, const RenderCancel& cancel)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -32,11 +31,8 @@ std::shared_ptr<QTextDocument> readRichDocument(const QString& path, bool html, 
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {};
-    const auto answer = RichTextFlattener::answer(RichTextRequest::encode(
-        html ? RichTextRequest::Kind::html : RichTextRequest::Kind::rtf, kWidthHint, bytes));
-    if (!answer)
-        return {};
-    const auto flattened = BoundedRichDocument::decode(answer.value());
+    const auto flattened = RichTextRenderer::flatten(
+        html ? RichTextRequest::Kind::html : RichTextRequest::Kind::rtf, bytes, kWidthHint, cancel);
     if (!flattened || flattened.value().plainText().trimmed().isEmpty())
         return {};
     std::unique_ptr<QTextDocument> document = flattened.value().toTextDocument(label);
@@ -118,8 +114,11 @@ void ClipContentPreview::loadRichText(bool html)
     }
     const QString path = *m_clip.payloadPath;
     const QColor label = TechTheme::activePalette().text;
+    // A preview replaced (the selection moved on) has its document's flattening stopped.
+    RenderCancel cancel;
+    cancel.cancelWhenDestroyed(this);
     PreviewWork::run(
-        this, [path, html, label] { return readRichDocument(path, html, label); },
+        this, [path, html, label, cancel] { return readRichDocument(path, html, label, cancel); },
         [this, html](const std::shared_ptr<QTextDocument>& document) {
             if (document)
                 showContent(Shown::richText, new RichTextPreview(document, this));
@@ -135,8 +134,11 @@ void ClipContentPreview::loadImage()
         return;
     }
     const QString path = *m_clip.payloadPath;
+    // A preview replaced (the selection moved on) stops its picture's decode.
+    RenderCancel cancel;
+    cancel.cancelWhenDestroyed(this);
     PreviewWork::run(
-        this, [path] { return FittedImage::read(path); },
+        this, [path, cancel] { return FittedImage::read(path, {}, cancel); },
         [this](const QImage& image) {
             if (image.isNull())
                 showContent(

@@ -37,7 +37,7 @@ struct Loaded
     FileInfoCard::Facts facts;
 };
 
-Loaded load(const QString& path)
+Loaded load(const QString& path, const RenderCancel& cancel)
 {
     Loaded result;
     // Taken before the read: a change during it shows at the next look.
@@ -53,7 +53,7 @@ Loaded load(const QString& path)
     result.kind = FilePreview::kindFor(type, info.suffix());
     switch (result.kind) {
     case FilePreview::Kind::picture:
-        result.picture = FittedImage::read(path, kPictureLimit);
+        result.picture = FittedImage::read(path, kPictureLimit, cancel);
         if (result.picture.isNull())
             result.kind = FilePreview::Kind::card;
         break;
@@ -162,8 +162,11 @@ FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
     setObjectName(QStringLiteral("FilePreview"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
+    // A preview replaced (the selection moved on) stops its picture's decode.
+    RenderCancel cancel;
+    cancel.cancelWhenDestroyed(this);
     PreviewWork::run(
-        this, [path] { return load(path); },
+        this, [path, cancel] { return load(path, cancel); },
         [this](const Loaded& loaded) {
             m_stamp = loaded.stamp;
             switch (loaded.kind) {
@@ -251,7 +254,7 @@ FilePreview::Kind FilePreview::kindFor(const QMimeType& type, const QString& ext
         return Kind::office;
     if (type.inherits(QStringLiteral("application/pdf")))
         return Kind::pdf;
-    // HEIC photos decode through libheif, which Qt's image plugins lack.
+    // HEIC photos decode through libheif (in the renderer), which Qt's image plugins lack.
     if (type.inherits(QStringLiteral("image/heif")))
         return Kind::picture;
     if (type.name().startsWith(QLatin1String("image/"))) {

@@ -1,6 +1,6 @@
 #include "Features/Drawer/Preview/FittedImage.h"
 
-#include "Utils/BoundedImageReader.h"
+#include "Render/PictureRenderer.h"
 
 const QPixmap& FittedImage::pixmapFor(const QSize& box, qreal devicePixelRatio)
 {
@@ -16,9 +16,10 @@ const QPixmap& FittedImage::pixmapFor(const QSize& box, qreal devicePixelRatio)
     return m_pixmap;
 }
 
-QImage FittedImage::read(const QString& path, const QSize& maxSize)
+QImage FittedImage::read(const QString& path, const QSize& maxSize, const RenderCancel& cancel)
 {
-    BoundedImageReader::Options options;
+    PictureRenderer::Options options;
     options.scaledTo = maxSize;
-    return BoundedImageReader::decodeFile(path, options).valueOr(QImage());
+    const auto decoded = PictureRenderer::decodeFile(path, options, cancel);
+    return decoded ? decoded.value().image : QImage();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Render/RenderCancel.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
@@ -20,10 +22,12 @@ public:
     // The picture scaled to fit box (device pixels at devicePixelRatio), enlarged too.
     const QPixmap& pixmapFor(const QSize& box, qreal devicePixelRatio);
 
-    // Reads a picture file off the GUI thread under the decoder's limits (BoundedImageReader):
-    // the file's own orientation applied, and scaled down to fit within maxSize when that is
-    // given and smaller. A null image when unreadable or over the limits.
-    static QImage read(const QString& path, const QSize& maxSize = {});
+    // Has the renderer decode a picture file (PictureRenderer), blocking, so off the GUI thread
+    // only: the file's own orientation applied, and scaled down to fit within maxSize when that
+    // is given and smaller (and to PictureRenderer's pixel cap). A null image when unreadable,
+    // over the limits or cancelled.
+    static QImage read(const QString& path, const QSize& maxSize = {},
+        const RenderCancel& cancel = RenderCancel());
 
 private:
     QImage m_image;

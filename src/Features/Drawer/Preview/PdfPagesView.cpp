@@ -1,7 +1,7 @@
 #include "Features/Drawer/Preview/PdfPagesView.h"
 
 #include "Features/Drawer/ClipListScrollBar.h"
-#include "Features/Drawer/Preview/PdfRenderProtocol.h"
+#include "Render/RenderProtocol.h"
 
 #include <QKeySequence>
 #include <QPainter>
@@ -195,7 +195,7 @@ int PdfPagesView::wantedWidth(int page) const
     if (page < 0 || size_t(page) >= m_widths.size())
         return 0;
     return std::clamp(int(std::ceil(m_widths[size_t(page)] * devicePixelRatioF())), 1,
-        PdfRenderProtocol::maxPageSide);
+        RenderProtocol::maxPageSide);
 }
 
 std::pair<int, int> PdfPagesView::visiblePages() const

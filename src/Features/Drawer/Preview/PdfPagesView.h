@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Features/Drawer/Preview/PdfRenderClient.h"
+#include "Render/PdfRenderClient.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>

@@ -38,11 +38,11 @@ public:
     explicit RendererSwap(const QString& program)
     {
         if (!program.isEmpty())
-            qputenv("VELLISENT_PDF_RENDERER", program.toLocal8Bit());
+            qputenv("VELLISENT_RENDERER", program.toLocal8Bit());
     }
 
 private:
-    SavedEnvironment m_saved { "VELLISENT_PDF_RENDERER" };
+    SavedEnvironment m_saved { "VELLISENT_RENDERER" };
 };
 
 QString tool(const char* name)

@@ -1,36 +1,14 @@
-#include "Features/Drawer/Preview/PdfRenderClient.h"
+#include "Render/PdfRenderClient.h"
 
-#include "Features/Drawer/Preview/PdfRenderProtocol.h"
 #include "Platform/ConfinedProcess.h"
+#include "Render/RenderProtocol.h"
+#include "Render/RendererProgram.h"
 
-#include <QCoreApplication>
-
-namespace Protocol = PdfRenderProtocol;
-
-namespace {
-
-// A build with AddressSanitizer reserves terabytes of shadow address space at start; the
-// renderer built alongside could not start under an address-space limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
-
-} // namespace
+namespace Protocol = RenderProtocol;
 
 QString PdfRenderClient::rendererProgram()
 {
-    const QString chosen = qEnvironmentVariable("VELLISENT_PDF_RENDERER");
-    if (!chosen.isEmpty())
-        return chosen;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/vellisent-pdf-render");
+    return RendererProgram::path();
 }
 
 QString PdfRenderClient::describe(Failure failure)
@@ -38,7 +16,7 @@ QString PdfRenderClient::describe(Failure failure)
     switch (failure) {
     case Failure::rendererMissing:
         return QStringLiteral("This file could not be shown: the PDF renderer "
-                              "(vellisent-pdf-render) is not installed beside the program.");
+                              "(vellisent-render) is not installed beside the program.");
     case Failure::unreadable:
         return QStringLiteral("This file could not be shown: it is damaged or locked.");
     case Failure::timedOut:
@@ -63,7 +41,9 @@ PdfRenderClient::PdfRenderClient(const QString& pdfPath, QObject* parent)
     connect(&process, &QProcess::finished, this, [this] { fail(Failure::stopped); });
 
     ConfinedProcess::Limits limits;
-    if (!kSanitizedBuild)
+    // The renderer ends its whole group when the program dies.
+    limits.parentDeathSignal = SIGTERM;
+    if (!RendererProgram::sanitizedBuild())
         limits.addressSpaceBytes = memoryLimitBytes;
     m_renderer->start(rendererProgram(), {}, limits);
     const QByteArray path = pdfPath.toUtf8();

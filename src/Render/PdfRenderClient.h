@@ -10,7 +10,7 @@
 
 class ConfinedProcess;
 
-// One PDF opened in the renderer child process (vellisent-pdf-render, beside the program):
+// One PDF opened in the renderer child process (vellisent-render, beside the program):
 // the program itself never parses or renders a PDF. The renderer is started at once with nothing
 // but the path; it answers with the page sizes (opened()), then renders the pages asked for, one
 // at a time, newest wish first (pageRendered()). It runs under a memory limit, and it is killed
@@ -37,7 +37,7 @@ public:
     static constexpr int pageLimitMs = 10000;
     static constexpr qint64 memoryLimitBytes = 1024LL * 1024 * 1024;
 
-    // The renderer beside the running program, or the program named by VELLISENT_PDF_RENDERER
+    // The renderer beside the running program, or the program named by VELLISENT_RENDERER
     // (how the tests put a built or a misbehaving renderer in its place).
     static QString rendererProgram();
     // The card's line for a failure: "This file could not be shown: ...".
@@ -48,7 +48,7 @@ public:
 
     bool isOpen() const { return m_open; }
     std::optional<Failure> failure() const { return m_failure; }
-    // The pages' sizes in points, once opened (sane: see PdfRenderProtocol::sanePageSize). The
+    // The pages' sizes in points, once opened (sane: see RenderProtocol::sanePageSize). The
     // first pages are measured at once; a later one until rendered is taken as the last of them.
     const QList<QSizeF>& pageSizes() const { return m_pageSizes; }
     int pageCount() const { return int(m_pageSizes.size()); }
@@ -69,7 +69,7 @@ Q_SIGNALS:
     void opened();
     // A page's size turned out other than assumed (pageSizes() has it now); its picture follows.
     void pageMeasured(int page);
-    // image is opaque RGB32 of at most PdfRenderProtocol::maxPagePixels; null when the
+    // image is opaque RGB32 of at most RenderProtocol::maxPagePixels; null when the
     // library could not render this page (the others may still render).
     void pageRendered(int page, int width, const QImage& image);
     void failed(PdfRenderClient::Failure failure);

@@ -1,10 +1,11 @@
-#include "Utils/BoundedImageReader.h"
+#include "Render/Child/BoundedImageReader.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <libheif/heif.h>
@@ -25,6 +26,11 @@ Decoded unreadable(QSize declared = {})
 Decoded tooLarge(QSize declared)
 {
     return Decoded::failure({ ImageDecodeError::Reason::tooLarge, declared });
+}
+
+Decoded metadataTooLarge(QSize declared)
+{
+    return Decoded::failure({ ImageDecodeError::Reason::metadataTooLarge, declared });
 }
 
 bool overLimits(const QSize& size, qint64 maxPixels)
@@ -48,11 +54,6 @@ QImage scaledDown(QImage image, const BoundedImageReader::Options& options)
 
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 constexpr int kPngSignatureSize = 8;
-
-bool isPng(const QByteArray& bytes)
-{
-    return bytes.startsWith(QByteArrayView(kPngSignature, kPngSignatureSize));
-}
 
 struct PngScan
 {
@@ -201,7 +202,9 @@ Decoded decodePng(const QByteArray& bytes, const BoundedImageReader::Options& op
     const PngScan scan = scanPng(bytes);
     if (!scan.readable)
         return unreadable();
-    if (scan.tooLarge || overLimits(scan.declared, options.maxPixels))
+    if (scan.tooLarge)
+        return metadataTooLarge(scan.declared);
+    if (overLimits(scan.declared, options.maxPixels))
         return tooLarge(scan.declared);
     PngDecode state;
     state.input.data = reinterpret_cast<const uchar*>(bytes.constData());
@@ -306,6 +309,59 @@ Decoded decodeHeif(const QByteArray& bytes, const BoundedImageReader::Options& o
     return scaledDown(std::move(picture), options);
 }
 
+// ---- JPEG ---------------------------------------------------------------------------------
+
+struct JpegScan
+{
+    QSize declared;
+    int components = 0;
+    bool progressive = false;
+    int scans = 0;
+};
+
+// Walks the markers of a JPEG: its frame header, and how many scans follow (each scan's
+// entropy-coded data is skipped up to the next marker). Stops early once the scans are too many.
+JpegScan scanJpeg(const QByteArray& bytes)
+{
+    JpegScan scan;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype offset = 2;
+    while (offset + 1 < size) {
+        if (data[offset] != 0xFF) {
+            ++offset; // inside entropy-coded data
+            continue;
+        }
+        const uchar marker = data[offset + 1];
+        offset += 2;
+        if (marker == 0xFF) {
+            --offset; // fill byte
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // stuffed byte, TEM, restart markers, SOI: no length
+        if (marker == 0xD9)
+            break;
+        if (offset + 2 > size)
+            break;
+        const qsizetype length = (qsizetype(data[offset]) << 8) | data[offset + 1];
+        if (length < 2)
+            break;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
+            && marker != 0xCC;
+        if (frame && offset + 8 <= size && !scan.declared.isValid()) {
+            scan.declared = QSize((int(data[offset + 5]) << 8) | data[offset + 6],
+                (int(data[offset + 3]) << 8) | data[offset + 4]);
+            scan.components = data[offset + 7];
+            scan.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        }
+        if (marker == 0xDA && ++scan.scans > PictureRequest::maxJpegScans)
+            break;
+        offset += length;
+    }
+    return scan;
+}
+
 // ---- everything else ----------------------------------------------------------------------
 
 void limitQtAllocations()
@@ -322,6 +378,15 @@ void limitQtAllocations()
 Decoded decodeWithQt(const QByteArray& bytes, const BoundedImageReader::Options& options)
 {
     limitQtAllocations();
+    if (bytes.startsWith("\xFF\xD8")) {
+        const JpegScan jpeg = scanJpeg(bytes);
+        const qint64 coefficients = qint64(qMax(jpeg.declared.width(), 0))
+            * qMax(jpeg.declared.height(), 0) * jpeg.components * 2;
+        if (jpeg.scans > PictureRequest::maxJpegScans
+            || (jpeg.progressive
+                && coefficients > PictureRequest::maxProgressiveJpegCoefficientBytes))
+            return tooLarge(jpeg.declared);
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -333,12 +398,24 @@ Decoded decodeWithQt(const QByteArray& bytes, const BoundedImageReader::Options&
     const QSize declared = reader.size();
     if (declared.isValid() && overLimits(declared, options.maxPixels))
         return tooLarge(declared);
+    QSize wanted = declared;
     if (declared.isValid() && !declared.isEmpty() && options.scaledTo.isValid()
         && !options.scaledTo.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const QSize scaled = declared.scaled(options.scaledTo, options.scaleMode);
         if (scaled.width() < declared.width() && scaled.height() < declared.height())
-            reader.setScaledSize(scaled);
+            wanted = scaled;
     }
+    // A drawing has no pixels of its own: one declaring a giant size is drawn smaller.
+    const QByteArray format = reader.format();
+    if ((format == "svg" || format == "svgz") && wanted.isValid()
+        && qint64(wanted.width()) * wanted.height() > PictureRequest::maxDrawingPixels) {
+        const double shrink = std::sqrt(
+            double(PictureRequest::maxDrawingPixels) / (double(wanted.width()) * wanted.height()));
+        wanted
+            = QSize(qMax(1, int(wanted.width() * shrink)), qMax(1, int(wanted.height() * shrink)));
+    }
+    if (wanted != declared)
+        reader.setScaledSize(wanted);
     QImage image;
     if (!reader.read(&image))
         return unreadable(declared);
@@ -358,6 +435,11 @@ QSize headerSize(const QByteArray& head)
 }
 
 } // namespace
+
+bool BoundedImageReader::isPng(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArrayView(kPngSignature, kPngSignatureSize));
+}
 
 bool BoundedImageReader::isHeif(const QByteArray& bytes)
 {

@@ -1,10 +1,12 @@
-#include "Utils/BoundedImageReader.h"
+#include "Render/Child/BoundedImageReader.h"
 
 #include "Support/HostilePictures.h"
 #include "Support/PeakMemory.h"
 #include "Support/PngFixtures.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -169,7 +171,10 @@ TEST(BoundedImageReaderTest, HostilePngsAreRefusedWithoutTheirAllocations)
             EXPECT_EQ(decoded.value().size(), c.declared);
         } else {
             ASSERT_FALSE(decoded.ok());
-            EXPECT_EQ(decoded.error().reason, c.tooLarge ? Reason::tooLarge : Reason::unreadable);
+            EXPECT_EQ(decoded.error().reason,
+                c.metadata       ? Reason::metadataTooLarge
+                    : c.tooLarge ? Reason::tooLarge
+                                 : Reason::unreadable);
             if (c.tooLarge) {
                 EXPECT_EQ(decoded.error().declaredSize, c.declared);
             }
@@ -234,6 +239,44 @@ TEST(BoundedImageReaderTest, RefusesOversizedContainersAndInputs)
         } else {
             ASSERT_TRUE(c.result.ok());
             EXPECT_EQ(c.result.value().size(), c.size);
+        }
+    }
+}
+
+// Pictures whose decode costs far more than their size: a progressive JPEG of thousands of empty
+// scans, one declaring coefficients of gigabytes, a drawing declaring 10000². Each is refused or
+// drawn smaller before the work starts; a short progressive JPEG still decodes.
+TEST(BoundedImageReaderTest, CostlyPicturesAreRefusedOrDrawnSmallerBeforeTheWork)
+{
+    QFile cmyk(VELLISENT_TEST_SOURCE_DIR "/Utils/fixtures/jpeg-cmyk-10000-progressive.jpg");
+    ASSERT_TRUE(cmyk.open(QIODevice::ReadOnly));
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        std::optional<ImageDecodeError> error;
+        QSize size;
+    };
+    const Case cases[] = {
+        { "20,000 empty scans of 8192²", progressiveJpegOfEmptyScans(8192, 20000),
+            ImageDecodeError { Reason::tooLarge, QSize(8192, 8192) }, {} },
+        { "a progressive CMYK JPEG declaring 10000²", cmyk.readAll(),
+            ImageDecodeError { Reason::tooLarge, QSize(10000, 10000) }, {} },
+        { "5 empty scans of 64²", progressiveJpegOfEmptyScans(64, 5), std::nullopt, QSize(64, 64) },
+        { "an SVG declaring 10000²", svgDeclaring(10000, 10000), std::nullopt, QSize(4000, 4000) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const auto decoded = BoundedImageReader::decode(c.bytes);
+        EXPECT_LT(clock.elapsed(), 5000);
+        if (c.error) {
+            ASSERT_FALSE(decoded.ok());
+            EXPECT_EQ(decoded.error(), *c.error);
+        } else {
+            ASSERT_TRUE(decoded.ok());
+            EXPECT_EQ(decoded.value().size(), c.size);
         }
     }
 }

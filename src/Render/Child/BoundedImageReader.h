@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Render/PictureRequest.h"
 #include "Utils/Result.h"
 
 #include <QByteArray>
@@ -15,9 +16,11 @@ struct ImageDecodeError
         // unknown format).
         unreadable,
         // Over one of the decoder's limits: more pixels than kMaxPixels, a side longer than
-        // kMaxSide, more input than kMaxInputBytes, or one block of metadata longer than
-        // kMaxMetadataBytes. Nothing of its size was allocated.
+        // kMaxSide, more input than kMaxInputBytes, a progressive JPEG of more scans or
+        // coefficients than PictureRequest allows. Nothing of its size was allocated.
         tooLarge,
+        // One block of metadata longer than kMaxMetadataBytes.
+        metadataTooLarge,
     };
     Reason reason = Reason::unreadable;
     // The size the picture declares, when its header was read (invalid otherwise).
@@ -27,7 +30,8 @@ struct ImageDecodeError
 };
 
 // The one way pictures are decoded, wherever they come from (a copy being captured, a payload or
-// copied file in the preview, the row's thumbnail, the picture window, text recognition). A few
+// copied file in the preview, the row's thumbnail, the picture window, text recognition); it
+// runs in the renderer only, which bounds its time and memory on top of the limits here. A few
 // hundred bytes can declare gigabytes of pixels or of metadata; every allocation the decode makes
 // is bounded before it is made, so the most one decode holds is the pixel buffer of a picture at
 // kMaxPixels, plus a few megabytes:
@@ -35,6 +39,9 @@ struct ImageDecodeError
 //     allocations), with every ancillary chunk but transparency skipped unread; a chunk that
 //     declares more than kMaxMetadataBytes refuses the picture before libpng reads a byte.
 //   - HEIC/HEIF with libheif, its declared size checked before a pixel is decoded.
+//   - JPEG: its markers are walked first, so that a progressive picture of more scans than
+//     PictureRequest::maxJpegScans, or whose coefficients would need more than
+//     PictureRequest::maxProgressiveJpegCoefficientBytes, is refused before it is decoded.
 //   - Everything else through Qt's image plugins, the declared size checked first and the
 //     input capped at kMaxInputBytes, under QImageReader's allocation limit.
 // Orientation stored with the picture (EXIF, HEIF transformations) is applied. Safe to use from
@@ -42,12 +49,10 @@ struct ImageDecodeError
 class BoundedImageReader
 {
 public:
-    static constexpr qint64 kMaxPixels = 100'000'000;
-    static constexpr int kMaxSide = 1'000'000;
-    // The largest input read: the clipboard reader's cap for one format.
-    static constexpr qint64 kMaxInputBytes = qint64(64) * 1024 * 1024;
-    // The largest single block of metadata (a PNG text, ICC profile or unknown chunk).
-    static constexpr qint64 kMaxMetadataBytes = qint64(8) * 1024 * 1024;
+    static constexpr qint64 kMaxPixels = PictureRequest::maxPixels;
+    static constexpr int kMaxSide = PictureRequest::maxSide;
+    static constexpr qint64 kMaxInputBytes = PictureRequest::maxInputBytes;
+    static constexpr qint64 kMaxMetadataBytes = PictureRequest::maxMetadataBytes;
 
     struct Options
     {
@@ -73,4 +78,5 @@ public:
 
     // Whether bytes start like a HEIF container (HEIC, AVIF) that libheif reads.
     static bool isHeif(const QByteArray& bytes);
+    static bool isPng(const QByteArray& bytes);
 };

@@ -1,0 +1,118 @@
+// vellisent-render: the one place the program's outside data is decoded. It runs as a child of
+// the program, in a process group of its own under a memory limit, and answers one request at a
+// time (src/Render/RenderProtocol.h; the kinds it knows are in src/Render/Child/RenderDispatch):
+// pictures, PDF pages, and whatever else a preview or a capture must decode. The program kills
+// it when a request takes too long, the request is no longer wanted or the program quits: an
+// input that sends a decoder into an endless loop or a giant allocation costs this process,
+// never the program.
+
+#include "Render/Child/RenderDispatch.h"
+#include "Render/RenderProtocol.h"
+
+#include <QGuiApplication>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+namespace Protocol = RenderProtocol;
+
+// The program stops a slow request long before this; the alarm only ends a renderer whose
+// program can no longer do so (it stopped without closing the pipe).
+constexpr unsigned kBackstopSeconds = 60;
+
+bool readExactly(int fd, char* into, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t got = ::read(fd, into, size_t(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char* from = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t put = ::write(fd, from, size_t(left));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        from += put;
+        left -= put;
+    }
+    return true;
+}
+
+struct Request
+{
+    Protocol::Tag tag;
+    QByteArray body;
+};
+
+// The next question, or nothing when the program closed the pipe or sent something malformed.
+std::optional<Request> readRequest(int fd)
+{
+    char header[Protocol::headerSize];
+    if (!readExactly(fd, header, sizeof header))
+        return std::nullopt;
+    const quint32 length = Protocol::numberAt(QByteArrayView(header, sizeof header), 0);
+    if (length < 1 || length > 1 + Protocol::maxRequestBody)
+        return std::nullopt;
+    Request request { Protocol::Tag(quint8(header[Protocol::lengthSize])), {} };
+    request.body.resize(length - 1);
+    if (!readExactly(fd, request.body.data(), request.body.size()))
+        return std::nullopt;
+    return request;
+}
+
+// The parent-death signal: what this renderer started (a converter it supervises) lives in its
+// process group and goes with it.
+void endGroup(int)
+{
+    if (::getpgrp() == ::getpid())
+        ::kill(0, SIGKILL);
+    ::_exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::signal(SIGTERM, endGroup);
+    // Frames go out on a copy of standard output; whatever the libraries print lands on standard
+    // error instead of in the middle of an answer.
+    const int out = ::dup(STDOUT_FILENO);
+    if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return 2;
+    // A page is megabytes; a larger pipe lets the program take it in fewer reads.
+    ::fcntl(out, F_SETPIPE_SZ, 1 << 20);
+
+    // Pictures are painted (SVG text needs fonts), but never shown: no display is ever opened.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication application(argc, argv);
+    while (const std::optional<Request> request = readRequest(STDIN_FILENO)) {
+        ::alarm(kBackstopSeconds);
+        const QByteArray answer = RenderDispatch::answer(request->tag, request->body);
+        if (answer.isEmpty())
+            return 2;
+        if (!writeAll(out, answer))
+            return 0;
+        ::alarm(0);
+    }
+    return 0;
+}

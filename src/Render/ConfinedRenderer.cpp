@@ -1,0 +1,603 @@
+#include "Render/ConfinedRenderer.h"
+
+#include "Platform/ConfinedProcess.h"
+#include "Render/RendererProgram.h"
+
+#include <QFile>
+#include <QList>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace Protocol = RenderProtocol;
+
+// The longest the program waits between two looks at the clock and the cancel flag.
+constexpr int kSliceMs = 50;
+// How long a renderer whose output ended is given to be seen dead, to learn why it ended.
+constexpr int kDeathGraceMs = 100;
+constexpr auto kMissingRetry = std::chrono::seconds(5);
+
+struct Child
+{
+    pid_t pid = 0;
+    // The renderer's standard input (a socket, so a write to a dead renderer raises no SIGPIPE)
+    // and its standard output.
+    int input = -1;
+    int output = -1;
+    qint64 addressSpace = 0;
+    // The program it runs: a test that names another renderer gets a renderer of that one.
+    QString program;
+    Clock::time_point idleSince;
+};
+
+void closeDescriptor(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+void killGroup(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    // The group as well as the renderer itself: the group is made in the child after the fork.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+// The processor time the renderer has used so far, in whole seconds rounded up; -1 when unknown.
+long long cpuSecondsOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // pid (comm) state ... utime stime: the name may hold anything, so count after its last ')'.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long long ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    return perSecond > 0 ? (ticks + perSecond - 1) / perSecond : -1;
+}
+
+Result<RenderAnswer, RenderError> failed(RenderFailure failure)
+{
+    return Result<RenderAnswer, RenderError>::failure({ failure, {}, {} });
+}
+
+} // namespace
+
+class ConfinedRenderer::Pool
+{
+public:
+    Pool()
+    {
+        // Detached: the launcher lives as long as the process, and nothing ever waits for it.
+        std::thread([this] { launch(); }).detach();
+    }
+
+    std::optional<Child> take(qint64 addressSpace, const QString& program)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_stopping)
+            return std::nullopt;
+        const auto found = std::find_if(m_idle.begin(), m_idle.end(), [&](const Child& child) {
+            return child.addressSpace == addressSpace && child.program == program;
+        });
+        if (found != m_idle.end()) {
+            Child child = *found;
+            m_idle.erase(found);
+            m_busy.insert(child.pid);
+            return child;
+        }
+        // A renderer that could not be run a moment ago is not tried for every request.
+        if (const auto missing = m_missing.find(program);
+            missing != m_missing.end() && Clock::now() - missing->second < kMissingRetry)
+            return std::nullopt;
+        // Started by the launcher; this worker waits, the GUI thread never does.
+        auto started = std::make_shared<std::promise<std::optional<Child>>>();
+        std::future<std::optional<Child>> result = started->get_future();
+        m_jobs.push_back({ addressSpace, program, started, false });
+        m_wake.notify_all();
+        lock.unlock();
+        std::optional<Child> child = result.get();
+        lock.lock();
+        if (child && m_stopping) {
+            retireLocked(*child);
+            return std::nullopt;
+        }
+        if (child)
+            m_busy.insert(child->pid);
+        return child;
+    }
+
+    bool missing(const QString& program) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_missing.find(program) != m_missing.end();
+    }
+
+    // A renderer that answered well goes back to the idle ones, or ends when enough are idle.
+    void giveBack(Child child)
+    {
+        std::lock_guard lock(m_mutex);
+        m_busy.erase(child.pid);
+        if (m_stopping || int(m_idle.size()) >= maxIdle) {
+            retireLocked(child);
+            return;
+        }
+        child.idleSince = Clock::now();
+        m_idle.push_back(child);
+        m_wake.notify_all();
+    }
+
+    // The renderer is killed and never used again; the launcher reaps it.
+    void retire(Child& child)
+    {
+        std::lock_guard lock(m_mutex);
+        m_busy.erase(child.pid);
+        retireLocked(child);
+    }
+
+    // The renderer's output ended: it died, or closed it and lives on. Why it died, as far as
+    // the kernel tells: SIGXCPU is its processor limit.
+    RenderFailure buried(Child& child)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy.erase(child.pid);
+        }
+        int status = 0;
+        rusage usage {};
+        bool reaped = false;
+        const auto until = Clock::now() + std::chrono::milliseconds(kDeathGraceMs);
+        while (Clock::now() < until) {
+            const pid_t done = ::wait4(child.pid, &status, WNOHANG, &usage);
+            if (done == child.pid || (done < 0 && errno == ECHILD)) {
+                reaped = done == child.pid;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        RenderFailure why = RenderFailure::stopped;
+        if (reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+            why = RenderFailure::timedOut;
+        std::lock_guard lock(m_mutex);
+        if (reaped) {
+            // What it started may live on in its group.
+            ::kill(-child.pid, SIGKILL);
+            closeDescriptor(child.input);
+            closeDescriptor(child.output);
+            child.pid = 0;
+        } else {
+            retireLocked(child);
+        }
+        return why;
+    }
+
+    void warmUp(qint64 addressSpace, const QString& program)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || m_warming || m_missing.find(program) != m_missing.end())
+            return;
+        for (const Child& child : m_idle) {
+            if (child.addressSpace == addressSpace && child.program == program)
+                return;
+        }
+        m_warming = true;
+        m_jobs.push_back({ addressSpace, program, nullptr, true });
+        m_wake.notify_all();
+    }
+
+    void shutDown()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        for (Child& child : m_idle)
+            retireLocked(child);
+        m_idle.clear();
+        // Busy renderers are killed where they run; their requests see the end of the output.
+        for (const pid_t pid : m_busy)
+            killGroup(pid);
+        m_wake.notify_all();
+    }
+
+    void endIdle()
+    {
+        std::lock_guard lock(m_mutex);
+        for (Child& child : m_idle)
+            retireLocked(child);
+        m_idle.clear();
+    }
+
+    int runningCount() const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_idle.size() + m_busy.size());
+    }
+
+    QList<qint64> idleProcessIds() const
+    {
+        std::lock_guard lock(m_mutex);
+        QList<qint64> ids;
+        for (const Child& child : m_idle)
+            ids.append(child.pid);
+        return ids;
+    }
+
+private:
+    struct Job
+    {
+        qint64 addressSpace = 0;
+        QString program;
+        std::shared_ptr<std::promise<std::optional<Child>>> started;
+        bool warm = false;
+    };
+
+    void retireLocked(Child& child)
+    {
+        killGroup(child.pid);
+        closeDescriptor(child.input);
+        closeDescriptor(child.output);
+        if (child.pid > 0)
+            m_killed.push_back(child.pid);
+        child.pid = 0;
+        m_wake.notify_all();
+    }
+
+    // The launcher: starts renderers, ends those idle too long, reaps those killed. It sleeps
+    // until there is something to do, so an idle program costs no wake-ups.
+    void launch()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            const auto now = Clock::now();
+            for (auto it = m_idle.begin(); it != m_idle.end();) {
+                if (now - it->idleSince >= std::chrono::milliseconds(idleLifetimeMs)) {
+                    retireLocked(*it);
+                    it = m_idle.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            m_killed.erase(std::remove_if(m_killed.begin(), m_killed.end(),
+                               [](pid_t pid) {
+                                   const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+                                   return done == pid || (done < 0 && errno == ECHILD);
+                               }),
+                m_killed.end());
+            if (!m_jobs.empty()) {
+                Job job = m_jobs.front();
+                m_jobs.pop_front();
+                std::optional<Child> child;
+                if (!m_stopping) {
+                    lock.unlock();
+                    bool startedAtAll = true;
+                    child = spawn(job.addressSpace, job.program, startedAtAll);
+                    lock.lock();
+                    if (!startedAtAll)
+                        m_missing[job.program] = Clock::now();
+                    else
+                        m_missing.erase(job.program);
+                }
+                if (job.warm) {
+                    m_warming = false;
+                    if (child && !m_stopping && int(m_idle.size()) < maxIdle) {
+                        child->idleSince = Clock::now();
+                        m_idle.push_back(*child);
+                    } else if (child) {
+                        retireLocked(*child);
+                    }
+                } else {
+                    job.started->set_value(child);
+                }
+                continue;
+            }
+            if (!m_killed.empty()) {
+                m_wake.wait_for(lock, std::chrono::milliseconds(kSliceMs));
+            } else if (!m_idle.empty()) {
+                auto first = m_idle.front().idleSince;
+                for (const Child& child : m_idle)
+                    first = std::min(first, child.idleSince);
+                m_wake.wait_until(lock, first + std::chrono::milliseconds(idleLifetimeMs));
+            } else {
+                m_wake.wait(lock, [this] { return !m_jobs.empty() || !m_killed.empty(); });
+            }
+        }
+    }
+
+    // Forks and execs one renderer; startedAtAll is false when the program could not be run.
+    std::optional<Child> spawn(qint64 addressSpace, const QString& program, bool& startedAtAll)
+    {
+        const QByteArray path = QFile::encodeName(program);
+        int input[2] = { -1, -1 };
+        int output[2] = { -1, -1 };
+        int exec[2] = { -1, -1 };
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0)
+            return std::nullopt;
+        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(exec, O_CLOEXEC) != 0 || nothing < 0) {
+            for (int fd : { input[0], input[1], output[0], output[1], exec[0], exec[1], nothing })
+                if (fd >= 0)
+                    ::close(fd);
+            return std::nullopt;
+        }
+        ConfinedProcess::Limits limits;
+        limits.addressSpaceBytes = addressSpace;
+        limits.parentDeathSignal = SIGTERM;
+        const pid_t parent = ::getpid();
+        char* const arguments[] = { const_cast<char*>(path.constData()), nullptr };
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The child, until exec: async-signal-safe calls only.
+            ::dup2(input[1], STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::dup2(nothing, STDERR_FILENO);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int signal : { SIGPIPE, SIGTERM, SIGINT, SIGXCPU, SIGHUP })
+                ::signal(signal, SIG_DFL);
+            ConfinedProcess::confineChild(limits, parent);
+            ::execve(path.constData(), arguments, environ);
+            const int error = errno;
+            [[maybe_unused]] const ssize_t told = ::write(exec[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::close(input[1]);
+        ::close(output[1]);
+        ::close(exec[1]);
+        ::close(nothing);
+        if (pid < 0) {
+            ::close(input[0]);
+            ::close(output[0]);
+            ::close(exec[0]);
+            return std::nullopt;
+        }
+        ::setpgid(pid, pid);
+        // The exec's outcome: the pipe closes at a good exec, or carries the error of a bad one.
+        int error = 0;
+        ssize_t got;
+        do {
+            got = ::read(exec[0], &error, sizeof error);
+        } while (got < 0 && errno == EINTR);
+        ::close(exec[0]);
+        if (got > 0) {
+            ::close(input[0]);
+            ::close(output[0]);
+            std::lock_guard lock(m_mutex);
+            m_killed.push_back(pid);
+            startedAtAll = false;
+            return std::nullopt;
+        }
+        ::fcntl(input[0], F_SETFL, ::fcntl(input[0], F_GETFL) | O_NONBLOCK);
+        ::fcntl(output[0], F_SETFL, ::fcntl(output[0], F_GETFL) | O_NONBLOCK);
+        // A picture is megabytes; a larger pipe lets it come in fewer reads.
+        ::fcntl(output[0], F_SETPIPE_SZ, 1 << 20);
+        Child child;
+        child.pid = pid;
+        child.input = input[0];
+        child.output = output[0];
+        child.addressSpace = addressSpace;
+        child.program = program;
+        return child;
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    std::vector<Child> m_idle;
+    std::set<pid_t> m_busy;
+    std::vector<pid_t> m_killed;
+    std::map<QString, Clock::time_point> m_missing;
+    bool m_stopping = false;
+    bool m_warming = false;
+};
+
+ConfinedRenderer& ConfinedRenderer::shared()
+{
+    // Never destroyed (see the header); reachable from here, so no leak is reported at exit.
+    static ConfinedRenderer* renderer = new ConfinedRenderer();
+    return *renderer;
+}
+
+ConfinedRenderer::ConfinedRenderer()
+    : m_pool(std::make_unique<Pool>())
+{ }
+
+ConfinedRenderer::~ConfinedRenderer() = default;
+
+void ConfinedRenderer::shutDown()
+{
+    shared().m_pool->shutDown();
+}
+
+void ConfinedRenderer::warmUp(const RenderLimits& limits)
+{
+    m_pool->warmUp(
+        RendererProgram::sanitizedBuild() ? 0 : limits.addressSpaceBytes, RendererProgram::path());
+}
+
+int ConfinedRenderer::runningCount() const
+{
+    return m_pool->runningCount();
+}
+
+QList<qint64> ConfinedRenderer::idleProcessIds() const
+{
+    return m_pool->idleProcessIds();
+}
+
+void ConfinedRenderer::endIdle()
+{
+    m_pool->endIdle();
+}
+
+Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind,
+    QByteArrayView body, const RenderLimits& limits, const RenderCancel& cancel)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(limits.wallMs, 1));
+    if (body.size() > Protocol::maxRequestBody)
+        return failed(RenderFailure::malformed);
+    if (cancel.isCancelled())
+        return failed(RenderFailure::cancelled);
+    const QString program = RendererProgram::path();
+    const qint64 addressSpace = RendererProgram::sanitizedBuild() ? 0 : limits.addressSpaceBytes;
+    std::optional<Child> taken = m_pool->take(addressSpace, program);
+    // An idle renderer that spoke out of turn, or ended, since its last answer is not asked:
+    // what it said would be taken for the answer to this question.
+    for (int tries = 0; taken && tries < maxIdle + 1; ++tries) {
+        pollfd idle { taken->output, POLLIN, 0 };
+        if (::poll(&idle, 1, 0) == 0)
+            break;
+        m_pool->retire(*taken);
+        taken = m_pool->take(addressSpace, program);
+    }
+    if (!taken)
+        return failed(
+            m_pool->missing(program) ? RenderFailure::rendererMissing : RenderFailure::stopped);
+    Child child = *taken;
+
+    // The processor limit for this request: what the renderer has used, plus the allowance.
+    // The hard limit a second later ends a renderer that ignores SIGXCPU.
+    if (const long long used = cpuSecondsOf(child.pid); used >= 0) {
+        const rlim_t soft = rlim_t(used + std::max(limits.cpuSeconds, 1));
+        const rlimit cpu { soft, soft + 1 };
+        ::prlimit(child.pid, RLIMIT_CPU, &cpu, nullptr);
+    }
+
+    QByteArray head;
+    Protocol::appendNumber(head, quint32(1 + body.size()));
+    head.append(char(kind));
+    qsizetype headSent = 0;
+    qsizetype bodySent = 0;
+
+    char answerHead[Protocol::headerSize];
+    qsizetype headRead = 0;
+    RenderAnswer answer;
+    qsizetype bodyRead = 0;
+    bool whole = false;
+
+    const auto giveUp = [&](RenderFailure why) {
+        m_pool->retire(child);
+        return failed(why);
+    };
+    while (!whole) {
+        if (cancel.isCancelled())
+            return giveUp(RenderFailure::cancelled);
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return giveUp(RenderFailure::timedOut);
+        const int wait = int(std::min<long long>(kSliceMs,
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1));
+        const bool writing = bodySent < body.size() || headSent < head.size();
+        pollfd fds[2] = { { child.output, POLLIN, 0 }, { child.input, POLLOUT, 0 } };
+        const int ready = ::poll(fds, writing ? 2 : 1, wait);
+        if (ready < 0 && errno != EINTR)
+            return giveUp(RenderFailure::stopped);
+        if (ready <= 0)
+            continue;
+        if (writing && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const char* from
+                = headSent < head.size() ? head.constData() + headSent : body.data() + bodySent;
+            const qsizetype left
+                = headSent < head.size() ? head.size() - headSent : body.size() - bodySent;
+            const ssize_t put = ::send(child.input, from, size_t(left), MSG_NOSIGNAL);
+            if (put > 0) {
+                (headSent < head.size() ? headSent : bodySent) += put;
+            } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+                // It stopped reading: it died, and its output tells the rest.
+                bodySent = body.size();
+                headSent = head.size();
+            }
+        }
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        // Read all there is now; the frame's size is checked as soon as its head is in.
+        for (;;) {
+            ssize_t got = 0;
+            if (headRead < Protocol::headerSize) {
+                got = ::read(
+                    child.output, answerHead + headRead, size_t(Protocol::headerSize - headRead));
+                if (got > 0) {
+                    headRead += got;
+                    if (headRead == Protocol::headerSize) {
+                        const qint64 length
+                            = Protocol::numberAt(QByteArrayView(answerHead, sizeof answerHead), 0);
+                        if (length < 1 || length - 1 > limits.maxAnswerBytes)
+                            return giveUp(RenderFailure::malformed);
+                        answer.tag = Protocol::Tag(quint8(answerHead[Protocol::lengthSize]));
+                        answer.body.resize(qsizetype(length - 1));
+                        whole = answer.body.isEmpty();
+                    }
+                }
+            } else {
+                got = ::read(child.output, answer.body.data() + bodyRead,
+                    size_t(answer.body.size() - bodyRead));
+                if (got > 0) {
+                    bodyRead += got;
+                    whole = bodyRead == answer.body.size();
+                }
+            }
+            if (whole)
+                break;
+            if (got == 0) {
+                const RenderFailure why = m_pool->buried(child);
+                return failed(why);
+            }
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN)
+                    break;
+                return giveUp(RenderFailure::stopped);
+            }
+        }
+    }
+
+    // One answer to one question: anything beyond it breaks the exchange.
+    pollfd more { child.output, POLLIN, 0 };
+    const bool spoke = ::poll(&more, 1, 0) > 0 && (more.revents & POLLIN);
+    if (answer.tag == Protocol::Tag::failure) {
+        const std::optional<Protocol::Failure> why = Protocol::parseFailure(answer.body);
+        if (!why || spoke)
+            return giveUp(RenderFailure::malformed);
+        if (why->code == Protocol::Refusal::outOfMemory)
+            return giveUp(RenderFailure::outOfMemory);
+        m_pool->giveBack(child);
+        return Result<RenderAnswer, RenderError>::failure(
+            { RenderFailure::refused, why->code, why->reason });
+    }
+    if (spoke)
+        return giveUp(RenderFailure::malformed);
+    m_pool->giveBack(child);
+    return answer;
+}

@@ -1,0 +1,195 @@
+#include "Render/ConfinedRenderer.h"
+
+#include "Support/SavedEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+#include <thread>
+
+namespace {
+
+namespace Protocol = RenderProtocol;
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// Whether the process lives (a zombie not yet reaped counts as gone).
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) != "Z";
+}
+
+class ConfinedRendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("VELLISENT_RENDERER", VELLISENT_TEST_TOOLS_DIR "/renderer-misbehaving");
+        renderer().endIdle();
+    }
+
+    static ConfinedRenderer& renderer() { return ConfinedRenderer::shared(); }
+
+    static Result<RenderAnswer, RenderError> ask(
+        const QByteArray& what, const RenderLimits& limits = RenderLimits())
+    {
+        return renderer().run(Protocol::Tag::picture, what, limits);
+    }
+
+    SavedEnvironment m_saved { "VELLISENT_RENDERER" };
+};
+
+TEST_F(ConfinedRendererTest, AWarmRendererAnswersTheNextRequestToo)
+{
+    const auto first = ask("pid");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.value().tag, Protocol::Tag::pixels);
+    const qint64 pid = first.value().body.toLongLong();
+    EXPECT_EQ(renderer().idleProcessIds(), QList<qint64> { pid });
+
+    const auto second = ask("pid");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.value().body.toLongLong(), pid) << "a new renderer for every request";
+
+    // A refusal is an answer: the renderer says why and stays in use.
+    const auto refused = ask("refuse");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().failure, RenderFailure::refused);
+    EXPECT_EQ(refused.error().code, Protocol::Refusal::unreadable);
+    EXPECT_EQ(refused.error().reason, QStringLiteral("Not a picture."));
+    EXPECT_EQ(renderer().idleProcessIds(), QList<qint64> { pid });
+
+    // Two busy at once: both answered, and no more than the idle cap kept afterwards.
+    std::vector<std::future<Result<RenderAnswer, RenderError>>> answers;
+    for (int i = 0; i < 4; ++i)
+        answers.push_back(std::async(std::launch::async, [] { return ask("pid"); }));
+    for (auto& answer : answers)
+        EXPECT_TRUE(answer.get());
+    EXPECT_LE(renderer().idleProcessIds().size(), ConfinedRenderer::maxIdle);
+}
+
+TEST_F(ConfinedRendererTest, ARendererThatBreaksALimitIsKilledAndNeverUsedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray request;
+        RenderLimits limits;
+        RenderFailure failure;
+        qint64 withinMs;
+    };
+    RenderLimits quick;
+    quick.wallMs = 400;
+    RenderLimits oneCpuSecond;
+    oneCpuSecond.wallMs = 60000;
+    oneCpuSecond.cpuSeconds = 1;
+    RenderLimits smallMemory;
+    smallMemory.addressSpaceBytes = 512 * kMiB;
+    RenderLimits smallAnswers;
+    smallAnswers.maxAnswerBytes = kMiB;
+    const QList<Case> cases {
+        { "never answers", "sleep", quick, RenderFailure::timedOut, 3000 },
+        { "spins past its processor time", "spin", oneCpuSecond, RenderFailure::timedOut, 8000 },
+        { "runs out of memory", "eat", smallMemory, RenderFailure::outOfMemory, 20000 },
+        { "announces an answer of 2 GiB", "flood", smallAnswers, RenderFailure::malformed, 3000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The renderer that will misbehave, warm, so its process id is known.
+        const auto warm = ask("pid", c.limits);
+        ASSERT_TRUE(warm) << int(warm.error().failure);
+        const qint64 pid = warm.value().body.toLongLong();
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto answer = ask(c.request, c.limits);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().failure, c.failure);
+        EXPECT_LT(clock.elapsed(), c.withinMs);
+        EXPECT_FALSE(renderer().idleProcessIds().contains(pid));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !running(pid); }, 5000))
+            << "the renderer lives on";
+    }
+}
+
+TEST_F(ConfinedRendererTest, ACancelledRequestReturnsAtOnceAndItsRendererGoes)
+{
+    const auto warm = ask("pid");
+    ASSERT_TRUE(warm);
+    const qint64 pid = warm.value().body.toLongLong();
+
+    RenderCancel cancel;
+    RenderLimits patient;
+    patient.wallMs = 60000;
+    QElapsedTimer clock;
+    clock.start();
+    auto answer = std::async(std::launch::async,
+        [&] { return renderer().run(Protocol::Tag::picture, "sleep", patient, cancel); });
+    QTest::qWait(200);
+    {
+        // The preview's context object going away cancels what it asked for.
+        auto* context = new QObject;
+        cancel.cancelWhenDestroyed(context);
+        delete context;
+    }
+    const auto result = answer.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().failure, RenderFailure::cancelled);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(pid); }, 5000));
+
+    // A request cancelled before it starts starts no renderer.
+    const auto late = renderer().run(Protocol::Tag::picture, "pid", RenderLimits(), cancel);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().failure, RenderFailure::cancelled);
+}
+
+TEST_F(ConfinedRendererTest, AMissingRendererIsSaidSo)
+{
+    qputenv("VELLISENT_RENDERER", "/nonexistent/vellisent-render");
+    const auto answer = ask("pid");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().failure, RenderFailure::rendererMissing);
+}
+
+// Last: the pool starts nothing once shut down.
+TEST_F(ConfinedRendererTest, ShutDownEndsBusyAndIdleRenderersAndReturnsAtOnce)
+{
+    // Idle under another memory limit than the busy one, so the busy request starts its own.
+    RenderLimits other;
+    other.addressSpaceBytes = 768 * kMiB;
+    const auto idle = ask("pid", other);
+    ASSERT_TRUE(idle);
+    const qint64 idlePid = idle.value().body.toLongLong();
+    RenderLimits patient;
+    patient.wallMs = 60000;
+    auto busy = std::async(std::launch::async,
+        [&] { return renderer().run(Protocol::Tag::picture, "sleep", patient); });
+    ASSERT_TRUE(QTest::qWaitFor([] { return renderer().runningCount() == 2; }, 5000));
+
+    QElapsedTimer clock;
+    clock.start();
+    ConfinedRenderer::shutDown();
+    EXPECT_LT(clock.elapsed(), 100) << "the quit waited for a renderer";
+    const auto result = busy.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().failure, RenderFailure::stopped);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(idlePid); }, 5000));
+
+    const auto after = ask("pid");
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error().failure, RenderFailure::stopped);
+}
+
+} // namespace

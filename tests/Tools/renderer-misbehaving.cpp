@@ -1,0 +1,99 @@
+// renderer-misbehaving: stands in for vellisent-render (named by VELLISENT_RENDERER) and does
+// to each request what its body says, as a decoder beaten by a hostile input would:
+//   pid      answers at once (a pixels frame holding its process id as text): a good renderer
+//   refuse   answers with a failure frame and a reason
+//   sleep    never answers (a decoder stuck waiting)
+//   spin     never answers and keeps a core busy (a decoder in an endless loop)
+//   eat      takes memory 16 MiB at a time until an allocation fails, then says it ran out; with
+//            no limit it stops at 4 GiB and answers as if all were well
+//   flood    announces an answer of 2 GiB and writes it for ever
+
+#include "Render/RenderProtocol.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace Protocol = RenderProtocol;
+
+bool readExactly(char* into, size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = ::read(STDIN_FILENO, into, size);
+        if (got <= 0)
+            return false;
+        into += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+void writeAll(const QByteArray& bytes)
+{
+    const char* from = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t put = ::write(STDOUT_FILENO, from, left);
+        if (put <= 0)
+            std::_Exit(0);
+        from += put;
+        left -= size_t(put);
+    }
+}
+
+} // namespace
+
+int main()
+{
+    for (;;) {
+        char header[Protocol::headerSize];
+        if (!readExactly(header, sizeof header))
+            return 0;
+        QByteArray body(
+            qsizetype(Protocol::numberAt(QByteArrayView(header, sizeof header), 0)) - 1, 0);
+        if (!readExactly(body.data(), size_t(body.size())))
+            return 0;
+        if (body == "pid") {
+            writeAll(Protocol::frame(Protocol::Tag::pixels, QByteArray::number(::getpid())));
+        } else if (body == "refuse") {
+            writeAll(Protocol::failureFrame(
+                Protocol::Refusal::unreadable, QStringLiteral("Not a picture.")));
+        } else if (body == "sleep") {
+            for (;;)
+                ::pause();
+        } else if (body == "spin") {
+            volatile unsigned long long turns = 0;
+            for (;;)
+                turns = turns + 1;
+        } else if (body == "eat") {
+            constexpr size_t chunk = 16 * 1024 * 1024;
+            std::vector<char*> held;
+            size_t total = 0;
+            while (total < (size_t(4) << 30)) {
+                char* block = static_cast<char*>(std::malloc(chunk));
+                if (!block) {
+                    writeAll(Protocol::failureFrame(Protocol::Refusal::outOfMemory));
+                    break;
+                }
+                std::memset(block, 1, chunk);
+                held.push_back(block);
+                total += chunk;
+            }
+            if (total >= (size_t(4) << 30))
+                writeAll(Protocol::frame(Protocol::Tag::pixels, "ate it all"));
+            for (char* block : held)
+                std::free(block);
+        } else if (body == "flood") {
+            QByteArray head;
+            Protocol::appendNumber(head, 0x7fffffffu);
+            head.append(char(Protocol::Tag::pixels));
+            writeAll(head);
+            const QByteArray block(1 << 20, 'x');
+            for (;;)
+                writeAll(block);
+        }
+    }
+}
