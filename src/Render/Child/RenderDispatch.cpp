@@ -1,8 +1,10 @@
 #include "Render/Child/RenderDispatch.h"
 
+#include "Render/Child/OfficeSupervisor.h"
 #include "Render/Child/PdfHandler.h"
 #include "Render/Child/PictureHandler.h"
 #include "Render/Child/RichTextFlattener.h"
+#include "Render/Child/VideoFrameReader.h"
 
 #include <new>
 
@@ -25,6 +27,10 @@ constexpr Entry kHandlers[] = {
     { RenderProtocol::Tag::picture, handlePicture },
 
     { RenderProtocol::Tag::richText, handleRichText },
+
+    { RenderProtocol::Tag::videoFrame, handleVideoFrame },
+
+    { RenderProtocol::Tag::office, handleOffice },
 
 };
 

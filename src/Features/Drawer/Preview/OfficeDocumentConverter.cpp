@@ -2,53 +2,44 @@
 
 #include "Features/Drawer/Preview/PreviewCache.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
+#include "Render/ConfinedRenderer.h"
+#include "Render/OfficeRequest.h"
 #include "Utils/AppPaths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTimer>
-#include <QUrl>
 
-#include <csignal>
-#include <unistd.h>
+#include <atomic>
+#include <mutex>
 
 namespace {
 
-std::chrono::milliseconds g_timeLimit = OfficeDocumentConverter::defaultTimeLimit;
-
-// Converters alive now, so that quitting can stop every LibreOffice still running.
-QSet<OfficeDocumentConverter*>& liveConverters()
-{
-    static QSet<OfficeDocumentConverter*> converters;
-    return converters;
-}
+std::atomic<qint64> g_timeLimitMs { OfficeDocumentConverter::defaultTimeLimit.count() };
 
 // Profile folders in use: two LibreOffice processes on one profile would hand the second
-// conversion to the first and quit, so every conversion running at a time has its own.
-QSet<int>& busySlots()
-{
-    static QSet<int> slots;
-    return slots;
-}
+// conversion to the first and quit, so every conversion running at a time has its own. A slot
+// is taken on the GUI thread and given back by the worker once its renderer has ended.
+std::mutex g_slotsMutex;
+QSet<int> g_busySlots;
 
 int acquireSlot()
 {
+    const std::lock_guard lock(g_slotsMutex);
     int slot = 0;
-    while (busySlots().contains(slot))
+    while (g_busySlots.contains(slot))
         ++slot;
-    busySlots().insert(slot);
+    g_busySlots.insert(slot);
     return slot;
 }
 
 void releaseSlot(int slot)
 {
-    if (slot >= 0)
-        busySlots().remove(slot);
+    const std::lock_guard lock(g_slotsMutex);
+    g_busySlots.remove(slot);
 }
 
 QString profileFolder(int slot)
@@ -83,51 +74,109 @@ bool prepareProfile(const QString& folder)
     return file.write(kProfileSettings, sizeof(kProfileSettings) - 1) > 0;
 }
 
-void removeInBackground(const QString& folder)
+using Status = OfficeDocumentConverter::Status;
+using Result = OfficeDocumentConverter::Result;
+
+// The note a failed conversion leaves in the cache: the status's number.
+const QString kFailureExtension = QStringLiteral("failed");
+
+std::optional<Status> rememberedFailure(const PreviewCache& cache, const QString& key)
 {
-    if (folder.isEmpty())
-        return;
-    PreviewWork::pool().start([folder] { QDir(folder).removeRecursively(); });
+    const std::optional<QString> note = cache.find(key, kFailureExtension);
+    if (!note)
+        return std::nullopt;
+    QFile file(*note);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(16).trimmed();
+    if (bytes == QByteArray::number(int(Status::timedOut)))
+        return Status::timedOut;
+    if (bytes == QByteArray::number(int(Status::failed)))
+        return Status::failed;
+    return std::nullopt;
+}
+
+// The conversion itself, on a worker: the cache first, then the renderer, which is killed with
+// LibreOffice when `cancel` is set.
+Result convert(
+    const QString& path, int slot, std::chrono::milliseconds limit, const RenderCancel& cancel)
+{
+    const std::optional<QString> key = PreviewCache::keyFor(path);
+    if (!key)
+        return { Status::failed, {} };
+    PreviewCache cache;
+    if (const std::optional<QString> cached = cache.find(*key, QStringLiteral("pdf")))
+        return { Status::converted, *cached };
+    if (const std::optional<Status> failure = rememberedFailure(cache, *key))
+        return { *failure, {}, true };
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (program.isEmpty())
+        return { Status::notInstalled, {} };
+    const QString profile = profileFolder(slot);
+    if (!prepareProfile(profile))
+        return { Status::failed, {} };
+    const QString work = cache.makeWorkFolder();
+    if (work.isEmpty())
+        return { Status::failed, {} };
+
+    RenderLimits limits;
+    limits.wallMs = int(limit.count());
+    // LibreOffice works on several threads; the wall clock is the limit that counts.
+    limits.cpuSeconds = int(std::max<qint64>(2, 2 * limit.count() / 1000));
+    limits.addressSpaceBytes = OfficeDocumentConverter::memoryLimitBytes;
+    limits.maxAnswerBytes = 4096;
+    const auto answer = ConfinedRenderer::shared().run(RenderProtocol::Tag::office,
+        OfficeRequest::body({ program, profile, QFileInfo(path).absoluteFilePath(), work }), limits,
+        cancel);
+
+    Result result { Status::failed, {} };
+    bool remember = false;
+    if (answer.ok()) {
+        const std::optional<QString> name = answer.value().tag == RenderProtocol::Tag::converted
+            ? OfficeRequest::convertedName(answer.value().body)
+            : std::nullopt;
+        const QFileInfo made(work + QLatin1Char('/') + name.value_or(QString()));
+        if (name && made.isFile() && !made.isSymLink() && made.size() > 0) {
+            if (const std::optional<QString> stored
+                = cache.store(*key, QStringLiteral("pdf"), made.absoluteFilePath()))
+                result = { Status::converted, *stored };
+        }
+    } else {
+        switch (answer.error().failure) {
+        case RenderFailure::timedOut:
+            result.status = Status::timedOut;
+            remember = true;
+            break;
+        case RenderFailure::refused:
+        case RenderFailure::outOfMemory:
+            remember = true;
+            break;
+        case RenderFailure::rendererMissing:
+            result.status = Status::rendererMissing;
+            break;
+        // Not the document's doing: the next selection tries again.
+        case RenderFailure::stopped:
+        case RenderFailure::cancelled:
+        case RenderFailure::malformed:
+            break;
+        }
+    }
+    QDir(work).removeRecursively();
+    if (remember && !cancel.isCancelled())
+        cache.storeBytes(*key, kFailureExtension, QByteArray::number(int(result.status)));
+    return result;
 }
 
 } // namespace
 
-struct OfficeDocumentConverter::Prepared
-{
-    QString key;
-    std::optional<QString> cached;
-    QString program;
-    QString profile;
-    QString workFolder;
-};
-
 OfficeDocumentConverter::OfficeDocumentConverter(QString path, QObject* parent)
     : QObject(parent)
     , m_path(std::move(path))
-{
-    static const bool quitHooked = [] {
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-            for (OfficeDocumentConverter* converter : liveConverters())
-                converter->stopProcess();
-        });
-        return true;
-    }();
-    Q_UNUSED(quitHooked);
-    liveConverters().insert(this);
-    m_deadline = new QTimer(this);
-    m_deadline->setSingleShot(true);
-    connect(m_deadline, &QTimer::timeout, this, [this] {
-        stopProcess();
-        finish({ Status::timedOut, {} });
-    });
-}
+{ }
 
 OfficeDocumentConverter::~OfficeDocumentConverter()
 {
-    liveConverters().remove(this);
-    stopProcess();
-    releaseSlot(m_slot);
-    removeInBackground(m_workFolder);
+    m_cancel.cancel();
 }
 
 bool OfficeDocumentConverter::handles(const QString& extension)
@@ -152,155 +201,26 @@ QString OfficeDocumentConverter::packageFor(const QString& extension)
 
 void OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds limit)
 {
-    g_timeLimit = limit;
+    g_timeLimitMs = limit.count();
 }
 
 std::chrono::milliseconds OfficeDocumentConverter::timeLimit()
 {
-    return g_timeLimit;
+    return std::chrono::milliseconds(g_timeLimitMs.load());
 }
 
 void OfficeDocumentConverter::start()
 {
-    m_slot = acquireSlot();
+    if (std::exchange(m_started, true))
+        return;
+    const int slot = acquireSlot();
     PreviewWork::run(
-        this,
-        [path = m_path, slot = m_slot] {
-            Prepared prepared;
-            prepared.key = PreviewCache::keyFor(path).value_or(QString());
-            if (prepared.key.isEmpty())
-                return prepared;
-            PreviewCache cache;
-            prepared.cached = cache.find(prepared.key, QStringLiteral("pdf"));
-            if (prepared.cached)
-                return prepared;
-            prepared.program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-            if (prepared.program.isEmpty())
-                return prepared;
-            prepared.profile = profileFolder(slot);
-            if (prepareProfile(prepared.profile))
-                prepared.workFolder = cache.makeWorkFolder();
-            return prepared;
+        this, PreviewWork::conversionPool(),
+        [path = m_path, slot, limit = timeLimit(), cancel = m_cancel] {
+            Result result = convert(path, slot, limit, cancel);
+            // The renderer, and LibreOffice in its group, are gone by now.
+            releaseSlot(slot);
+            return result;
         },
-        [this](const Prepared& prepared) { launch(prepared); });
-}
-
-void OfficeDocumentConverter::launch(const Prepared& prepared)
-{
-    m_key = prepared.key;
-    m_workFolder = prepared.workFolder;
-    if (prepared.cached) {
-        finish({ Status::converted, *prepared.cached });
-        return;
-    }
-    if (m_key.isEmpty() || (!prepared.program.isEmpty() && m_workFolder.isEmpty())) {
-        finish({ Status::failed, {} });
-        return;
-    }
-    if (prepared.program.isEmpty()) {
-        finish({ Status::notInstalled, {} });
-        return;
-    }
-
-    m_process = new QProcess(this);
-    m_process->setProgram(prepared.program);
-    m_process->setArguments({ QStringLiteral("-env:UserInstallation=")
-            + QUrl::fromLocalFile(prepared.profile).toString(QUrl::FullyEncoded),
-        QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--nologo"),
-        QStringLiteral("--nodefault"), QStringLiteral("--norestore"),
-        QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-        QStringLiteral("--outdir"), m_workFolder, QFileInfo(m_path).absoluteFilePath() });
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    // A group of its own: LibreOffice's launcher starts the office in a further process, and
-    // killing the group reaches both.
-    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
-    connect(m_process, &QProcess::finished, this, &OfficeDocumentConverter::onProcessFinished);
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            stopProcess();
-            finish({ Status::failed, {} });
-        }
-    });
-    m_process->start();
-    m_pid = m_process->processId();
-    m_deadline->start(g_timeLimit);
-}
-
-std::optional<qint64> OfficeDocumentConverter::processId() const
-{
-    if (!m_process || m_pid <= 0)
-        return std::nullopt;
-    return m_pid;
-}
-
-void OfficeDocumentConverter::onProcessFinished()
-{
-    m_deadline->stop();
-    QProcess* process = std::exchange(m_process, nullptr);
-    const bool clean = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    process->deleteLater();
-    // The group may have left something behind; it has no more business running. (A pid of 0
-    // would name this program's own group.)
-    if (m_pid > 0)
-        ::kill(-pid_t(std::exchange(m_pid, 0)), SIGKILL);
-    releaseSlot(std::exchange(m_slot, -1));
-    if (!clean) {
-        finish({ Status::failed, {} });
-        return;
-    }
-    PreviewWork::run(
-        this,
-        [work = m_workFolder, key = m_key] {
-            const QFileInfoList made
-                = QDir(work).entryInfoList({ QStringLiteral("*.pdf") }, QDir::Files);
-            std::optional<QString> stored;
-            if (!made.isEmpty() && made.first().size() > 0)
-                stored = PreviewCache().store(
-                    key, QStringLiteral("pdf"), made.first().absoluteFilePath());
-            QDir(work).removeRecursively();
-            return stored;
-        },
-        [this](const std::optional<QString>& stored) {
-            m_workFolder.clear();
-            finish(stored ? Result { Status::converted, *stored } : Result { Status::failed, {} });
-        });
-}
-
-void OfficeDocumentConverter::stopProcess()
-{
-    m_deadline->stop();
-    if (!m_process)
-        return;
-    QProcess* process = std::exchange(m_process, nullptr);
-    disconnect(process, nullptr, this, nullptr);
-    const qint64 pid = std::exchange(m_pid, 0);
-    if (pid > 0) {
-        ::kill(-pid_t(pid), SIGKILL);
-        // Before the child has made its group, the group does not exist yet.
-        ::kill(pid_t(pid), SIGKILL);
-    }
-    // The process is reaped when its end is reported; until then it outlives the converter,
-    // so nothing waits for it here.
-    const int slot = std::exchange(m_slot, -1);
-    process->setParent(QCoreApplication::instance());
-    if (process->state() == QProcess::NotRunning) {
-        releaseSlot(slot);
-        process->deleteLater();
-        return;
-    }
-    connect(process, &QProcess::finished, process, [process, slot] {
-        releaseSlot(slot);
-        process->deleteLater();
-    });
-}
-
-void OfficeDocumentConverter::finish(Result result)
-{
-    if (m_done)
-        return;
-    m_done = true;
-    releaseSlot(std::exchange(m_slot, -1));
-    Q_EMIT finished(result);
+        [this](const Result& result) { Q_EMIT finished(result); });
 }

@@ -1,39 +1,46 @@
 #pragma once
 
+#include "Render/RenderCancel.h"
+
 #include <QObject>
 #include <QString>
 
 #include <chrono>
-#include <optional>
-
-class QProcess;
-class QTimer;
 
 // Turns one office document into a PDF with LibreOffice in headless mode, for the preview.
 //
-// LibreOffice runs as a child process in a process group of its own, so that killing the group
-// takes down every process it started; nothing ever waits for it on the GUI thread. It uses a
-// profile folder of the program's own (one per conversion running at the same time, kept for
-// later runs), prepared so that it never runs a document's macros and never loads what a
-// document links to. A conversion that runs past the time limit is killed, as is one whose
-// converter is destroyed (the selection moved on) or that is still running when the program
-// quits. The PDF is kept in the PreviewCache, so the same unchanged file converts once.
+// The renderer starts LibreOffice and watches it (OfficeRequest.h): LibreOffice runs in the
+// renderer's process group under the renderer's memory limit, and the whole group is killed when
+// the conversion runs past the time limit, when its converter is destroyed (the selection moved
+// on), when the renderer ends and when the program quits or dies. The request waits on a worker
+// of its own; nothing ever waits for LibreOffice on the GUI thread. LibreOffice uses a profile
+// folder of the program's own (one per conversion running at the same time, kept for later
+// runs), prepared so that it never runs a document's macros and never loads what a document
+// links to. The PDF is kept in the PreviewCache, so the same unchanged file converts once; so is
+// a conversion that failed or ran out of time, so that selecting the file again shows why at
+// once rather than trying for as long again, until the file changes.
 class OfficeDocumentConverter : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Status { converted, notInstalled, timedOut, failed };
+    enum class Status { converted, notInstalled, timedOut, failed, rendererMissing };
     struct Result
     {
         Status status = Status::failed;
         // The PDF in the cache, when converted.
         QString pdfPath;
+        // The failure was remembered from an earlier conversion of the unchanged file.
+        bool remembered = false;
     };
 
     static constexpr std::chrono::milliseconds defaultTimeLimit { 30000 };
+    // The renderer's address-space limit while it converts, which LibreOffice inherits: about
+    // three times what LibreOffice maps for a plain document.
+    static constexpr qint64 memoryLimitBytes = 1536LL * 1024 * 1024;
 
     explicit OfficeDocumentConverter(QString path, QObject* parent = nullptr);
+    // Cancels a conversion still running: its renderer's group is killed, LibreOffice with it.
     ~OfficeDocumentConverter() override;
 
     // The office kinds, by lower-case file extension.
@@ -45,30 +52,15 @@ public:
     static void setTimeLimit(std::chrono::milliseconds limit);
     static std::chrono::milliseconds timeLimit();
 
-    // Looks the document up in the cache and, when it is not there, starts LibreOffice.
+    // Looks the document up in the cache and, when it is not there, has the renderer convert it.
     // finished() follows exactly once, unless the converter is destroyed first.
     void start();
-
-    // The running LibreOffice's process id, which is also its process group's.
-    std::optional<qint64> processId() const;
 
 Q_SIGNALS:
     void finished(const OfficeDocumentConverter::Result& result);
 
 private:
-    struct Prepared;
-    void launch(const Prepared& prepared);
-    void onProcessFinished();
-    void stopProcess();
-    void finish(Result result);
-
     QString m_path;
-    QString m_key;
-    QString m_workFolder;
-    int m_slot = -1;
-    QProcess* m_process = nullptr;
-    // The running process's id, kept because the process forgets it once it has ended.
-    qint64 m_pid = 0;
-    QTimer* m_deadline = nullptr;
-    bool m_done = false;
+    RenderCancel m_cancel;
+    bool m_started = false;
 };

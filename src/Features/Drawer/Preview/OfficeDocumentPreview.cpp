@@ -52,6 +52,9 @@ QString OfficeDocumentPreview::failureLine(
             .arg(std::chrono::duration_cast<std::chrono::seconds>(
                 OfficeDocumentConverter::timeLimit())
                      .count());
+    case OfficeDocumentConverter::Status::rendererMissing:
+        return QStringLiteral("No preview: the renderer (vellisent-render) is not installed "
+                              "beside the program.");
     case OfficeDocumentConverter::Status::converted:
     case OfficeDocumentConverter::Status::failed:
         break;

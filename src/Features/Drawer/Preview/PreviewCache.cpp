@@ -79,6 +79,26 @@ std::optional<QString> PreviewCache::store(
     return path;
 }
 
+std::optional<QString> PreviewCache::storeBytes(
+    const QString& key, const QString& extension, const QByteArray& bytes)
+{
+    const QString work = makeWorkFolder();
+    if (work.isEmpty())
+        return std::nullopt;
+    const QString file = work + QStringLiteral("/entry");
+    std::optional<QString> stored;
+    {
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(bytes) == bytes.size()
+            && out.flush())
+            stored = file;
+    }
+    if (stored)
+        stored = store(key, extension, *stored);
+    QDir(work).removeRecursively();
+    return stored;
+}
+
 QString PreviewCache::makeWorkFolder() const
 {
     if (!ensureFolder())

@@ -11,8 +11,20 @@ QThreadPool& PreviewWork::pool()
     return *instance;
 }
 
+QThreadPool& PreviewWork::conversionPool()
+{
+    static QThreadPool* instance = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setObjectName(QStringLiteral("PreviewConversions"));
+        return p;
+    }();
+    return *instance;
+}
+
 bool PreviewWork::abandon()
 {
     pool().clear();
-    return pool().activeThreadCount() > 0;
+    conversionPool().clear();
+    return pool().activeThreadCount() > 0 || conversionPool().activeThreadCount() > 0;
 }

@@ -19,11 +19,16 @@ namespace PreviewWork {
 // hand, and a quit must never wait on a preview.
 QThreadPool& pool();
 
+// The pool of the office conversions, which wait on LibreOffice for up to half a minute each:
+// apart, so that two slow documents never hold up the pictures and frames of the others.
+QThreadPool& conversionPool();
+
 // At quit: drops the work not yet started, and says whether some is still running (a decode
 // that cannot be interrupted from inside the process).
 bool abandon();
 
-template<typename Work, typename Done> void run(QObject* context, Work work, Done done)
+template<typename Work, typename Done>
+void run(QObject* context, QThreadPool& on, Work work, Done done)
 {
     using Result = decltype(work());
     auto* watcher = new QFutureWatcher<Result>(context);
@@ -32,7 +37,12 @@ template<typename Work, typename Done> void run(QObject* context, Work work, Don
             done(watcher->result());
             watcher->deleteLater();
         });
-    watcher->setFuture(QtConcurrent::run(&pool(), std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&on, std::move(work)));
+}
+
+template<typename Work, typename Done> void run(QObject* context, Work work, Done done)
+{
+    run(context, pool(), std::move(work), std::move(done));
 }
 
 // A QObject made on a worker thread is pushed to the GUI thread before it is handed over, and

@@ -2,8 +2,9 @@
 
 #include "Features/Drawer/Preview/FittedImage.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
-#include "Features/Drawer/Preview/VideoFrameReader.h"
 #include "Features/Drawer/Preview/VideoPlayerView.h"
+#include "Render/VideoFrameClient.h"
+#include "Render/VideoFrameRequest.h"
 
 #include <QPainter>
 #include <QStackedLayout>
@@ -44,18 +45,16 @@ VideoPreview::VideoPreview(
     : QWidget(parent)
     , m_path(path)
     , m_interactive(interactive)
-    , m_cancelled(std::make_shared<std::atomic_bool>(false))
 {
     setObjectName(QStringLiteral("VideoPreview"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     PreviewWork::run(
         this,
-        [path, cancelled = m_cancelled] {
-            return VideoFrameReader::read(path, VideoFrameReader::defaultLimit,
-                VideoFrameReader::defaultTimeLimit, cancelled.get());
+        [path, cancel = m_cancel] {
+            return VideoFrameClient::read(path, VideoFrameRequest::defaultLimit, cancel);
         },
-        [this, facts = std::move(facts)](const VideoFrameReader::Frame& read) {
+        [this, facts = std::move(facts)](const VideoFrameClient::Frame& read) {
             if (read.image.isNull()) {
                 auto* card = new FileInfoCard(facts, this);
                 card->setNote(failureLine(read.failure));
@@ -72,7 +71,8 @@ VideoPreview::VideoPreview(
 
 VideoPreview::~VideoPreview()
 {
-    *m_cancelled = true;
+    // The selection moved on: the renderer still decoding the video is killed.
+    m_cancel.cancel();
     if (!m_interactive)
         VideoPlayerView::pauseAll();
 }

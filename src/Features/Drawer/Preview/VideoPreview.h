@@ -1,19 +1,17 @@
 #pragma once
 
 #include "Features/Drawer/Preview/FileInfoCard.h"
+#include "Render/RenderCancel.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include <atomic>
-#include <memory>
-
 class QStackedLayout;
 
-// A video file's preview: its first frame, read on a preview worker. In the document window
-// (interactive) the frame gives way to the player once the file has proved decodable. A file
-// that cannot be decoded shows the file's card with a line saying why. Until the frame is in,
-// the view is empty.
+// A video file's preview: its first frame, read by the renderer for a preview worker. In the
+// document window (interactive) the frame gives way to the player once the file has proved
+// decodable. A file that cannot be decoded shows the file's card with a line saying why. Until the
+// frame is in, the view is empty.
 class VideoPreview : public QWidget
 {
     Q_OBJECT
@@ -48,5 +46,5 @@ private:
     QImage m_frame;
     QWidget* m_content = nullptr;
     QStackedLayout* m_stack = nullptr;
-    std::shared_ptr<std::atomic_bool> m_cancelled;
+    RenderCancel m_cancel;
 };

@@ -20,13 +20,14 @@
 #include "Support/DistinctColours.h"
 #include "Support/PngFixtures.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/ProcessTable.h"
 #include "Support/RealInput.h"
 #include "Support/RunUntil.h"
 #include "Support/SavedEnvironment.h"
 #include "Support/StallMeter.h"
 #include "Utils/TechTheme.h"
 
-#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
@@ -52,27 +53,6 @@ void runTool(const QString& tool, const QStringList& arguments)
     process.start(tool, arguments);
     ASSERT_TRUE(process.waitForFinished(120000)) << qPrintable(tool);
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-// Whether any live process is still in the group (zombies waiting for whatever reaps orphans
-// here do not count).
-bool groupAlive(qint64 group)
-{
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        QFile stat(it.next() + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        // state ppid pgrp ...
-        if (fields.size() > 2 && fields.at(2).toLongLong() == group && fields.at(0) != "Z")
-            return true;
-    }
-    return false;
 }
 
 class CopiedFilePreviewEndToEndTest : public ::testing::Test
@@ -358,23 +338,19 @@ TEST_F(CopiedFilePreviewEndToEndTest, MovingTheSelectionKillsTheConversion)
     }
     copyAndSelect(other);
     copyAndSelect(odt);
-    std::optional<qint64> group;
-    ASSERT_TRUE(runUntil(
-        [&] {
-            OfficeDocumentPreview* office = shownOffice();
-            group = office ? office->converter()->processId() : std::nullopt;
-            return group.has_value();
-        },
-        20000));
+    // The program's LibreOffice, and nothing else, names the program's profile folders.
+    const QString profiles = files.filePath(QStringLiteral("cache/Vellisent/LibreOffice"));
+    ASSERT_TRUE(runUntil([&] { return ProcessTable::mentioning(profiles).size() >= 2; }, 20000))
+        << "LibreOffice did not start";
 
     QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Down);
 
-    EXPECT_TRUE(runUntil([&] { return !groupAlive(*group); }, 5000))
+    EXPECT_TRUE(runUntil([&] { return ProcessTable::mentioning(profiles).isEmpty(); }, 5000))
         << "LibreOffice was left running";
     EXPECT_FALSE(shownOffice());
 }
 
-TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTimeOutLine)
+TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTimeOutLineOnce)
 {
     // A LibreOffice that never finishes, and that has started a process of its own.
     const QString bin = files.filePath(QStringLiteral("bin"));
@@ -390,12 +366,14 @@ TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTi
     // The time limit is 30 s in use; the test does not wait that long.
     OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(2000));
     const QString document = files.filePath(QStringLiteral("stuck.odt"));
-    {
-        QFile file(document);
+    const QString other = files.filePath(QStringLiteral("other.txt"));
+    for (const QString& path : { document, other }) {
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("whatever LibreOffice would make of it");
     }
 
+    copyAndSelect(other);
     copyAndSelect(document);
     StallMeter meter;
     ASSERT_TRUE(runUntil([&] { return previewSettled(*pane()); }, 20000));
@@ -408,11 +386,32 @@ TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTi
     EXPECT_EQ(card->note(),
         OfficeDocumentPreview::failureLine(OfficeDocumentConverter::Status::timedOut, "odt"));
     EXPECT_TRUE(card->note().contains(QStringLiteral("2 seconds")));
+    const QString timedOutNote = card->note();
 
     QFile started(pids);
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = started.readAll().trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2) << "the launcher and the process it started";
-    // The launcher leads the group both are in.
-    EXPECT_TRUE(runUntil([&] { return !groupAlive(lines.first().toLongLong()); }, 5000));
+    for (const QByteArray& pid : lines)
+        EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(pid.toLongLong()); }, 5000))
+            << "the converter was left running";
+
+    // Selected again, the unchanged document shows the same card at once: its time-out is
+    // remembered, not waited for again.
+    QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Down);
+    ASSERT_TRUE(runUntil([&] { return !shownOffice(); }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Up);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return shownOffice() && shownOffice()->state() == OfficeDocumentPreview::State::card;
+        },
+        5000));
+    EXPECT_LT(clock.elapsed(), 1000) << "the conversion was tried for again";
+    const auto* again = qobject_cast<FileInfoCard*>(shownOffice()->content());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->note(), timedOutNote);
+    started.seek(0);
+    EXPECT_EQ(started.readAll().trimmed().split('\n').size(), 2) << "LibreOffice ran again";
 }

@@ -1,11 +1,16 @@
 #include "Features/Drawer/Preview/OfficeDocumentConverter.h"
 
 #include "Features/Drawer/Preview/PreviewCache.h"
+#include "Support/HostileMedia.h"
+#include "Support/PeakMemory.h"
+#include "Support/ProcessTable.h"
 #include "Support/SavedEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,10 +19,12 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // LibreOffice stood in for by scripts first on PATH, so each fault (a conversion that never
-// ends, one that fails, none installed) can be made to happen; the real LibreOffice is run by
-// the drawer's end-to-end file preview test.
+// ends, one that fails, none installed) can be made to happen; the real LibreOffice converts a
+// hostile document here and is run by the drawer's end-to-end file preview test. Either way it
+// is started by the renderer, in the renderer's process group.
 
 namespace {
 
@@ -32,20 +39,6 @@ unsigned modeOf(const QString& path)
 
 using Status = OfficeDocumentConverter::Status;
 
-// Whether a process is gone: no such process, or a zombie waiting for a parent that is not
-// this program (the group's grandchildren end up with whatever reaps orphans here).
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return errno == ESRCH;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) == "Z";
-}
-
 class OfficeDocumentConverterTest : public ::testing::Test
 {
 protected:
@@ -55,7 +48,6 @@ protected:
         bin = dir.filePath(QStringLiteral("bin"));
         QDir().mkpath(bin);
         qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
-        qputenv("FAKE_SOFFICE_LOG", log().toUtf8());
         document = dir.filePath(QStringLiteral("report.docx"));
         QFile file(document);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -73,7 +65,10 @@ protected:
         const QString path = bin + QStringLiteral("/soffice");
         QFile script(path);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho $$ >> \"$FAKE_SOFFICE_LOG\"\n" + body + "\n");
+        // The log's path is written into the script: a warm renderer keeps the environment it
+        // started with.
+        script.write("#!/bin/sh\nFAKE_SOFFICE_LOG='" + log().toUtf8()
+            + "'\necho $$ >> \"$FAKE_SOFFICE_LOG\"\n" + body + "\n");
         script.close();
         script.setPermissions(
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -97,7 +92,11 @@ protected:
     // Runs one conversion to its end.
     OfficeDocumentConverter::Result convert(int timeoutMs = 20000)
     {
-        OfficeDocumentConverter converter(document);
+        return convertFile(document, timeoutMs);
+    }
+    OfficeDocumentConverter::Result convertFile(const QString& path, int timeoutMs = 20000)
+    {
+        OfficeDocumentConverter converter(path);
         QSignalSpy finished(&converter, &OfficeDocumentConverter::finished);
         converter.start();
         EXPECT_TRUE(finished.wait(timeoutMs));
@@ -106,7 +105,7 @@ protected:
         return finished.first().first().value<OfficeDocumentConverter::Result>();
     }
 
-    SavedEnvironment savedEnvironment { "PATH", "XDG_CACHE_HOME", "FAKE_SOFFICE_LOG" };
+    SavedEnvironment savedEnvironment { "PATH", "XDG_CACHE_HOME" };
     QTemporaryDir dir;
     QString bin;
     QString document;
@@ -126,7 +125,7 @@ TEST_F(OfficeDocumentConverterTest, AConversionThatNeverEndsIsKilledWithItsWhole
     const QList<qint64> pids = loggedPids();
     ASSERT_EQ(pids.size(), 2) << "the launcher and the process it started";
     for (const qint64 pid : pids)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, 5000)) << pid;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessTable::isLiving(pid); }, 5000)) << pid;
 }
 
 TEST_F(OfficeDocumentConverterTest, DestroyingTheConverterKillsTheRunningConversion)
@@ -136,12 +135,11 @@ TEST_F(OfficeDocumentConverterTest, DestroyingTheConverterKillsTheRunningConvers
     QSignalSpy finished(converter.get(), &OfficeDocumentConverter::finished);
     converter->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return loggedPids().size() == 2; }, 10000));
-    ASSERT_TRUE(converter->processId());
 
     converter.reset();
 
     for (const qint64 pid : loggedPids())
-        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, 5000)) << pid;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessTable::isLiving(pid); }, 5000)) << pid;
     EXPECT_TRUE(finished.isEmpty());
 }
 
@@ -203,6 +201,109 @@ TEST_F(OfficeDocumentConverterTest, FailuresAndAMissingLibreOfficeAreTold)
             qputenv("PATH", bin.toUtf8());
         EXPECT_EQ(convert().status, c.expected);
     }
+}
+
+TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileChanges)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray fake;
+        Status expected;
+    };
+    const Case cases[] = {
+        { "runs past the limit", "sleep 600 &\nwait", Status::timedOut },
+        { "refuses the document", "exit 1", Status::failed },
+    };
+    OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(1500));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log());
+        installFake(c.fake);
+        {
+            QFile file(document);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("a document that ") + c.name);
+        }
+        const OfficeDocumentConverter::Result first = convert();
+        EXPECT_EQ(first.status, c.expected);
+        EXPECT_FALSE(first.remembered);
+
+        QElapsedTimer clock;
+        clock.start();
+        const OfficeDocumentConverter::Result again = convert();
+        EXPECT_EQ(again.status, c.expected);
+        EXPECT_TRUE(again.remembered);
+        EXPECT_LT(clock.elapsed(), 1000) << "the failure was not tried for again";
+        EXPECT_EQ(loggedPids().size(), 1);
+
+        // A changed file is tried again.
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(" edited");
+        file.close();
+        const OfficeDocumentConverter::Result changed = convert();
+        EXPECT_EQ(changed.status, c.expected);
+        EXPECT_FALSE(changed.remembered);
+        EXPECT_EQ(loggedPids().size(), 2);
+    }
+
+    // What says nothing about the document is not remembered: LibreOffice installed later is
+    // used at once.
+    QFile::remove(bin + QStringLiteral("/soffice"));
+    qputenv("PATH", bin.toUtf8());
+    {
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a document made before LibreOffice was installed");
+    }
+    EXPECT_EQ(convert().status, Status::notInstalled);
+    installFake(R"(while [ $# -gt 0 ]; do
+  case "$1" in --outdir) out="$2"; shift;; esac
+  last="$1"; shift
+done
+name=$(basename "$last"); printf '%%PDF-1.4 fake' > "$out/${name%.*}.pdf")");
+    EXPECT_EQ(convert().status, Status::converted);
+}
+
+// The real LibreOffice on a .docx of 2 MB whose one paragraph inflates to a gigabyte (where it
+// took 3 GB and more): it runs in the renderer's group under the renderer's address-space limit,
+// stays under it, ends one way or another within the time limit, and leaves nothing running.
+TEST_F(OfficeDocumentConverterTest, LibreOfficeStaysUnderTheRenderersLimitOnAnInflatingDocument)
+{
+    const QString bomb = dir.filePath(QStringLiteral("minutes.docx"));
+    ASSERT_TRUE(HostileMedia::writeInflatingDocx(bomb));
+    const QString profiles = dir.filePath(QStringLiteral("cache/Vellisent/LibreOffice"));
+
+    OfficeDocumentConverter converter(bomb);
+    QSignalSpy finished(&converter, &OfficeDocumentConverter::finished);
+    converter.start();
+    qint64 peakKiB = 0;
+    QSet<qint64> seen;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            for (const qint64 pid : ProcessTable::mentioning(profiles)) {
+                // Read before the process is counted as seen: it may end in between.
+                const qint64 limit = ProcessTable::addressSpaceLimit(pid);
+                if (!seen.contains(pid) && limit != -1) {
+                    seen.insert(pid);
+                    EXPECT_EQ(limit, OfficeDocumentConverter::memoryLimitBytes)
+                        << "LibreOffice runs under the renderer's limit";
+                    EXPECT_NE(ProcessTable::groupOf(pid), ::getpgrp());
+                }
+                peakKiB = std::max(peakKiB, peakmemory::peakKiB(pid));
+            }
+            return !finished.isEmpty();
+        },
+        int(OfficeDocumentConverter::defaultTimeLimit.count()) + 10000);
+    ASSERT_TRUE(ended);
+    EXPECT_GE(seen.size(), 2) << "the launcher and soffice.bin were seen";
+    EXPECT_LE(peakKiB * 1024, OfficeDocumentConverter::memoryLimitBytes);
+    const auto result = finished.first().first().value<OfficeDocumentConverter::Result>();
+    EXPECT_NE(result.status, Status::notInstalled);
+    EXPECT_NE(result.status, Status::rendererMissing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ProcessTable::mentioning(profiles).isEmpty(); }, 5000))
+        << "LibreOffice was left running";
 }
 
 TEST(OfficeDocumentConverterKindsTest, EveryOfficeKindNamesThePackageThatReadsIt)

@@ -3,6 +3,8 @@
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/VideoPlayerView.h"
 #include "Support/DistinctColours.h"
+#include "Support/HostileMedia.h"
+#include "Support/PeakMemory.h"
 #include "Support/RealInput.h"
 #include "Support/StallMeter.h"
 
@@ -70,7 +72,7 @@ std::unique_ptr<VideoPreview> settledPreview(const QString& path, bool interacti
 
 } // namespace
 
-TEST(VideoPreviewTest, FirstFramesAreReadOffTheGuiThreadAndUndecodableFilesTellWhy)
+TEST(VideoPreviewTest, FirstFramesAreReadInTheRendererAndUndecodableFilesTellWhy)
 {
     QTemporaryDir dir;
     struct Case
@@ -80,7 +82,11 @@ TEST(VideoPreviewTest, FirstFramesAreReadOffTheGuiThreadAndUndecodableFilesTellW
         // Expected frame size; empty when the card must show.
         QSize frame;
         QString reason;
+        // A frame of one colour.
+        bool plain = false;
     };
+    const QString huge = dir.filePath(QStringLiteral("huge.mp4"));
+    ASSERT_TRUE(HostileMedia::writeHugeFrameVideo(huge));
     const QString garbage = dir.filePath(QStringLiteral("garbage.mov"));
     {
         QFile file(garbage);
@@ -114,15 +120,23 @@ TEST(VideoPreviewTest, FirstFramesAreReadOffTheGuiThreadAndUndecodableFilesTellW
                 QStringLiteral("-f lavfi -i sine=duration=1 -c:a libvorbis")),
             {}, QStringLiteral("The file holds no video stream.") },
         { "not a video at all", garbage, {}, {} },
+        // Decoded in the renderer, which alone pays for the decoder's frames.
+        { "frames of 8192x8192 come at the limit", huge, QSize(1920, 1920), {}, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StallMeter meter;
+        peakmemory::reset();
+        const qint64 before = peakmemory::residentKiB();
         const auto preview = settledPreview(c.path, false);
         EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+        // The frame itself (at most 1920x1920, 14 MiB) and what showing it takes, no decoder.
+        EXPECT_LT(peakmemory::peakKiB() - before, 100 * 1024) << "the program decoded the video";
         if (c.frame.isValid()) {
             ASSERT_EQ(preview->state(), VideoPreview::State::frame);
             EXPECT_EQ(preview->frame().size(), c.frame);
+            if (c.plain)
+                continue;
             EXPECT_GT(distinctColours(preview->frame(), 4), 8) << "a real picture, not a blank";
             QTest::qWait(50);
             EXPECT_GT(distinctColours(preview->grab().toImage(), 4), 8) << "the frame is painted";

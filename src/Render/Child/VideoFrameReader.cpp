@@ -1,7 +1,8 @@
-#include "Features/Drawer/Preview/VideoFrameReader.h"
+#include "Render/Child/VideoFrameReader.h"
 
 #include <QDeadlineTimer>
 
+#include <atomic>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -84,6 +85,15 @@ void onPadAdded(GstElement*, GstPad* pad, gpointer data)
     gst_object_unref(sink);
 }
 
+// One decoding thread: frame threading keeps a set of frames per thread, which for a video of
+// 8192x8192 frames is what runs the renderer out of memory, and a single frame gains nothing
+// from it.
+void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
+{
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+        g_object_set(element, "max-threads", 1, nullptr);
+}
+
 void onNoMorePads(GstElement*, gpointer data)
 {
     static_cast<Branches*>(data)->noMorePads = true;
@@ -119,8 +129,8 @@ QImage imageOf(GstSample* sample)
 
 } // namespace
 
-VideoFrameReader::Frame VideoFrameReader::read(const QString& path, QSize limit,
-    std::chrono::milliseconds timeLimit, const std::atomic_bool* cancelled)
+VideoFrameReader::Frame VideoFrameReader::read(
+    const QString& path, QSize limit, std::chrono::milliseconds timeLimit)
 {
     if (!initialised())
         return { {}, QStringLiteral("GStreamer could not be started.") };
@@ -146,14 +156,16 @@ VideoFrameReader::Frame VideoFrameReader::read(const QString& path, QSize limit,
             "height", GST_TYPE_INT_RANGE, 1, std::max(1, limit.height()), nullptr);
     g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 1, "drop", TRUE, nullptr);
     gst_caps_unref(caps);
-    if (!gst_element_link(source, decoder) || !gst_element_link_many(convert, scale, sink, nullptr))
+    // Scaled before it is converted: an 8192x8192 frame turned into BGRx first would be 256 MiB.
+    if (!gst_element_link(source, decoder) || !gst_element_link_many(scale, convert, sink, nullptr))
         return { {}, QStringLiteral("GStreamer's base plug-ins are not installed.") };
 
     Branches branches;
     branches.pipeline = pipeline.get();
-    branches.videoInput = convert;
+    branches.videoInput = scale;
     g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), &branches);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(onNoMorePads), &branches);
+    g_signal_connect(pipeline.get(), "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
 
     Frame result;
     BusPtr bus(gst_element_get_bus(pipeline.get()));
@@ -161,10 +173,6 @@ VideoFrameReader::Frame VideoFrameReader::read(const QString& path, QSize limit,
         result.failure = QStringLiteral("The video could not be opened.");
     const QDeadlineTimer deadline(timeLimit);
     while (result.failure.isEmpty() && result.image.isNull()) {
-        if (cancelled && *cancelled) {
-            result.failure = QStringLiteral("Cancelled.");
-            break;
-        }
         if (deadline.hasExpired()) {
             result.failure = QStringLiteral("Reading the first frame took too long.");
             break;
@@ -173,7 +181,7 @@ VideoFrameReader::Frame VideoFrameReader::read(const QString& path, QSize limit,
             result.failure = QStringLiteral("The file holds no video stream.");
             break;
         }
-        // Short waits, so a cancellation or a stream without video is seen soon.
+        // Short waits, so a stream without video is seen soon.
         MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), 50 * GST_MSECOND,
             GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_EOS)));
         if (!message)
@@ -202,4 +210,16 @@ VideoFrameReader::Frame VideoFrameReader::read(const QString& path, QSize limit,
     // Stopping joins the streaming threads, so nothing touches `branches` after this.
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     return result;
+}
+
+QByteArray handleVideoFrame(QByteArrayView body)
+{
+    const std::optional<VideoFrameRequest::Request> request = VideoFrameRequest::parse(body);
+    if (!request)
+        return RenderProtocol::failureFrame(RenderProtocol::Refusal::badRequest,
+            QStringLiteral("The request for the video's first frame is malformed."));
+    const VideoFrameReader::Frame frame = VideoFrameReader::read(request->path, request->limit);
+    if (frame.image.isNull())
+        return RenderProtocol::failureFrame(RenderProtocol::Refusal::unreadable, frame.failure);
+    return VideoFrameRequest::pixelsFrame(frame.image);
 }

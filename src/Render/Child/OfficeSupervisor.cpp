@@ -1,0 +1,140 @@
+#include "Render/Child/OfficeSupervisor.h"
+
+#include "Render/OfficeRequest.h"
+#include "Render/RenderProtocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QByteArray refused(const QString& reason)
+{
+    return RenderProtocol::failureFrame(RenderProtocol::Refusal::unreadable, reason);
+}
+
+// The renderer's children now: LibreOffice's launcher, and whatever it left behind that came
+// to the renderer as its subreaper.
+std::vector<pid_t> children()
+{
+    std::vector<pid_t> found;
+    const QStringList tasks
+        = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile list(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/children"));
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : list.readAll().split(' '))
+            if (const int value = pid.trimmed().toInt(); value > 0)
+                found.push_back(pid_t(value));
+    }
+    return found;
+}
+
+// Kills and reaps every child until none is left: a process the launcher started and left
+// running (a document that hung the office after the launcher gave up) must not run on beside
+// the renderer's next request.
+void endLeftovers()
+{
+    for (int round = 0; round < 50; ++round) {
+        const std::vector<pid_t> left = children();
+        if (left.empty())
+            return;
+        for (const pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : left)
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+    }
+}
+
+// The command line, as bytes made before the fork: the child may not allocate.
+struct CommandLine
+{
+    std::vector<QByteArray> arguments;
+    std::vector<char*> pointers;
+
+    explicit CommandLine(const OfficeRequest::Request& request)
+    {
+        arguments = {
+            QFile::encodeName(request.program),
+            "-env:UserInstallation="
+                + QUrl::fromLocalFile(request.profile).toString(QUrl::FullyEncoded).toUtf8(),
+            "--headless",
+            "--invisible",
+            "--nologo",
+            "--nodefault",
+            "--norestore",
+            "--nolockcheck",
+            "--convert-to",
+            "pdf",
+            "--outdir",
+            QFile::encodeName(request.outputFolder),
+            QFile::encodeName(QFileInfo(request.source).absoluteFilePath()),
+        };
+        for (QByteArray& argument : arguments)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+    }
+};
+
+} // namespace
+
+QByteArray handleOffice(QByteArrayView body)
+{
+    const std::optional<OfficeRequest::Request> request = OfficeRequest::parse(body);
+    if (!request)
+        return RenderProtocol::failureFrame(RenderProtocol::Refusal::badRequest,
+            QStringLiteral("The request for a conversion is malformed."));
+    if (!QFileInfo(request->outputFolder).isDir())
+        return refused(QStringLiteral("The folder for the PDF is missing."));
+
+    // Whatever LibreOffice's launcher starts and abandons comes to the renderer, not to init,
+    // so it can be ended here.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    CommandLine command(*request);
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0)
+        return refused(QStringLiteral("LibreOffice could not be started."));
+
+    const pid_t launcher = ::fork();
+    if (launcher == 0) {
+        // Between fork and exec: async-signal-safe calls only. The renderer's pipes stay with
+        // the renderer, so the program still sees the renderer's end when LibreOffice runs on.
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGTERM, SIG_DFL);
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::dup2(nothing, STDERR_FILENO);
+        ::close_range(3, ~0U, 0);
+        ::execv(command.pointers.front(), command.pointers.data());
+        ::_exit(127);
+    }
+    ::close(nothing);
+    if (launcher < 0)
+        return refused(QStringLiteral("LibreOffice could not be started."));
+
+    int status = 0;
+    while (::waitpid(launcher, &status, 0) < 0 && errno == EINTR) { }
+    endLeftovers();
+
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return refused(QStringLiteral("LibreOffice could not read this document."));
+    const QFileInfoList made
+        = QDir(request->outputFolder).entryInfoList({ QStringLiteral("*.pdf") }, QDir::Files);
+    if (made.isEmpty() || made.first().size() == 0)
+        return refused(QStringLiteral("LibreOffice made no PDF of this document."));
+    return RenderProtocol::frame(RenderProtocol::Tag::converted, made.first().fileName().toUtf8());
+}
