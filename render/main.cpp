@@ -78,8 +78,8 @@ std::optional<Request> readRequest(int fd)
     return request;
 }
 
-// The parent-death signal: what this renderer started (a converter it supervises) lives in its
-// process group and goes with it.
+// The parent-death signal and the backstop alarm: what this renderer
+// started (a converter it supervises) lives in its process group and goes with it.
 void endGroup(int)
 {
     if (::getpgrp() == ::getpid())
@@ -92,6 +92,7 @@ void endGroup(int)
 int main(int argc, char** argv)
 {
     ::signal(SIGTERM, endGroup);
+    ::signal(SIGALRM, endGroup);
     // Frames go out on a copy of standard output; whatever the libraries print lands on standard
     // error instead of in the middle of an answer.
     const int out = ::dup(STDOUT_FILENO);

@@ -50,8 +50,6 @@ qint64 keptPixels(qint64 width, qint64 height)
 // allow.
 QImage decodePicture(const QByteArray& bytes, const QByteArray& format)
 {
-    if (!decoder)
-        return {};
     if (bytes.size() > kMaxPictureBytes)
         return {};
     const bool matches = format == "png" ? bytes.startsWith("\x89PNG\r\n\x1a\n")
