@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <optional>
 #include <unistd.h>
 
@@ -93,6 +94,11 @@ int main(int argc, char** argv)
 {
     ::signal(SIGTERM, endGroup);
     ::signal(SIGALRM, endGroup);
+    // A picture's buffers are tens of megabytes, which malloc would map and unmap afresh for
+    // every request, faulting each page in again; kept in the heap, a warm renderer reuses
+    // them. The renderer's memory limit bounds the heap all the same.
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     // Frames go out on a copy of standard output; whatever the libraries print lands on standard
     // error instead of in the middle of an answer.
     const int out = ::dup(STDOUT_FILENO);

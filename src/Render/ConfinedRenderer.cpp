@@ -20,6 +20,7 @@
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -86,6 +87,24 @@ long long cpuSecondsOf(pid_t pid)
     const long long ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
     const long perSecond = ::sysconf(_SC_CLK_TCK);
     return perSecond > 0 ? (ticks + perSecond - 1) / perSecond : -1;
+}
+
+// A large answer (a picture's pixels) lands in fresh memory: faulting it in page by page costs
+// more than the copy itself, so the pages are made huge where the kernel allows and put in
+// place in one call.
+void prepareForAnswer(QByteArray& buffer)
+{
+    constexpr quintptr kHuge = 2 * 1024 * 1024;
+    if (buffer.size() < qsizetype(4 * kHuge))
+        return;
+    const auto from = (reinterpret_cast<quintptr>(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto to = (reinterpret_cast<quintptr>(buffer.data()) + buffer.size()) & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const auto start = reinterpret_cast<quintptr>(buffer.data()) & ~quintptr(page - 1);
+    ::madvise(reinterpret_cast<void*>(start),
+        reinterpret_cast<quintptr>(buffer.data()) + buffer.size() - start, MADV_POPULATE_WRITE);
 }
 
 Result<RenderAnswer, RenderError> failed(RenderFailure failure)
@@ -556,6 +575,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
                             return giveUp(RenderFailure::malformed);
                         answer.tag = Protocol::Tag(quint8(answerHead[Protocol::lengthSize]));
                         answer.body.resize(qsizetype(length - 1));
+                        prepareForAnswer(answer.body);
                         whole = answer.body.isEmpty();
                     }
                 }
