@@ -3,6 +3,7 @@
 #include "Support/ClipboardOwners.h"
 #include "Support/HostilePictures.h"
 #include "Support/PeakMemory.h"
+#include "Support/StoredClips.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 
 #include <functional>
 #include <signal.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 // The clips that beat the program's decoders, each copied by another client into the real
@@ -98,23 +98,7 @@ qint64 familyCpuMs(qint64 pid)
 // How many clips hold text, read as another program reads the history while it runs.
 int storedTexts(const QString& database, const QString& text)
 {
-    sqlite3* db = nullptr;
-    int rows = 0;
-    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        const QByteArray utf8 = text.toUtf8();
-        if (sqlite3_prepare_v2(
-                db, "SELECT count(*) FROM clips WHERE plain_text = ?", -1, &statement, nullptr)
-                == SQLITE_OK
-            && sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT)
-                == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW)
-            rows = sqlite3_column_int(statement, 0);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
+    return int(storedClipTexts(database).count(text));
 }
 
 } // namespace

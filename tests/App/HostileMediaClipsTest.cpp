@@ -4,7 +4,7 @@
 #include "Support/HostileMedia.h"
 #include "Support/PeakMemory.h"
 #include "Support/ProcessTable.h"
-#include "Support/ReadOnlyHistory.h"
+#include "Support/StoredClips.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

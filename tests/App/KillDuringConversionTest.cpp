@@ -3,7 +3,7 @@
 #include "Support/ClipboardOwners.h"
 #include "Support/HostileMedia.h"
 #include "Support/ProcessTable.h"
-#include "Support/ReadOnlyHistory.h"
+#include "Support/StoredClips.h"
 #include "Utils/AppPaths.h"
 
 #include <QFileInfo>
@@ -50,7 +50,8 @@ TEST(KillDuringConversion, NoConverterRunsFiveSecondsAfterTheProgramIsKilled)
     for (int attempt = 0; attempt < 3 && !stored(); ++attempt) {
         owners.start(clipboard,
             { "--text", "text/uri-list=" + QUrl::fromLocalFile(document).toString() + "\r\n" });
-        QTest::qWaitFor(stored, 5000);
+        if (QTest::qWaitFor(stored, 5000))
+            break;
     }
     ASSERT_TRUE(stored());
     // The drawer opens on the newest clip: the document, whose conversion starts.

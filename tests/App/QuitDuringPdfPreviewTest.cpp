@@ -2,6 +2,7 @@
 #include "Support/BuiltProgram.h"
 #include "Support/ClipboardOwners.h"
 #include "Support/HostilePdfs.h"
+#include "Support/StoredClips.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sqlite3.h>
 
 // The real program previewing a PDF whose renderer is stuck (a page tree that loops inside the
 // PDF library, or a renderer that never answers): SIGTERM still ends it within a second, and the
@@ -51,23 +51,6 @@ QList<qint64> childrenNamed(qint64 pid, const QString& name)
             found.append(child);
     }
     return found;
-}
-
-int storedClips(const QString& databasePath)
-{
-    sqlite3* db = nullptr;
-    int rows = 0;
-    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM clips", -1, &statement, nullptr)
-                == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW)
-            rows = sqlite3_column_int(statement, 0);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
 }
 
 } // namespace
@@ -123,7 +106,8 @@ TEST(QuitDuringPdfPreview, SigtermEndsTheProgramAndItsStuckRendererWithinASecond
         owners.start(clipboard,
             { "--text", "text/uri-list=" + QUrl::fromLocalFile(c.file).toString() + "\r\n" });
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return storedClips(data.filePath(QStringLiteral("clips.sqlite"))) > 0; }, 10000));
+            [&] { return storedClipCount(data.filePath(QStringLiteral("clips.sqlite"))) > 0; },
+            10000));
         QProcess::execute(QStringLiteral("xdotool"), { "key", "super+shift+v" });
         QList<qint64> renderers;
         EXPECT_TRUE(QTest::qWaitFor(

@@ -45,8 +45,9 @@ TEST(VideoFrameRequestTest, AFrameIsTakenOnlyWithinTheLimitAndWhole)
         SCOPED_TRACE(c.name);
         const QImage frame = VideoFrameRequest::frameOf(c.body, limit);
         EXPECT_EQ(frame.isNull(), c.expected.isEmpty());
-        if (!frame.isNull())
+        if (!frame.isNull()) {
             EXPECT_EQ(frame.size(), c.expected);
+        }
     }
 }
 

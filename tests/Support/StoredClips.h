@@ -27,3 +27,9 @@ inline QStringList storedClipTexts(const QString& databasePath)
     sqlite3_close(db);
     return texts;
 }
+
+// How many clips the history holds.
+inline int storedClipCount(const QString& databasePath)
+{
+    return int(storedClipTexts(databasePath).size());
+}

@@ -211,8 +211,9 @@ TEST(PdfPagesView, AHiddenViewLetsItsRendererGo)
     const qint64 unseenRenderer = rendererOf(unseen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return unseen.pageCount() == 4; }, 20000));
     EXPECT_EQ(unseen.client(), nullptr) << "a renderer ran for a view nothing shows";
-    if (unseenRenderer > 0)
+    if (unseenRenderer > 0) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(unseenRenderer); }, 3000));
+    }
 }
 
 // 50,000 pages and a stream that expands to 2 GiB, as the selected clip of a drawer: the GUI
