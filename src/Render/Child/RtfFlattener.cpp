@@ -1,7 +1,7 @@
 #include "Render/Child/RtfFlattener.h"
 
-#include "Render/Child/RichDocumentBuilder.h"
 #include "Render/Child/BoundedImageReader.h"
+#include "Render/Child/RichDocumentBuilder.h"
 #include "Utils/RtfTokenizer.h"
 
 #include <QColor>
