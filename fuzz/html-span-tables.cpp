@@ -3,6 +3,7 @@
 // one item: a new row, a new nested table, the end of one, or a cell with a row span and a
 // column span taken from the following bytes. The page goes through the preview's whole path:
 // flattened, checked, built and laid out.
+#include "FlattenedDocument.h"
 #include "FuzzApplication.h"
 #include "Render/BoundedRichDocument.h"
 #include "Render/Child/HtmlFlattener.h"
@@ -53,11 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (; depth > 0; --depth)
         html += "</tr></table>";
-    const auto decoded = BoundedRichDocument::decode(HtmlFlattener::flatten(html).encode());
-    if (!decoded)
-        std::abort();
-    const auto document = decoded.value().toTextDocument(Qt::black);
-    document->setTextWidth(300);
-    (void)document->size();
+    layOutAsThePreviewDoes(HtmlFlattener::flatten(html));
     return 0;
 }

@@ -1,5 +1,6 @@
 // RTF from the clipboard: the plain text the history keeps, and the preview's document as the
 // renderer flattens it, the program checks and builds it, and the pane lays it out.
+#include "FlattenedDocument.h"
 #include "FuzzApplication.h"
 #include "Render/BoundedRichDocument.h"
 #include "Render/Child/RtfFlattener.h"
@@ -17,11 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto flattened = RtfFlattener::flatten(rtf);
     if (!flattened)
         return 0;
-    const auto decoded = BoundedRichDocument::decode(flattened->encode());
-    if (!decoded)
-        std::abort();
-    const auto document = decoded.value().toTextDocument(Qt::black);
-    document->setTextWidth(300);
-    (void)document->size();
+    layOutAsThePreviewDoes(*flattened);
     return 0;
 }
