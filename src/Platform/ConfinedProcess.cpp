@@ -79,8 +79,17 @@ void ConfinedProcess::confineChild(const Limits& limits, pid_t parent)
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     // The program's own descriptors (the X connection, the history file) stay with it: they
     // close at exec, the child's pipes 0-2 aside.
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        for (int fd = 3; fd < 4096; ++fd)
+    unsigned firstClosed = handedDescriptorNumber;
+    if (limits.handedDescriptor >= 0) {
+        if (limits.handedDescriptor != handedDescriptorNumber
+            && ::dup2(limits.handedDescriptor, handedDescriptorNumber) < 0)
+            ::_exit(127);
+        // dup2 clears close-on-exec on the copy, but not on a descriptor that already was 3.
+        ::fcntl(handedDescriptorNumber, F_SETFD, 0);
+        firstClosed = handedDescriptorNumber + 1;
+    }
+    if (::close_range(firstClosed, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = int(firstClosed); fd < 4096; ++fd)
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     const rlimit noCore { 0, 0 };

@@ -27,12 +27,18 @@ public:
         // Sent to the child when the thread that started it ends (the program died). The
         // renderer takes SIGTERM and kills its own group with it, so what it supervises goes too.
         int parentDeathSignal = SIGKILL;
+        // A descriptor of the program's (a file to decode, opened here) that the child gets as
+        // descriptor 3, so that it never has to open the file by its path; -1 hands none.
+        int handedDescriptor = -1;
     };
+
+    // The descriptor a child finds Limits::handedDescriptor at.
+    static constexpr int handedDescriptorNumber = 3;
 
     // The confinement above, applied in a child between fork and exec (only async-signal-safe
     // calls): its own process group, the parent-death signal (the child ends itself at once
     // when parent is no longer its parent), no new privileges, no core file, the address-space
-    // limit, and every descriptor above 2 closed at exec. Shared by every way the program
+    // limit, the handed descriptor moved to 3, and every other descriptor above 2 closed at exec. Shared by every way the program
     // starts a child that reads outside data.
     static void confineChild(const Limits& limits, pid_t parent);
 
