@@ -31,6 +31,7 @@
 #include "Support/DrawerLibrary.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/RendererMemory.h"
 #include "Support/StallMeter.h"
 
 #include <QApplication>
@@ -286,7 +287,7 @@ void BM_SlideFrame(benchmark::State& state)
 BENCHMARK(BM_SlideFrame)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // Resident memory with the drawer open on the All tab, then after the Media tab was shown with
-// its thumbnails decoded.
+// its thumbnails decoded; the renderers that decoded them apart and summed with the program.
 void BM_ResidentMemory(benchmark::State& state)
 {
     Library& lib = library();
@@ -295,12 +296,14 @@ void BM_ResidentMemory(benchmark::State& state)
         controller->open();
         spinUntil([&] { return false; }, 600);
         state.counters["open_MiB"] = residentKiB() / 1024.0;
+        RendererMemory::of().report(state, "open");
         lib.monitor->setFilter(ClipFilter::media);
         lib.monitor->refresh();
         spinUntil(
             [&] { return controller->view()->clipModel()->thumbnails().pendingCount() == 0; });
         spinUntil([&] { return false; }, 300);
         state.counters["after_media_MiB"] = residentKiB() / 1024.0;
+        RendererMemory::of().report(state, "after_media");
         lib.monitor->setFilter(ClipFilter::all);
         lib.monitor->refresh();
         waitHidden(*controller);

@@ -13,6 +13,7 @@
 #include "Support/FakeSystemTranslator.h"
 #include "Support/PreviewPaneProbe.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/RendererMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,6 +136,7 @@ void BM_MemoryAfterPagingThrough50MixedFiles(benchmark::State& state)
         { fixtures().pdf, ClipType::document },
     };
     const qint64 before = residentKiB();
+    RendererMemory::of().report(state, "before");
     for (auto _ : state) {
         for (int i = 0; i < 50; ++i) {
             const auto& [path, type] = kinds[i % 6];
@@ -143,6 +145,8 @@ void BM_MemoryAfterPagingThrough50MixedFiles(benchmark::State& state)
     }
     state.counters["rss_MiB"] = residentKiB() / 1024.0;
     state.counters["rss_before_MiB"] = before / 1024.0;
+    // The pictures, PDFs and video frames were decoded by the renderers.
+    RendererMemory::of().report(state, "paged");
 }
 
 } // namespace

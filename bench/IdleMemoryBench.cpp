@@ -9,6 +9,7 @@
 #include "Platform/JsonDefaultsStore.h"
 #include "Support/BenchProbes.h"
 #include "Support/MixedHistory.h"
+#include "Support/RendererMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +38,7 @@ void idleProgram(benchmark::State& state)
 
     double rss = 0;
     double anon = 0;
+    RendererMemory memory;
     for (auto _ : state) {
         QProcess process;
         startProgram(process, dir.path());
@@ -53,11 +55,13 @@ void idleProgram(benchmark::State& state)
         }
         rss = double(statusKiB("VmRSS", process.processId())) / 1024.0;
         anon = double(statusKiB("RssAnon", process.processId())) / 1024.0;
+        memory = RendererMemory::of(process.processId());
         process.kill();
         process.waitForFinished(3000);
     }
     state.counters["rss_mb"] = rss;
     state.counters["anon_mb"] = anon;
+    memory.report(state, "idle");
 }
 BENCHMARK(idleProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -33,6 +33,7 @@
 #include "Support/StallMeter.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFont>
 #include <QImage>
@@ -42,7 +43,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -146,6 +149,10 @@ void postCaptureRunSummary(benchmark::State& state)
     answer.body = R"({"choices":[{"message":{"role":"assistant","content":"- short"}}]})";
     answer.headers = { { "Content-Type", "application/json" } };
     server.respond("/chat/completions", answer);
+    // The summary stage runs only with its plug-in and the AI switched on; without them each
+    // run ended at once with nothing saved.
+    harness.settings.setEnabledPluginIDs({ builtInPluginID(BuiltInClipPlugin::summarizeText) });
+    harness.settings.setProAIEnabled(true);
     harness.settings.setProAIBaseURL(server.origin());
     harness.settings.setProAIModel(QStringLiteral("local-model"));
     harness.enableOnly(BuiltInClipPlugin::summarizeText);
@@ -160,9 +167,24 @@ void postCaptureRunSummary(benchmark::State& state)
             return;
         }
     }
-    if (harness.monitor->clips().isEmpty()
-        || harness.monitor->clips().first().origin != ClipOrigin::proDerived) {
-        state.SkipWithError("no summary was saved");
+    // Every run saved its summary: the figure times runs that did the whole of their work.
+    const QDeadlineTimer deadline(60000);
+    while (harness.monitor->pendingWrites() > 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const auto rows = harness.monitor->repository().fetch(QString(), ClipFilter::all, 100000);
+    const qsizetype saved = !rows
+        ? 0
+        : std::count_if(rows.value().cbegin(), rows.value().cend(),
+            [](const ClipItem& clip) { return clip.origin == ClipOrigin::proDerived; });
+    state.counters["summaries_saved"] = double(saved);
+    if (saved != qsizetype(state.iterations())) {
+        static std::string message;
+        message = QStringLiteral("%1 of %2 runs saved a summary")
+                      .arg(saved)
+                      .arg(state.iterations())
+                      .toStdString();
+        state.SkipWithError(message.c_str());
     }
 }
 BENCHMARK(postCaptureRunSummary)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -23,6 +23,7 @@
 #include "Support/HostilePictures.h"
 #include "Support/PreviewPaneProbe.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/RendererMemory.h"
 #include "Support/ReportPdf.h"
 #include "Support/StallMeter.h"
 
@@ -135,6 +136,8 @@ void BM_MemoryAfterPagingThrough200Clips(benchmark::State& state)
         }
     }
     state.counters["rss_MiB"] = residentKiB() / 1024.0;
+    // The pictures, PDFs and rich text were decoded by the renderers.
+    RendererMemory::of().report(state, "paged");
 }
 
 // A history of a few short notes under one long text, the newest clip.

@@ -3,8 +3,11 @@
 # Xvfb, openbox and D-Bus session (tests/with-display.sh), so no desktop is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The checks below need clang-format and python3, which a fresh machine lacks until this runs.
+./scripts/install-deps.sh
 ./scripts/check-layers.py
 ./scripts/check-test-folders.py
+./scripts/check-test-macros.py
 # Formatting drift fails the run; `clang-format -i` on the files it names mends it.
 find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 ./scripts/build.sh

@@ -38,8 +38,8 @@ public:
     // The confinement above, applied in a child between fork and exec (only async-signal-safe
     // calls): its own process group, the parent-death signal (the child ends itself at once
     // when parent is no longer its parent), no new privileges, no core file, the address-space
-    // limit, the handed descriptor moved to 3, and every other descriptor above 2 closed at exec. Shared by every way the program
-    // starts a child that reads outside data.
+    // limit, the handed descriptor moved to 3, and every other descriptor above 2 closed at exec.
+    // Shared by every way the program starts a child that reads outside data.
     static void confineChild(const Limits& limits, pid_t parent);
 
     explicit ConfinedProcess(QObject* parent = nullptr);

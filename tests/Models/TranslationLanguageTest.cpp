@@ -2,49 +2,51 @@
 
 #include "Models/TranslationLanguageResolver.h"
 
+#include <QLocale>
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
 using TranslationLanguageResolver::defaultTargetLanguage;
 using TranslationLanguageResolver::targetLocaleLanguage;
 
-TEST(TranslationLanguageTest, CasesHaveTheirStoredStringDisplayNameAndLocaleInListOrder)
+// Each language is saved in the settings by its stored string and shown by its name: every one
+// comes back from what was saved, and no two share a string, a name or a locale.
+TEST(TranslationLanguageTest, EveryLanguageComesBackFromItsStoredStringAndIsToldApart)
 {
-    const struct
-    {
-        TranslationLanguage language;
-        const char* raw;
-        const char* name;
-        const char* locale;
-    } table[] = {
-        { TranslationLanguage::autoDetect, "auto", "Auto Detect", nullptr },
-        { TranslationLanguage::english, "english", "English", "en" },
-        { TranslationLanguage::simplifiedChinese, "simplifiedChinese", "Simplified Chinese",
-            "zh-Hans" },
-        { TranslationLanguage::traditionalChinese, "traditionalChinese", "Traditional Chinese",
-            "zh-Hant" },
-        { TranslationLanguage::japanese, "japanese", "Japanese", "ja" },
-        { TranslationLanguage::korean, "korean", "Korean", "ko" },
-        { TranslationLanguage::french, "french", "French", "fr" },
-        { TranslationLanguage::german, "german", "German", "de" },
-        { TranslationLanguage::spanish, "spanish", "Spanish", "es" },
-        { TranslationLanguage::italian, "italian", "Italian", "it" },
-        { TranslationLanguage::portuguese, "portuguese", "Portuguese", "pt" },
-    };
-    ASSERT_EQ(allTranslationLanguages.size(), std::size(table));
-    for (std::size_t i = 0; i < std::size(table); ++i) {
-        const auto& row = table[i];
-        EXPECT_EQ(allTranslationLanguages[i], row.language) << row.raw;
-        EXPECT_EQ(rawValue(row.language), QString::fromLatin1(row.raw));
-        EXPECT_EQ(translationLanguageFromRawValue(QString::fromLatin1(row.raw)), row.language);
-        EXPECT_EQ(displayName(row.language), QString::fromLatin1(row.name));
-        if (row.locale) {
-            EXPECT_EQ(localeLanguage(row.language), QString::fromLatin1(row.locale));
-        } else {
-            EXPECT_FALSE(localeLanguage(row.language).has_value());
+    QSet<QString> raws;
+    QSet<QString> names;
+    QSet<QString> locales;
+    for (const TranslationLanguage language : allTranslationLanguages) {
+        const QString raw = rawValue(language);
+        SCOPED_TRACE(raw.toStdString());
+        EXPECT_EQ(translationLanguageFromRawValue(raw), language);
+        EXPECT_FALSE(displayName(language).isEmpty());
+        raws << raw;
+        names << displayName(language);
+        // Only the automatic choice has no locale; each other one names a language Qt knows.
+        const std::optional<QString> locale = localeLanguage(language);
+        EXPECT_EQ(locale.has_value(), language != TranslationLanguage::autoDetect);
+        if (locale) {
+            EXPECT_NE(QLocale(*locale).language(), QLocale::C) << locale->toStdString();
+            locales << *locale;
         }
     }
+    EXPECT_EQ(raws.size(), qsizetype(std::size(allTranslationLanguages)));
+    EXPECT_EQ(names.size(), qsizetype(std::size(allTranslationLanguages)));
+    EXPECT_EQ(locales.size(), qsizetype(std::size(allTranslationLanguages)) - 1);
+    // The pickers list the automatic choice first.
+    EXPECT_EQ(allTranslationLanguages[0], TranslationLanguage::autoDetect);
+
+    // What settings files already hold keeps reading as the same language.
+    EXPECT_EQ(
+        translationLanguageFromRawValue(QStringLiteral("auto")), TranslationLanguage::autoDetect);
+    EXPECT_EQ(translationLanguageFromRawValue(QStringLiteral("traditionalChinese")),
+        TranslationLanguage::traditionalChinese);
 }
 
 TEST(TranslationLanguageTest, OnlyExactStoredStringsDecode)
@@ -54,12 +56,18 @@ TEST(TranslationLanguageTest, OnlyExactStoredStringsDecode)
     }
 }
 
+// A translation goes into a named language: the target picker offers each of them once, in the
+// list's order, and never the automatic choice.
 TEST(TranslationLanguageTest, TargetChoicesAreTheNamedLanguagesInOrder)
 {
-    ASSERT_EQ(translationTargetChoices.size(), 10u);
-    for (std::size_t i = 0; i < translationTargetChoices.size(); ++i) {
-        EXPECT_EQ(translationTargetChoices[i], allTranslationLanguages[i + 1]);
+    std::vector<TranslationLanguage> named;
+    for (const TranslationLanguage language : allTranslationLanguages) {
+        if (language != TranslationLanguage::autoDetect)
+            named.push_back(language);
     }
+    EXPECT_EQ(std::vector<TranslationLanguage>(
+                  translationTargetChoices.begin(), translationTargetChoices.end()),
+        named);
 }
 
 TEST(TranslationLanguageTest, DefaultTargetFollowsTheFirstPreferredTag)

@@ -1,5 +1,7 @@
 #include "Platform/ApertiumSystemTranslator.h"
 
+#include "Support/RunUntil.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,7 +24,7 @@ Outcome await(std::unique_ptr<SystemTranslation> translation)
         [&](const QString& text) { outcome.text = text; });
     QObject::connect(translation.get(), &SystemTranslation::failed,
         [&](const QString& message) { outcome.error = message; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.text || outcome.error; }, 120000));
+    EXPECT_TRUE(runUntil([&] { return outcome.text || outcome.error; }, 120000));
     return outcome;
 }
 
@@ -137,15 +139,15 @@ TEST(ApertiumSystemTranslator, CancelsAndTimesOutWithoutWaiting)
         = translator.translate(QStringLiteral("Hello"), QStringLiteral("en"), QStringLiteral("es"));
     QSignalSpy finished(running.get(), &SystemTranslation::finished);
     QSignalSpy failed(running.get(), &SystemTranslation::failed);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(started); }, 20000));
     running.reset();
-    QTest::qWait(0);
-    EXPECT_EQ(finished.count() + failed.count(), 0);
 
-    // A run that never answers ends as a failure.
+    // A run that never answers ends as a failure; by then anything the deleted one was still
+    // to report would have come.
     const Outcome outcome = await(fake.translator(300).translate(
         QStringLiteral("Hello"), QStringLiteral("en"), QStringLiteral("es")));
     EXPECT_EQ(outcome.error, QStringLiteral("Apertium did not answer in time."));
+    EXPECT_EQ(finished.count() + failed.count(), 0);
 }
 
 TEST(ApertiumSystemTranslator, ReportsAMissingProgramAndAFailingRun)

@@ -1,6 +1,7 @@
 #include "Platform/X11WindowManager.h"
 
 #include "Platform/X11Display.h"
+#include "Support/RunUntil.h"
 
 #include <QTest>
 #include <QWidget>
@@ -52,14 +53,14 @@ TEST(X11WindowManagerTest, AWindowOutsideTheWindowManagerTakesTheKeyboardOnlyWhi
     EXPECT_FALSE(manager.isViewable(0));
 
     window.show();
-    QTRY_VERIFY(manager.isViewable(id));
+    ASSERT_TRUE(runUntil([&] { return manager.isViewable(id); }, 5000));
     ASSERT_TRUE(manager.focusWindow(id));
     EXPECT_EQ(manager.focusedWindow(), id);
     // The toolkit hears of it as well: key presses go to this window.
-    QTRY_VERIFY(window.isActiveWindow());
+    ASSERT_TRUE(runUntil([&] { return window.isActiveWindow(); }, 5000));
 
     window.hide();
-    QTRY_VERIFY(!manager.isViewable(id));
+    ASSERT_TRUE(runUntil([&] { return !manager.isViewable(id); }, 5000));
     EXPECT_FALSE(manager.focusWindow(id));
 }
 

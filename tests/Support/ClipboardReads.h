@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Platform/Clipboard.h"
-
-#include <QTest>
+#include "Support/RunUntil.h"
 
 #include <atomic>
 #include <functional>
@@ -26,7 +25,7 @@ std::optional<T> readThrough(
         shared->value = work(source);
         shared->done = true;
     });
-    if (!QTest::qWaitFor([&] { return shared->done.load(); }, timeoutMs))
+    if (!runUntil([&] { return shared->done.load(); }, timeoutMs))
         return std::nullopt;
     return shared->value;
 }

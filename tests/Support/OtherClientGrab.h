@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Support/RunUntil.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
-#include <QTest>
 
 // Another X client holding a key grab on the root window for as long as this object lives
 // (tests/Tools/grab-key.cpp), so tests can see how a grab that is already taken is handled.
@@ -14,7 +15,7 @@ public:
     OtherClientGrab(const QString& key, const QString& modifiers)
     {
         m_process.start(QStringLiteral(VELLISENT_TEST_TOOLS_DIR "/grab-key"), { key, modifiers });
-        if (QTest::qWaitFor([&] { return m_process.canReadLine(); }, 10000))
+        if (runUntil([&] { return m_process.canReadLine(); }, 10000))
             m_answer = m_process.readLine().trimmed();
     }
     ~OtherClientGrab()

@@ -22,3 +22,16 @@ inline bool runUntil(const std::function<bool()>& done, int timeoutMs)
     }
     return true;
 }
+
+// Lets what is already queued run: the layout passes a click or a resize set off. Each round
+// posts a marker behind the events queued so far and runs the loop until it comes through.
+inline bool handlePostedEvents(int rounds = 3)
+{
+    for (int round = 0; round < rounds; ++round) {
+        bool through = false;
+        QTimer::singleShot(0, [&through] { through = true; });
+        if (!runUntil([&through] { return through; }, 10000))
+            return false;
+    }
+    return true;
+}

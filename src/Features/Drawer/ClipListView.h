@@ -19,6 +19,7 @@ public:
 
     // Scrolls so that the row sits in the middle, with the drawer's spring when animated.
     void centreOnRow(int row, bool animated = true);
+    bool isScrolling() const { return m_scroll.state() == QAbstractAnimation::Running; }
     // How many rows, from the first, reach down to the bottom of what is in view now.
     int rowsToFillView() const;
 

@@ -9,12 +9,12 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Hotkey/HotkeyManager.h"
 #include "Support/HelperWindow.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 #include "Support/X11DrawerLibrary.h"
 #include "Utils/TechTheme.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -33,11 +33,8 @@ QString run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    QElapsedTimer clock;
-    clock.start();
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < 5000) {
-        QTest::qWait(2);
-    }
+    EXPECT_TRUE(runUntil([&] { return process.state() == QProcess::NotRunning; }, 10000))
+        << qPrintable(program) << " did not end";
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -162,13 +159,15 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
 
     const quint32 helperId = helper->waitUntilReady(5000);
     ASSERT_NE(helperId, 0u);
-    QTRY_COMPARE_WITH_TIMEOUT(activeWindow.activeWindowId().value_or(0), helperId, 5000);
+    ASSERT_TRUE(
+        runUntil([&] { return activeWindow.activeWindowId().value_or(0) == helperId; }, 5000));
     ASSERT_FALSE(hotkeys->lastError().has_value());
 
     // The default toggle shortcut is Super+Shift+V.
     QSignalSpy slideIn(controller.get(), &DrawerWindowController::slideInFinished);
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
-    QTRY_VERIFY_WITH_TIMEOUT(controller->panel() && controller->panel()->isVisible(), 5000);
+    ASSERT_TRUE(
+        runUntil([&] { return controller->panel() && controller->panel()->isVisible(); }, 5000));
     const quint32 panelId = static_cast<quint32>(controller->panel()->winId());
 
     // While it slides (0.36 s), the server shows the full-size panel moving in from beyond the
@@ -182,10 +181,12 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     const int height = 1080;
     const QList<int> rowsAt { 5, height / 2, height - 8 };
     QList<Frame> during;
-    QElapsedTimer clock;
-    clock.start();
     int sampledWhileSliding = 0;
-    while (slideIn.isEmpty() && clock.elapsed() < 5000) {
+    // A frame is sampled each time the event loop has turned, until the slide ends.
+    const auto sample = [&] {
+        if (!slideIn.isEmpty()) {
+            return true;
+        }
         Frame frame { serverGeometry(panelId), {} };
         const int visible = std::min(1920, frame.geometry.x + frame.geometry.width)
             - std::max(0, frame.geometry.x);
@@ -196,9 +197,9 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
         }
         during << frame;
         ++sampledWhileSliding;
-        QTest::qWait(4);
-    }
-    ASSERT_FALSE(slideIn.isEmpty());
+        return false;
+    };
+    ASSERT_TRUE(runUntil(sample, 5000)) << "the slide did not end";
     // The end of the slide is its last frame: the panel stands where it belongs at once.
     const ServerGeometry after = serverGeometry(panelId);
     EXPECT_EQ(after.x, 1920 - 420);
@@ -248,26 +249,33 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     // and it is above the other windows on every workspace by being outside its care.
     EXPECT_TRUE(run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(panelId) })
                     .contains(QLatin1String("Override Redirect State: yes")));
-    QTRY_COMPARE_WITH_TIMEOUT(windowManager.focusedWindow().value_or(0), panelId, 3000);
+    ASSERT_TRUE(
+        runUntil([&] { return windowManager.focusedWindow().value_or(0) == panelId; }, 3000));
 
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") });
     // Waiting spins the event loop: the drawer has to go on sliding and pasting meanwhile.
-    static_cast<void>(
-        QTest::qWaitFor([&] { return helper->texts().contains(clip.plainText.value()); }, 6000));
+    ASSERT_TRUE(runUntil([&] { return helper->texts().contains(clip.plainText.value()); }, 10000));
     EXPECT_EQ(helper->texts().value(helper->texts().size() - 1), clip.plainText.value());
-    // Nothing more arrives: one paste, not two.
-    QTest::qWait(600);
-    EXPECT_EQ(helper->texts().value(helper->texts().size() - 1), clip.plainText.value());
-    EXPECT_FALSE(controller->panel()->isVisible());
-    EXPECT_EQ(activeWindow.activeWindowId().value_or(0), helperId);
+    ASSERT_TRUE(runUntil([&] { return !controller->panel()->isVisible(); }, 5000));
+    ASSERT_TRUE(
+        runUntil([&] { return activeWindow.activeWindowId().value_or(0) == helperId; }, 5000));
     EXPECT_FALSE(xwininfo(panelId).viewable);
+    // Nothing more arrives: one paste, not two. A key typed after it comes after any second
+    // paste the drawer had sent.
+    run(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("z") });
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return helper->texts().value(helper->texts().size() - 1).endsWith(QLatin1Char('z'));
+        },
+        5000));
+    EXPECT_EQ(helper->texts().value(helper->texts().size() - 1),
+        clip.plainText.value() + QLatin1Char('z'));
 
     // The hot key again opens it; the hot key once more closes it.
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
-    QTRY_VERIFY_WITH_TIMEOUT(controller->panel()->isVisible(), 3000);
-    QTest::qWait(500);
+    ASSERT_TRUE(runUntil([&] { return slideIn.count() == 2; }, 5000));
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
-    QTRY_VERIFY_WITH_TIMEOUT(!controller->panel()->isVisible(), 3000);
+    ASSERT_TRUE(runUntil([&] { return !controller->panel()->isVisible(); }, 3000));
 }
 
 // The fuzzer's 706 bytes of twenty nested tables, copied as HTML and selected when the drawer
@@ -290,27 +298,33 @@ TEST_F(DrawerEndToEndTest, DeeplyNestedTablesInThePreviewNeitherStallTheGuiNorHo
     ASSERT_TRUE(monitor->repository().insert(clip).ok());
     monitor->refresh();
     ASSERT_FALSE(hotkeys->lastError().has_value());
+    // The other window is up and has the keyboard before the drawer opens: mapped later, it
+    // took the keyboard from the drawer, and the Escape with it.
+    const quint32 helperId = helper->waitUntilReady(5000);
+    ASSERT_NE(helperId, 0u);
+    ASSERT_TRUE(
+        runUntil([&] { return activeWindow.activeWindowId().value_or(0) == helperId; }, 5000));
 
     StallMeter meter;
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
-    QTRY_VERIFY_WITH_TIMEOUT(controller->panel() && controller->panel()->isVisible(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->panel()->findChild<RichTextPreview*>(), 10000);
+    ASSERT_TRUE(
+        runUntil([&] { return controller->panel() && controller->panel()->isVisible(); }, 5000));
+    ASSERT_TRUE(
+        runUntil([&] { return controller->panel()->findChild<RichTextPreview*>(); }, 10000));
     auto* preview = controller->panel()->findChild<RichTextPreview*>();
     EXPECT_TRUE(preview->document()->toPlainText().contains(QLatin1Char('x')));
     const quint32 panelId = static_cast<quint32>(controller->panel()->winId());
-    QTRY_COMPARE_WITH_TIMEOUT(windowManager.focusedWindow().value_or(0), panelId, 3000);
+    ASSERT_TRUE(
+        runUntil([&] { return windowManager.focusedWindow().value_or(0) == panelId; }, 3000));
     // Shown and painted: the layout has run.
-    QTest::qWait(300);
+    ASSERT_TRUE(handlePostedEvents());
     (void)controller->panel()->grab();
 
     meter.pause();
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
     meter.resume();
-    QElapsedTimer closing;
-    closing.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!controller->panel()->isVisible(), 5000);
-    // The slow slide takes 0.36 s.
-    EXPECT_LE(closing.elapsed(), 2000);
+    // The slide out takes 0.36 s; the preview's layout must not hold it up (the stall meter).
+    ASSERT_TRUE(runUntil([&] { return !controller->panel()->isVisible(); }, 5000));
     EXPECT_LE(meter.worstMs(), 750) << "the GUI thread stalled";
 }
 

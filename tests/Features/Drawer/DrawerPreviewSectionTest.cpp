@@ -4,6 +4,7 @@
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Features/Drawer/DrawerView.h"
 #include "Platform/ApertiumSystemTranslator.h"
+#include "Support/RunUntil.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -48,13 +49,14 @@ TEST_F(DrawerPreviewSectionTest, TranslateShowsTheResultAndCopySavesIt)
 
     QTest::mouseClick(pane()->translateButton(), Qt::LeftButton);
     EXPECT_EQ(pane()->content(), ClipPreviewPane::Content::busy);
-    QTRY_COMPARE_WITH_TIMEOUT(pane()->content(), ClipPreviewPane::Content::result, 120000);
+    ASSERT_TRUE(
+        runUntil([&] { return pane()->content() == ClipPreviewPane::Content::result; }, 120000));
     EXPECT_EQ(f.monitor->proResultClipID(), clip.id);
     EXPECT_TRUE(f.monitor->proResultText()->contains(QStringLiteral("casa")));
     EXPECT_EQ(pane()->statusLabel(), QStringLiteral("Translation"));
 
     QTest::mouseClick(pane()->copyButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.monitor->pendingWrites() == 0; }, 10000));
+    ASSERT_TRUE(runUntil([&] { return f.monitor->pendingWrites() == 0; }, 10000));
     EXPECT_EQ(f.monitor->bannerMessage(), QStringLiteral("Result copied and saved."));
     const ClipItem saved = f.monitor->clips().first();
     EXPECT_EQ(saved.plainText, f.monitor->proResultText());
@@ -65,7 +67,7 @@ TEST_F(DrawerPreviewSectionTest, TranslateShowsTheResultAndCopySavesIt)
     QTest::mouseClick(
         pane()->findChild<QPushButton*>(QStringLiteral("ShowOriginalButton")), Qt::LeftButton);
     f.monitor->setProResultText(std::nullopt);
-    QTRY_VERIFY(pane()->pasteButton()->isVisible());
+    ASSERT_TRUE(runUntil([&] { return pane()->pasteButton()->isVisible(); }, 5000));
     QTest::mouseClick(pane()->pasteButton(), Qt::LeftButton);
     EXPECT_EQ(pasted, QStringList { clip.id });
 }
@@ -77,7 +79,7 @@ TEST_F(DrawerPreviewSectionTest, AMissingPairReachesTheBanner)
     f.settings->setProTranslationTarget(TranslationLanguage::japanese);
     show();
     QTest::mouseClick(pane()->translateButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(f.monitor->bannerMessage().has_value(), 20000);
+    ASSERT_TRUE(runUntil([&] { return f.monitor->bannerMessage().has_value(); }, 20000));
     EXPECT_TRUE(
         f.monitor->bannerMessage()->startsWith(QStringLiteral("System translation failed: ")));
     EXPECT_TRUE(f.monitor->bannerMessage()->contains(QStringLiteral("eng-jpn")));
@@ -97,7 +99,7 @@ TEST_F(DrawerPreviewSectionTest, FollowsThePreviewSettingsAndTheSelection)
     EXPECT_EQ(pane()->inputs().clip->id, older.id) << "the pane follows the keyboard at once";
 
     f.settings->setPreviewHeight(180);
-    QTRY_COMPARE(view->preview()->height(), 180);
+    ASSERT_TRUE(runUntil([&] { return view->preview()->height() == 180; }, 5000));
     f.settings->setPreviewEnabled(false);
     EXPECT_FALSE(view->preview()->isVisible());
     f.settings->setPreviewEnabled(true);
@@ -107,7 +109,8 @@ TEST_F(DrawerPreviewSectionTest, FollowsThePreviewSettingsAndTheSelection)
     f.monitor->setProResultTitle(QStringLiteral("Text"));
     f.monitor->setProResultText(QStringLiteral("read"));
     f.monitor->setProResultClipID(newer.id);
-    QTRY_COMPARE(pane()->inputs().clip->id, newer.id); // the selection follows the result
+    ASSERT_TRUE(runUntil([&] { return pane()->inputs().clip->id == newer.id; },
+        5000)); // the selection follows the result
     EXPECT_EQ(pane()->content(), ClipPreviewPane::Content::result);
 }
 
@@ -131,7 +134,7 @@ TEST_F(DrawerPreviewSectionTest, ALongTextComesInWholeForTheSelectedClipOnly)
 
     // The listed clip comes with the start of its text; the whole of it follows.
     ASSERT_EQ(pane()->inputs().clip->id, b.id);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane()->inputs().clip->plainTextIsPrefix, 10000);
+    ASSERT_TRUE(runUntil([&] { return !pane()->inputs().clip->plainTextIsPrefix; }, 10000));
     EXPECT_EQ(pane()->inputs().clip->plainText, newer);
 
     // Down and back before the other text is in: its read is dropped, nothing of it is kept.
@@ -139,8 +142,10 @@ TEST_F(DrawerPreviewSectionTest, ALongTextComesInWholeForTheSelectedClipOnly)
     EXPECT_EQ(pane()->inputs().clip->id, a.id);
     EXPECT_TRUE(pane()->inputs().clip->plainTextIsPrefix);
     QTest::keyClick(view.get(), Qt::Key_Up);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane()->inputs().clip->plainTextIsPrefix, 10000);
-    QTest::qWait(300);
+    ASSERT_TRUE(runUntil([&] { return !pane()->inputs().clip->plainTextIsPrefix; }, 10000));
+    // The reader runs one read at a time: whatever the dropped one was to deliver came before
+    // this one's text, or is queued with it.
+    ASSERT_TRUE(handlePostedEvents());
     EXPECT_EQ(pane()->inputs().clip->id, b.id);
     ClipItem listedA = f.monitor->clips().at(1);
     ASSERT_EQ(listedA.id, a.id);

@@ -14,6 +14,7 @@
 #include "Features/Drawer/DrawerSymbolButton.h"
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Platform/ApertiumSystemTranslator.h"
+#include "Support/RunUntil.h"
 #include "Utils/TechTheme.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -53,7 +55,7 @@ protected:
     // A search's clips arrive from the searching thread a moment after the keystroke.
     bool listedBecome(const QStringList& ids) const
     {
-        return QTest::qWaitFor([&] { return listedIds() == ids; }, 10000);
+        return runUntil([&] { return listedIds() == ids; }, 10000);
     }
     // A key as the window system delivers it: to the window first, then its focused widget.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -132,10 +134,14 @@ TEST_F(DrawerViewTest, ClearingTheSearchOrChangingTheTabReadsTheHistoryOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
-        QTest::qWait(100);
+        ASSERT_TRUE(runUntil([&] { return f.monitor->clipsComplete(); }, 10000));
+        ASSERT_TRUE(handlePostedEvents());
         QSignalSpy reads(f.monitor.get(), &ClipboardMonitorService::clipsChanged);
         c.act();
-        QTest::qWait(100);
+        ASSERT_TRUE(
+            runUntil([&] { return !reads.isEmpty() && f.monitor->clipsComplete(); }, 10000));
+        // A read the view queued for later would come with what is queued now.
+        ASSERT_TRUE(handlePostedEvents());
         EXPECT_EQ(reads.count(), 1);
     }
 }
@@ -149,7 +155,7 @@ TEST_F(DrawerViewTest, ListScrollsWithAThemedIndicatorInsideItsFrame)
         f.add(ClipType::text, QStringLiteral("clip %1").arg(i));
     }
     QScrollBar* model = list->verticalScrollBar();
-    QTRY_VERIFY(model->maximum() > 0);
+    ASSERT_TRUE(runUntil([&] { return model->maximum() > 0; }, 5000));
     // No classic bar beside the rows; the indicator lies over the rows' right margin, clear of
     // the frame's rounded corners.
     EXPECT_FALSE(model->isVisible());
@@ -190,7 +196,7 @@ TEST_F(DrawerViewTest, SwitchingThePreviewOffRedrawsTheListsWholeOutline)
     f.add(ClipType::text, QStringLiteral("first"));
     f.add(ClipType::text, QStringLiteral("second"));
     ASSERT_TRUE(f.settings->previewEnabled());
-    QTest::qWait(200);
+    ASSERT_TRUE(handlePostedEvents());
     const auto onScreen = [&] {
         const QRect frame = view->clipList()->geometry().adjusted(-4, -4, 4, 4);
         const QPoint origin = view->mapToGlobal(frame.topLeft());
@@ -202,12 +208,13 @@ TEST_F(DrawerViewTest, SwitchingThePreviewOffRedrawsTheListsWholeOutline)
         SCOPED_TRACE(enabled ? "on" : "off");
         const int listHeight = view->clipList()->height();
         f.settings->setPreviewEnabled(enabled);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return view->clipList()->height() != listHeight; }, 5000));
-        QTest::qWait(200);
+        ASSERT_TRUE(runUntil([&] { return view->clipList()->height() != listHeight; }, 5000));
+        // The repaints the change asked for have been drawn; grabbing reads the server after
+        // them.
+        ASSERT_TRUE(handlePostedEvents());
         const QImage shown = onScreen();
         view->repaint();
-        QTest::qWait(200);
+        ASSERT_TRUE(handlePostedEvents());
         EXPECT_EQ(shown, onScreen());
     }
 }
@@ -325,8 +332,7 @@ TEST_F(DrawerViewTest, AListLongerThanAPageArrivesInTwoStepsWithoutMovingTheSele
     for (int i = 0; i < 3 * page; ++i) {
         f.insert(ClipType::text, QStringLiteral("clip %1").arg(i));
     }
-    const auto whole
-        = [&] { return QTest::qWaitFor([&] { return f.monitor->clipsComplete(); }, 20000); };
+    const auto whole = [&] { return runUntil([&] { return f.monitor->clipsComplete(); }, 20000); };
     const auto stored = [&] {
         QStringList ids;
         for (const ClipItem& clip :
@@ -416,14 +422,21 @@ TEST_F(DrawerViewTest, ClickedRowIsCentredAfterTheDoubleClickInterval)
     EXPECT_EQ(view->selectedClipID(), id);
     // Nothing moves under the pointer while a second click could still follow.
     EXPECT_EQ(list->verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return std::abs(rowCentre(row) - middle) <= rowHeight / 2; }, 3000));
+    EXPECT_TRUE(runUntil([&] { return std::abs(rowCentre(row) - middle) <= rowHeight / 2; }, 3000));
 
-    // Clicking the row that is already selected leaves the list where it stands.
-    QTest::qWait(500);
+    ASSERT_TRUE(runUntil([&] { return !list->isScrolling(); }, 5000));
+
+    // Clicking the row that is already selected leaves the list where it stands: once the
+    // double-click interval's timer has run, if it was started, and any scroll it began ended.
+    QTimer* centreLater = nullptr;
+    for (QTimer* timer : view->findChildren<QTimer*>()) {
+        if (timer->isSingleShot() && timer->interval() == QApplication::doubleClickInterval())
+            centreLater = timer;
+    }
+    ASSERT_NE(centreLater, nullptr);
     const int scrolled = list->verticalScrollBar()->value();
     clickRow(row);
-    QTest::qWait(QApplication::doubleClickInterval() + 300);
+    ASSERT_TRUE(runUntil([&] { return !centreLater->isActive() && !list->isScrolling(); }, 5000));
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
 }
 
@@ -459,13 +472,13 @@ TEST_F(DrawerViewTest, ClearAlertNamesTheCategoryAndClearsOnlyIt)
 
     // Cancel deletes nothing; nor do Return and Escape, which both mean Cancel.
     QTest::mouseClick(alert->button(QStringLiteral("Cancel")), Qt::LeftButton);
-    QTRY_VERIFY(!view->clearAlert());
+    ASSERT_TRUE(runUntil([&] { return !view->clearAlert(); }, 5000));
     EXPECT_EQ(listedIds().size(), 2);
     for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Escape }) {
         QTest::mouseClick(view->footer()->clearButton(), Qt::LeftButton);
         ASSERT_NE(view->clearAlert(), nullptr);
         press(key);
-        QTRY_VERIFY(!view->clearAlert());
+        ASSERT_TRUE(runUntil([&] { return !view->clearAlert(); }, 5000));
         EXPECT_EQ(listedIds().size(), 2);
         EXPECT_TRUE(pasted.isEmpty());
         EXPECT_TRUE(field()->hasFocus());
@@ -475,7 +488,7 @@ TEST_F(DrawerViewTest, ClearAlertNamesTheCategoryAndClearsOnlyIt)
     alert = view->clearAlert();
     ASSERT_NE(alert, nullptr);
     QTest::mouseClick(alert->button(QStringLiteral("Clear")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.monitor->pendingWrites() == 0; }, 10000));
+    ASSERT_TRUE(runUntil([&] { return f.monitor->pendingWrites() == 0; }, 10000));
     EXPECT_TRUE(listedIds().isEmpty());
     EXPECT_EQ(view->selectedClipID(), std::nullopt);
     f.monitor->setFilter(ClipFilter::all);
@@ -507,8 +520,10 @@ TEST_F(DrawerViewTest, BannerShowsThreeLinesAndItsAlertCopiesTheWholeText)
     EXPECT_EQ(alert->buttons().at(0)->text(), QStringLiteral("Copy"));
     EXPECT_EQ(alert->buttons().at(1)->text(), QStringLiteral("OK"));
     QTest::mouseClick(alert->button(QStringLiteral("Copy")), Qt::LeftButton);
-    QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), message);
-    QTRY_VERIFY(!view->messageDetailAlert());
+    ASSERT_TRUE(runUntil(
+        [&] { return QGuiApplication::clipboard()->text(QClipboard::Clipboard) == message; },
+        5000));
+    ASSERT_TRUE(runUntil([&] { return !view->messageDetailAlert(); }, 5000));
 
     f.monitor->setBannerMessage(std::nullopt);
     EXPECT_FALSE(view->banner()->isVisible());

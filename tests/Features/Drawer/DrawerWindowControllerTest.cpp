@@ -20,6 +20,7 @@
 #include "Support/HelperWindow.h"
 #include "Support/PngFixtures.h"
 #include "Support/RealInput.h"
+#include "Support/RunUntil.h"
 #include "Support/ServerWindowWatch.h"
 
 #include <QGuiApplication>
@@ -30,8 +31,11 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,7 +48,7 @@ constexpr int slideTimeoutMs = 10000;
 // processing events: on a busy machine a whole slide can finish inside such a call.
 bool arrived(const QSignalSpy& spy, int count = 1)
 {
-    return QTest::qWaitFor([&] { return spy.count() >= count; }, slideTimeoutMs);
+    return runUntil([&] { return spy.count() >= count; }, slideTimeoutMs);
 }
 
 bool xdotool(const QStringList& arguments)
@@ -85,6 +89,14 @@ protected:
         ASSERT_TRUE(arrived(out));
     }
     QRect screenArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // Nothing more is to come from the controller: no slide runs and no paste waits for its
+    // window, the two things its timers (its children) stand for.
+    bool settled() const
+    {
+        const QList<QTimer*> timers = controller->findChildren<QTimer*>();
+        return std::none_of(
+            timers.begin(), timers.end(), [](const QTimer* timer) { return timer->isActive(); });
+    }
 
     DrawerTestFixture f;
     X11PointerMonitor pointerMonitor;
@@ -131,7 +143,7 @@ TEST_F(DrawerWindowControllerTest, SlidesInAtTheRightEdgeWithTheClampedWidthAndO
     EXPECT_FALSE(controller->panel()->isVisible());
     EXPECT_FALSE(controller->isShown());
     // The unmap request may still sit in the toolkit's output buffer when the panel says hidden.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.isViewable(); }, 5000));
+    EXPECT_TRUE(runUntil([&] { return !watch.isViewable(); }, 5000));
 }
 
 TEST_F(DrawerWindowControllerTest, EveryFrameOfTheSlideShowsOnlyPaintedColumns)
@@ -210,7 +222,7 @@ TEST_F(DrawerWindowControllerTest, EdgeAndWidthChangesMoveThePanelAtOnce)
     }
     const QRect shown = DrawerGeometry::frame(area, DrawerEdge::left, 420, false);
     EXPECT_EQ(placements.last(), shown);
-    QTRY_COMPARE(controller->panel()->geometry(), shown);
+    ASSERT_TRUE(runUntil([&] { return controller->panel()->geometry() == shown; }, 5000));
     EXPECT_EQ(controller->view()->geometry(), QRect(0, 0, 420, area.height()));
 }
 
@@ -251,7 +263,8 @@ TEST_F(DrawerWindowControllerTest, KeysReachTheDrawerAfterEachAlertCloses)
     f.monitor->setBannerMessage(QStringLiteral("A message to read in full"));
     openAndWait();
     const auto panelId = static_cast<quint32>(controller->panel()->winId());
-    QTRY_COMPARE(windowManager.focusedWindow().value_or(0), panelId);
+    ASSERT_TRUE(
+        runUntil([&] { return windowManager.focusedWindow().value_or(0) == panelId; }, 5000));
     DrawerView* view = controller->view();
 
     const auto clickOn = [](QWidget* widget) {
@@ -278,22 +291,22 @@ TEST_F(DrawerWindowControllerTest, KeysReachTheDrawerAfterEachAlertCloses)
                                      : static_cast<QWidget*>(view->footer()->clearButton())));
         const auto alert
             = [&] { return c.detail ? view->messageDetailAlert() : view->clearAlert(); };
-        QTRY_VERIFY(alert() != nullptr);
+        ASSERT_TRUE(runUntil([&] { return alert() != nullptr; }, 5000));
         if (c.key.isEmpty()) {
             ASSERT_TRUE(clickOn(alert()->buttons().at(c.detail ? 1 : 0)));
         } else {
             ASSERT_TRUE(xdotool({ "key", c.key }));
         }
-        QTRY_VERIFY(alert() == nullptr);
+        ASSERT_TRUE(runUntil([&] { return alert() == nullptr; }, 5000));
         EXPECT_TRUE(controller->isShown());
         EXPECT_EQ(f.monitor->clips().size(), 2);
 
         // Real key presses after the alert: the drawer's keys work at once.
         ASSERT_EQ(view->selectedClipID(), newer.id);
         ASSERT_TRUE(xdotool({ "key", "Down" }));
-        QTRY_COMPARE(view->selectedClipID(), older.id);
+        ASSERT_TRUE(runUntil([&] { return view->selectedClipID() == older.id; }, 5000));
         ASSERT_TRUE(xdotool({ "key", "Up" }));
-        QTRY_COMPARE(view->selectedClipID(), newer.id);
+        ASSERT_TRUE(runUntil([&] { return view->selectedClipID() == newer.id; }, 5000));
         EXPECT_EQ(windowManager.focusedWindow().value_or(0), panelId);
     }
     EXPECT_TRUE(pasted.isEmpty());
@@ -322,11 +335,11 @@ TEST_F(DrawerWindowControllerTest, ClosingAPreviewWindowGivesTheKeyboardBackToTh
     openAndWait();
     const auto panelId = static_cast<quint32>(controller->panel()->winId());
     const auto focused = [&] { return windowManager.focusedWindow().value_or(0); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == panelId; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return focused() == panelId; }, 5000));
     DrawerView* view = controller->view();
     ClipPreviewPane* pane = view->preview()->pane();
     const auto selected = [&](const ClipItem& clip) {
-        return QTest::qWaitFor([&] { return view->selectedClipID() == clip.id; }, 5000);
+        return runUntil([&] { return view->selectedClipID() == clip.id; }, 5000);
     };
 
     struct Case
@@ -346,7 +359,7 @@ TEST_F(DrawerWindowControllerTest, ClosingAPreviewWindowGivesTheKeyboardBackToTh
             ASSERT_TRUE(realinput::key(QStringLiteral("Down")));
             ASSERT_TRUE(selected(c.clip));
         }
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(runUntil(
             [&] {
                 const ClipContentPreview* shown = pane->clipPreview();
                 return shown && shown->clip().id == c.clip.id
@@ -356,10 +369,10 @@ TEST_F(DrawerWindowControllerTest, ClosingAPreviewWindowGivesTheKeyboardBackToTh
 
         // Opened with a click on the pane's preview; the window manager gives it the keyboard.
         ASSERT_TRUE(realinput::click(pane->clipPreview()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return c.windows.window() && c.windows.window()->isVisible(); }, 10000));
+        ASSERT_TRUE(
+            runUntil([&] { return c.windows.window() && c.windows.window()->isVisible(); }, 10000));
         const auto windowId = static_cast<quint32>(c.windows.window()->winId());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == windowId; }, 10000));
+        ASSERT_TRUE(runUntil([&] { return focused() == windowId; }, 10000));
 
         // The pointer where the user left it, over the window and away from the drawer: what
         // it points at after the window goes is no window of the program.
@@ -368,11 +381,11 @@ TEST_F(DrawerWindowControllerTest, ClosingAPreviewWindowGivesTheKeyboardBackToTh
         ASSERT_TRUE(realinput::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
             QString::number(middle.x()), QString::number(middle.y()) }));
         ASSERT_TRUE(realinput::key(QStringLiteral("alt+F4")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.windows.window()->isVisible(); }, 10000));
+        ASSERT_TRUE(runUntil([&] { return !c.windows.window()->isVisible(); }, 10000));
         EXPECT_TRUE(controller->isShown());
 
         // The keyboard is the drawer's again: a real arrow moves the selection, and back.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == panelId; }, 3000))
+        EXPECT_TRUE(runUntil([&] { return focused() == panelId; }, 3000))
             << "the keyboard is with window " << focused();
         ASSERT_TRUE(realinput::key(QStringLiteral("Down")));
         EXPECT_TRUE(selected(c.next)) << "the arrow reached nothing";
@@ -390,7 +403,7 @@ TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlide
     controller->toggle();
     controller->toggle(); // still visible while sliding out: closes again
     ASSERT_TRUE(arrived(out));
-    QTest::qWait(100);
+    ASSERT_TRUE(runUntil([&] { return settled(); }, slideTimeoutMs));
     EXPECT_EQ(out.count(), 1);
     EXPECT_FALSE(controller->isShown());
 
@@ -400,7 +413,7 @@ TEST_F(DrawerWindowControllerTest, QuickTogglesEndHiddenAndOpeningDuringTheSlide
     QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
     controller->open(); // from the status menu, while it slides out
     ASSERT_TRUE(arrived(in));
-    QTest::qWait(450);
+    ASSERT_TRUE(runUntil([&] { return settled(); }, slideTimeoutMs));
     EXPECT_TRUE(controller->isShown());
     EXPECT_EQ(controller->revealedWidth(), 420);
 }
@@ -411,18 +424,19 @@ TEST_F(DrawerWindowControllerTest, AutoClosePasteGoesToTheRememberedWindowAfterT
     HelperWindow helper({ QStringLiteral("--geometry"), QStringLiteral("100,100,400,120") });
     const quint32 helperId = helper.waitUntilReady();
     ASSERT_NE(helperId, 0u);
-    QTRY_COMPARE_WITH_TIMEOUT(f.activeWindow.activeWindowId().value_or(0), helperId, 5000);
+    ASSERT_TRUE(
+        runUntil([&] { return f.activeWindow.activeWindowId().value_or(0) == helperId; }, 5000));
 
     openAndWait();
     EXPECT_EQ(controller->rememberedWindow(), helperId);
-    QTRY_VERIFY(controller->panel()->isActiveWindow());
+    ASSERT_TRUE(runUntil([&] { return controller->panel()->isActiveWindow(); }, 5000));
     QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(pasted.size(), 1, 5000);
+    ASSERT_TRUE(runUntil([&] { return pasted.size() == 1; }, 5000));
     EXPECT_EQ(pasted.first(), clip.id);
     EXPECT_EQ(panelShownAtPaste.first(), false);
     EXPECT_EQ(activeAtPaste.first(), helperId);
     EXPECT_EQ(controller->rememberedWindow(), std::nullopt);
-    QTest::qWait(200);
+    ASSERT_TRUE(runUntil([&] { return settled(); }, slideTimeoutMs));
     EXPECT_EQ(pasted.size(), 1);
 }
 
@@ -434,7 +448,7 @@ TEST_F(DrawerWindowControllerTest, WithoutAutoCloseThePasteHappensAtOnceAndTheDr
     QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Return);
     EXPECT_EQ(pasted, QStringList { clip.id });
     EXPECT_EQ(panelShownAtPaste, QList<bool> { true });
-    QTest::qWait(300);
+    ASSERT_TRUE(runUntil([&] { return settled(); }, slideTimeoutMs));
     EXPECT_TRUE(controller->isShown());
 }
 
@@ -445,8 +459,8 @@ TEST_F(DrawerWindowControllerTest, PasteRequestedWhileOpeningAgainStillHappensOn
     openAndWait();
     QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Return);
     controller->toggle(); // the hot key during the slide-out: a second close
-    QTRY_COMPARE_WITH_TIMEOUT(pasted.size(), 1, 5000);
-    QTest::qWait(700);
+    ASSERT_TRUE(runUntil([&] { return pasted.size() == 1; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return settled(); }, slideTimeoutMs));
     EXPECT_EQ(pasted, QStringList { clip.id });
     EXPECT_FALSE(controller->isShown());
 }
@@ -459,12 +473,16 @@ TEST_F(DrawerWindowControllerTest, ClicksOutsideCloseTheDrawerWheelAndOwnClicksD
     openAndWait();
     QSignalSpy out(controller.get(), &DrawerWindowController::hidden);
 
-    // The wheel over another window, and a click inside the drawer itself: still open.
+    // The wheel over another window, and a click inside the drawer itself: still open. The
+    // monitor reports the click (never the wheel); by then the controller has seen all three.
+    QSignalSpy presses(&pointerMonitor, &PointerMonitor::buttonPressed);
     ASSERT_TRUE(xdotool({ "mousemove", "300", "160", "click", "4", "click", "5" }));
     const QPoint inside = controller->panel()->geometry().center();
     ASSERT_TRUE(xdotool(
         { "mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1" }));
-    QTest::qWait(400);
+    ASSERT_TRUE(arrived(presses));
+    ASSERT_TRUE(handlePostedEvents());
+    ASSERT_TRUE(runUntil([&] { return settled(); }, slideTimeoutMs));
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(controller->isShown());
 

@@ -1,9 +1,11 @@
 #include "Features/Settings/SettingsPluginsTab.h"
 
 #include "Features/Settings/SettingsSwitch.h"
+#include "Features/Settings/SettingsTabSwitcher.h"
 #include "Features/Settings/SettingsTestFixture.h"
 #include "Models/BuiltInClipPlugin.h"
 #include "Support/InMemoryCredentialStore.h"
+#include "Support/RunUntil.h"
 #include "Utils/KeyboardFocusRing.h"
 
 #include <QApplication>
@@ -303,6 +305,18 @@ TEST_F(SettingsPluginsTabTest, AHostilePackageShowsTheFailureAndChangesNothingOu
         tab->installStatusLine()->text().startsWith(QStringLiteral("Plugin install failed: ")));
 }
 
+// Counts the button releases a widget is given: the sign that a click reached it.
+struct ReleaseCounter : QObject
+{
+    explicit ReleaseCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::MouseButtonRelease ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
 // A click of the real pointer (XTest) in the middle of a control.
 void pointerClick(QWidget* control)
 {
@@ -322,18 +336,21 @@ TEST_F(SettingsPluginsTabTest, SwitchingAndMovingAStageKeepsThePageAndTheRowInPl
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     QScrollBar* page = view->scrollArea()->verticalScrollBar();
-    QTRY_VERIFY(page->maximum() > 0);
-    // Rows made, laid out and painted before anything is measured.
-    QTest::qWait(300);
+    ASSERT_TRUE(runUntil([&] { return page->maximum() > 0; }, 5000));
     const auto row = [&](const QString& id) {
         return tab->findChild<QWidget*>(QStringLiteral("Stage_") + id);
     };
+    // Rows made, the page settled after its spring and laid out before anything is measured.
+    ASSERT_TRUE(runUntil(
+        [&] { return row("D") && view->pageOffset() == 0 && !view->tabSwitcher()->isMoving(); },
+        5000));
+    ASSERT_TRUE(handlePostedEvents());
     const auto top = [&](const QString& id) { return row(id)->mapToGlobal(QPoint(0, 0)).y(); };
     const auto bottom
         = [&](const QString& id) { return row(id)->mapToGlobal(QPoint(0, row(id)->height())).y(); };
     // The page scrolled part way, the stage rows in the middle of the view.
     page->setValue(std::min(page->maximum(), row("B")->mapTo(tab, QPoint(0, 0)).y() - 30));
-    QTest::qWait(100);
+    ASSERT_TRUE(handlePostedEvents());
     const int scrolled = page->value();
     ASSERT_GT(scrolled, 0);
 
@@ -369,9 +386,9 @@ TEST_F(SettingsPluginsTabTest, SwitchingAndMovingAStageKeepsThePageAndTheRowInPl
         ASSERT_NE(control, nullptr);
         const QPoint controlBefore = control->mapToGlobal(QPoint(0, 0));
         pointerClick(control);
-        ASSERT_TRUE(QTest::qWaitFor(step.done, 5000));
+        ASSERT_TRUE(runUntil(step.done, 5000));
         // Whatever the layout does after the click has happened.
-        QTest::qWait(100);
+        ASSERT_TRUE(handlePostedEvents());
         EXPECT_EQ(page->value(), scrolled);
         // The row kept its widgets: the same control has the focus, none was made anew.
         EXPECT_EQ(tab->findChild<QWidget*>(step.control), control);
@@ -389,13 +406,12 @@ TEST_F(SettingsPluginsTabTest, SwitchingAndMovingAStageKeepsThePageAndTheRowInPl
     auto* library = tab->findChild<QWidget*>("PluginSwitch_" + rewrite);
     ASSERT_NE(library, nullptr);
     view->scrollArea()->ensureWidgetVisible(library, 0, 40);
-    QTest::qWait(100);
+    ASSERT_TRUE(handlePostedEvents());
     const int libraryScrolled = page->value();
     const QPoint libraryBefore = library->mapToGlobal(QPoint(0, 0));
     pointerClick(library);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !f.settings->enabledPluginIDs().contains(rewrite); }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(runUntil([&] { return !f.settings->enabledPluginIDs().contains(rewrite); }, 5000));
+    ASSERT_TRUE(handlePostedEvents());
     EXPECT_EQ(page->value(), libraryScrolled);
     EXPECT_EQ(library->mapToGlobal(QPoint(0, 0)), libraryBefore);
     EXPECT_TRUE(library->hasFocus());
@@ -405,15 +421,16 @@ TEST_F(SettingsPluginsTabTest, SwitchingAndMovingAStageKeepsThePageAndTheRowInPl
     auto* moveUp = tab->findChild<QWidget*>(QStringLiteral("MoveUp_C"));
     view->scrollArea()->ensureWidgetVisible(moveUp, 0, 40);
     pointerClick(moveUp);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return moveUp->hasFocus(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return moveUp->hasFocus(); }, 5000));
     EXPECT_FALSE(KeyboardFocusRing::shows(moveUp));
     ASSERT_EQ(QProcess::execute(
                   QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Tab") }),
         0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return moveDown->hasFocus(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return moveDown->hasFocus(); }, 5000));
     EXPECT_TRUE(KeyboardFocusRing::shows(moveDown));
+    ReleaseCounter releases(moveDown);
     pointerClick(moveDown);
-    QTest::qWait(100);
+    ASSERT_TRUE(runUntil([&] { return releases.count > 0; }, 5000)) << "the click never came";
     EXPECT_TRUE(moveDown->hasFocus());
     EXPECT_FALSE(KeyboardFocusRing::shows(moveDown));
 }

@@ -7,6 +7,7 @@
 #include "Features/Settings/SettingsTabSwitcher.h"
 #include "Features/Settings/SettingsTestFixture.h"
 #include "Support/InMemoryCredentialStore.h"
+#include "Support/RunUntil.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -80,11 +81,16 @@ TEST_F(SettingsWheelGuardTest, TheWheelScrollsThePageUntilAControlHasTheFocus)
         QWidget* control = c.control();
         // The page settled after its spring, then the control in view with room to scroll the
         // page either way it is turned.
-        QTest::qWait(400);
-        QTRY_VERIFY(page->maximum() > 0);
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return view->pageOffset() == 0 && !view->tabSwitcher()->isMoving()
+                    && page->maximum() > 0;
+            },
+            5000));
         view->scrollArea()->ensureWidgetVisible(control, 0, 120);
-        view->tabSwitcher()->button(c.tab)->setFocus(Qt::OtherFocusReason);
-        QTest::qWait(100);
+        QAbstractButton* tabButton = view->tabSwitcher()->button(c.tab);
+        tabButton->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(runUntil([&] { return tabButton->hasFocus(); }, 5000));
         const bool down = page->value() < page->maximum();
         const QJsonObject before = storedNow();
         const QString shownBefore = c.shown();
@@ -92,9 +98,9 @@ TEST_F(SettingsWheelGuardTest, TheWheelScrollsThePageUntilAControlHasTheFocus)
 
         const QPoint centre = control->mapToGlobal(control->rect().center());
         wheelAt(centre, down);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->value() != scrolledBefore; }, 5000))
+        EXPECT_TRUE(runUntil([&] { return page->value() != scrolledBefore; }, 5000))
             << "the page did not scroll";
-        QTest::qWait(150);
+        // The notch that scrolled the page has been handled, and the control saw it first.
         EXPECT_EQ(c.shown(), shownBefore);
         EXPECT_EQ(storedNow(), before);
         EXPECT_FALSE(control->hasFocus());
@@ -102,11 +108,10 @@ TEST_F(SettingsWheelGuardTest, TheWheelScrollsThePageUntilAControlHasTheFocus)
         // Focused, the control takes the wheel and the page stays where it is.
         view->scrollArea()->ensureWidgetVisible(control, 0, 120);
         control->setFocus(Qt::TabFocusReason);
-        QTest::qWait(100);
-        ASSERT_TRUE(control->hasFocus());
+        ASSERT_TRUE(runUntil([&] { return control->hasFocus(); }, 5000));
         const int scrolledFocused = page->value();
         wheelAt(control->mapToGlobal(control->rect().center()), down);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return c.shown() != shownBefore; }, 5000))
+        EXPECT_TRUE(runUntil([&] { return c.shown() != shownBefore; }, 5000))
             << "the focused control did not take the wheel";
         EXPECT_EQ(page->value(), scrolledFocused);
         EXPECT_NE(storedNow(), before);

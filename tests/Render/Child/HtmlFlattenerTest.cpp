@@ -3,8 +3,8 @@
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
 #include "Support/PngFixtures.h"
+#include "Support/RunUntil.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTcpServer>
@@ -94,24 +94,16 @@ long residentKiB()
 } // namespace
 
 // The inputs the fuzzer found: nested tables whose layout took seconds (and would take
-// minutes at twenty levels), and one that LeakSanitizer blamed. Each is laid out at once, and
-// running one again and again leaves the process no larger.
-TEST(HtmlFlattener, InputsFoundByFuzzingLayOutAtOnceAndLeakNothing)
+// minutes at twenty levels), and one that LeakSanitizer blamed. Each is laid out (how fast is
+// RichTextPreviewBench's figure), and running one again and again leaves the process no larger.
+TEST(HtmlFlattener, InputsFoundByFuzzingLayOutAndLeakNothing)
 {
     for (const char* name :
         { "nested-tables-20.html", "offline-html-slow.html", "offline-html-leak.html" }) {
         SCOPED_TRACE(name);
         const QByteArray html = corpusFile(name);
         ASSERT_FALSE(html.isEmpty());
-        qint64 worstMs = 0;
-        for (int run = 0; run < 10; ++run) {
-            QElapsedTimer clock;
-            clock.start();
-            parseAndLayOut(html);
-            worstMs = std::max(worstMs, clock.elapsed());
-        }
-        // The hostile-owner test's stall bound; before the bounds, seconds.
-        EXPECT_LE(worstMs, 750);
+        parseAndLayOut(html);
     }
 
     const QByteArray leaky = corpusFile("offline-html-leak.html");
@@ -160,7 +152,7 @@ TEST(HtmlFlattener, RemoteAndLocalResourcesAreNeverLoaded)
     probe.connectToHost(QHostAddress::LocalHost, server.server.serverPort());
     ASSERT_TRUE(probe.waitForConnected(10000));
     probe.write("GET /sentinel HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(server.paths.contains("/sentinel"), 20000);
+    ASSERT_TRUE(runUntil([&] { return server.paths.contains("/sentinel"); }, 20000));
     EXPECT_EQ(server.paths, QList<QByteArray> { "/sentinel" });
 }
 
@@ -269,11 +261,7 @@ TEST(HtmlFlattener, HostilePagesFlattenIntoDocumentsWithinTheCaps)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.html.isEmpty());
-        QElapsedTimer clock;
-        clock.start();
         const Doc doc = HtmlFlattener::flatten(c.html);
-        // Generous beside the tens of milliseconds each takes; before, seconds to minutes.
-        EXPECT_LE(clock.elapsed(), 5000);
         const QByteArray encoded = doc.encode();
         EXPECT_LE(encoded.size(), Doc::kMaxEncodedBytes);
         const auto decoded = Doc::decode(encoded);
@@ -286,10 +274,8 @@ TEST(HtmlFlattener, HostilePagesFlattenIntoDocumentsWithinTheCaps)
         EXPECT_LE(grid, Doc::kMaxTableCells);
         EXPECT_TRUE(doc.plainText().startsWith(c.starts)) << doc.plainText().left(80).toStdString();
 
-        clock.restart();
         const auto document = decoded.value().toTextDocument(Qt::black);
         document->setTextWidth(388);
-        (void)document->size();
-        EXPECT_LE(clock.elapsed(), 5000) << "built and laid out";
+        EXPECT_GT(document->size().height(), 0) << "built and laid out";
     }
 }

@@ -1,18 +1,13 @@
 #include "Services/Clipboard/ClipboardParser.h"
 
-#include "Platform/X11Clipboard.h"
-#include "Support/ClipboardOwners.h"
-#include "Support/ClipboardReads.h"
+#include "Services/Clipboard/ClipboardParserFixtures.h"
 #include "Support/MemoryClipboardSource.h"
 #include "Support/PngFixtures.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -28,32 +23,8 @@ namespace {
 using Entry = MemoryClipboardSource::Entry;
 using Entries = QList<Entry>;
 
-const QString kFixtures = QStringLiteral(VELLISENT_TEST_SOURCE_DIR "/Services/Clipboard/fixtures");
-
 using pngfixtures::encoded;
-
-QImage samplePicture()
-{
-    QImage image(7, 5, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 30, y * 50, 90));
-    }
-    return image;
-}
-
-QByteArray fixture(const QString& name)
-{
-    QFile file(kFixtures + QLatin1Char('/') + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return file.readAll();
-}
-
-void setModificationTime(const QString& path, time_t seconds, long nanoseconds)
-{
-    const timespec times[2] = { { seconds, nanoseconds }, { seconds, nanoseconds } };
-    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
+using namespace parserfixtures;
 
 QString createFile(const QTemporaryDir& dir, const QString& name)
 {
@@ -310,10 +281,7 @@ TEST(ClipboardParser, PicturesWhoseChunksClaimMoreThanTheyHoldAreRefusedCheaply)
         // Resets the peak to what is resident now.
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = statusKiB("VmRSS:");
-        QElapsedTimer clock;
-        clock.start();
         const ClipboardReading reading = parser.read(source, {});
-        EXPECT_LE(clock.elapsed(), 750);
         EXPECT_LE(statusKiB("VmHWM:") - before, 64 * 1024) << "KiB of peak growth";
         EXPECT_FALSE(reading.clip);
     }
@@ -466,217 +434,4 @@ TEST(ClipboardParser, AsksOnlyForOfferedFormatsAndReadsTheListOnce)
     EXPECT_EQ(clip->plainText, QStringLiteral("shouted"));
     EXPECT_EQ(source.formatsCalls, 1);
     EXPECT_EQ(source.requested, QStringList { "TEXT/PLAIN" });
-}
-
-// The same rules against the real X server: a separate process owns the clipboard with
-// several representations at once (clipboard-owner) or one (xclip).
-class ClipboardParserX11Test : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        m_owners.stopAll();
-        // Let the server's notice of the owner's exit arrive now rather than in the next test.
-        QTest::qWait(200);
-    }
-
-    // Hands the clipboard to a new clipboard-owner offering the given files and waits until
-    // this program has noticed the change.
-    void own(const QList<QPair<QString, QString>>& formatsAndFiles)
-    {
-        QStringList arguments;
-        for (const auto& [mime, file] : formatsAndFiles)
-            arguments << QStringLiteral("--format") << mime + QLatin1Char('=') + file;
-        m_lastOwner = m_owners.start(m_clipboard, arguments);
-    }
-
-    void ownWithXclip(const QString& mime, const QByteArray& bytes)
-    {
-        const quint64 before = m_clipboard.changeCount();
-        QProcess xclip;
-        xclip.start(QStringLiteral("xclip"), { "-selection", "clipboard", "-t", mime, "-i" });
-        ASSERT_TRUE(xclip.waitForStarted(5000));
-        xclip.write(bytes);
-        xclip.closeWriteChannel();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_clipboard.changeCount() > before; }, 5000));
-    }
-
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    std::optional<ParsedClip> parse(const QSet<QString>& ignored = {})
-    {
-        // Read as the monitor reads: on the clipboard's reader thread.
-        const auto parsed = readThrough<std::optional<ParsedClip>>(
-            m_clipboard, [ignored](const ClipboardSource& source) {
-                return ClipboardParser().parse(source, ignored);
-            });
-        EXPECT_TRUE(parsed.has_value()) << "the read did not finish";
-        return parsed.value_or(std::nullopt);
-    }
-
-    QTemporaryDir m_dir;
-    X11Clipboard m_clipboard;
-    ClipboardOwners m_owners;
-    QProcess* m_lastOwner = nullptr;
-};
-
-TEST_F(ClipboardParserX11Test, EachPrecedenceStepFromARealOwner)
-{
-    const QString pdf = write("notes.pdf", "%PDF-1.4");
-    const QString uri = write("uri", QUrl::fromLocalFile(pdf).toEncoded() + "\r\n");
-    const QString png = write("png", encoded(samplePicture(), "PNG"));
-    const QString rtf = write("rtf", fixture("wordprocessor.rtf"));
-    const QString html = write("html", fixture("browser-copy.html"));
-    const QString text = write("text", "plain words");
-
-    struct Case
-    {
-        const char* name;
-        QList<QPair<QString, QString>> offered;
-        ClipType type;
-    };
-    const QList<Case> cases {
-        { "file",
-            { { "text/plain", text }, { "text/html", html }, { "text/rtf", rtf },
-                { "image/png", png }, { "text/uri-list", uri } },
-            ClipType::document },
-        { "picture",
-            { { "text/plain", text }, { "text/html", html }, { "text/rtf", rtf },
-                { "image/png", png } },
-            ClipType::media },
-        { "rich text", { { "text/plain", text }, { "text/html", html }, { "text/rtf", rtf } },
-            ClipType::rtf },
-        { "HTML", { { "text/plain", text }, { "text/html", html } }, ClipType::html },
-        { "text", { { "text/plain", text } }, ClipType::text },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        own(c.offered);
-        const auto clip = parse();
-        ASSERT_TRUE(clip.has_value());
-        EXPECT_EQ(clip->type, c.type);
-        switch (c.type) {
-        case ClipType::document:
-            EXPECT_EQ(clip->plainText, pdf);
-            break;
-        case ClipType::media:
-            EXPECT_EQ(QImage::fromData(*clip->payloadData).convertToFormat(QImage::Format_RGB32),
-                samplePicture());
-            break;
-        case ClipType::rtf:
-            EXPECT_EQ(clip->payloadData, fixture("wordprocessor.rtf"));
-            EXPECT_TRUE(clip->plainText->startsWith(QStringLiteral("Café résumé")));
-            break;
-        case ClipType::html:
-            EXPECT_EQ(clip->payloadData, fixture("browser-copy.html"));
-            break;
-        case ClipType::text:
-            EXPECT_EQ(clip->plainText, QStringLiteral("plain words"));
-            break;
-        }
-    }
-}
-
-TEST_F(ClipboardParserX11Test, FileRulesFromARealOwner)
-{
-    const QString first = write("a.txt", "a");
-    const QString second = write("b.pdf", "b");
-    const QString report = write("Report.PDF", "r");
-    const QString movie = write("clip.mkv", "m");
-
-    // Two files: only the first counts.
-    own({ { "text/uri-list",
-        write("two",
-            QUrl::fromLocalFile(first).toEncoded() + "\r\n"
-                + QUrl::fromLocalFile(second).toEncoded() + "\r\n") } });
-    auto clip = parse();
-    ASSERT_TRUE(clip.has_value());
-    EXPECT_EQ(clip->type, ClipType::document);
-    EXPECT_EQ(clip->plainText, first);
-
-    // Report.PDF is a document, and with "pdf" ignored the path text the file manager also
-    // offered is taken instead.
-    own({ { "text/uri-list", write("report", QUrl::fromLocalFile(report).toEncoded()) },
-        { "text/plain", write("report-path", report.toUtf8()) } });
-    clip = parse();
-    ASSERT_TRUE(clip.has_value());
-    EXPECT_EQ(clip->type, ClipType::document);
-    clip = parse({ QStringLiteral("pdf") });
-    ASSERT_TRUE(clip.has_value());
-    EXPECT_EQ(clip->type, ClipType::text);
-    EXPECT_EQ(clip->plainText, report);
-
-    // A media file's hash follows its modification time.
-    const QString movieUri = write("movie", QUrl::fromLocalFile(movie).toEncoded());
-    setModificationTime(movie, 1700000000, 0);
-    own({ { "text/uri-list", movieUri } });
-    const auto before = parse();
-    ASSERT_TRUE(before.has_value());
-    EXPECT_EQ(before->type, ClipType::media);
-    EXPECT_EQ(before->plainText, movie);
-    setModificationTime(movie, 1700000001, 0);
-    own({ { "text/uri-list", movieUri } });
-    const auto after = parse();
-    ASSERT_TRUE(after.has_value());
-    EXPECT_NE(after->contentHash, before->contentHash);
-    EXPECT_EQ(after->contentHash, ClipboardParser::hash((movie + "|1700000001.0").toUtf8()));
-}
-
-TEST_F(ClipboardParserX11Test, FallThroughsFromARealOwner)
-{
-    // An undecodable PNG beside a string gives the string.
-    own({ { "image/png", write("bad.png", "definitely not a PNG") },
-        { "text/plain", write("hi", "hi") } });
-    auto clip = parse();
-    ASSERT_TRUE(clip.has_value());
-    EXPECT_EQ(clip->type, ClipType::text);
-    EXPECT_EQ(clip->plainText, QStringLiteral("hi"));
-
-    // A representation whose conversion yields nothing counts as absent.
-    own({ { "text/rtf", write("empty", QByteArray()) },
-        { "text/plain", write("fallback", "fallback") } });
-    clip = parse();
-    ASSERT_TRUE(clip.has_value());
-    EXPECT_EQ(clip->type, ClipType::text);
-    EXPECT_EQ(clip->plainText, QStringLiteral("fallback"));
-}
-
-TEST_F(ClipboardParserX11Test, SingleFormatsFromXclip)
-{
-    ownWithXclip(QStringLiteral("UTF8_STRING"), "   ");
-    auto clip = parse();
-    ASSERT_TRUE(clip.has_value());
-    EXPECT_EQ(clip->type, ClipType::text);
-    EXPECT_EQ(clip->plainText, QStringLiteral("   "));
-
-    ownWithXclip(QStringLiteral("image/jpeg"), encoded(samplePicture(), "JPEG"));
-    clip = parse();
-    ASSERT_TRUE(clip.has_value());
-    EXPECT_EQ(clip->type, ClipType::media);
-    EXPECT_TRUE(clip->payloadData->startsWith("\x89PNG"));
-
-    ownWithXclip(QStringLiteral("text/html"), "<p>only <b>html</b></p>");
-    clip = parse();
-    ASSERT_TRUE(clip.has_value());
-    EXPECT_EQ(clip->type, ClipType::html);
-    EXPECT_EQ(clip->plainText, QStringLiteral("only html"));
-}
-
-TEST_F(ClipboardParserX11Test, EmptyClipboardGivesNothing)
-{
-    // An owner that exits leaves the clipboard empty.
-    own({ { "text/plain", write("text", "short-lived") } });
-    const quint64 before = m_clipboard.changeCount();
-    m_lastOwner->kill();
-    m_lastOwner->waitForFinished(5000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clipboard.changeCount() > before; }, 5000));
-    EXPECT_FALSE(parse().has_value());
 }

@@ -3,6 +3,7 @@
 #include "Features/Drawer/Preview/ImagePreviewWindowController.h"
 #include "Features/Drawer/Preview/LargeDocumentPreview.h"
 #include "Features/Drawer/Preview/LargeImagePreview.h"
+#include "Support/RunUntil.h"
 
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -53,7 +54,11 @@ TEST(PreviewWindow, OneImageWindowIsReusedAtTheUsersSize)
     ASSERT_TRUE(large);
     EXPECT_EQ(large->trailingText(), QStringLiteral("300 x 200"));
     // A small picture is enlarged to the whole area; nothing scrolls.
-    QTRY_VERIFY(large->scrollArea()->widget()->size() == large->scrollArea()->viewport()->size());
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return large->scrollArea()->widget()->size() == large->scrollArea()->viewport()->size();
+        },
+        5000));
 
     window->resize(600, 400);
     window->close();
@@ -62,11 +67,20 @@ TEST(PreviewWindow, OneImageWindowIsReusedAtTheUsersSize)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->size(), QSize(600, 400));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Image 3000×2000"));
-    QTRY_VERIFY(contentOf<LargeImagePreview>(window)
-        && contentOf<LargeImagePreview>(window)->trailingText() == QStringLiteral("3000 x 2000"));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return contentOf<LargeImagePreview>(window)
+                && contentOf<LargeImagePreview>(window)->trailingText()
+                == QStringLiteral("3000 x 2000");
+        },
+        5000));
     // A large picture keeps its size and scrolls.
-    QTRY_COMPARE(
-        contentOf<LargeImagePreview>(window)->scrollArea()->widget()->size(), QSize(3000, 2000));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return contentOf<LargeImagePreview>(window)->scrollArea()->widget()->size()
+                == QSize(3000, 2000);
+        },
+        5000));
     EXPECT_EQ(window->findChildren<LargeImagePreview*>().size(), 1) << "the old content is gone";
 }
 
@@ -90,7 +104,8 @@ TEST(PreviewWindow, DocumentWindowIsSeparateAndNamesTheExtension)
     auto* large = contentOf<LargeDocumentPreview>(window);
     ASSERT_TRUE(large);
     EXPECT_EQ(large->trailingText(), QStringLiteral("TXT"));
-    QTRY_COMPARE(large->filePreview()->kind(), FilePreview::Kind::text);
+    ASSERT_TRUE(
+        runUntil([&] { return large->filePreview()->kind() == FilePreview::Kind::text; }, 5000));
 
     EXPECT_EQ(
         LargeDocumentPreview::extensionText(QUrl::fromLocalFile(QStringLiteral("/x/report.pdf"))),
