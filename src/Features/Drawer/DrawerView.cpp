@@ -532,9 +532,19 @@ QList<QWidget*> DrawerView::tabStops() const
     };
     QList<Stop> stops;
     QWidget* editor = nullptr;
-    const QList<QWidget*> children = findChildren<QWidget*>();
+    // An open alert keeps Tab among its own buttons, as a dialog does.
+    QWidget* alert = m_clearAlert ? m_clearAlert.data() : m_detailAlert.data();
+    const QWidget* scope = alert ? alert : this;
+    const QList<QWidget*> children = scope->findChildren<QWidget*>();
     for (QWidget* child : children) {
         if (!child->isVisible() || !child->isEnabled() || child->window() != window()) {
+            continue;
+        }
+        if (alert) {
+            if (child->focusPolicy() & Qt::TabFocus) {
+                const QRect place(child->mapTo(this, QPoint(0, 0)), child->size());
+                stops.append({ child, qRound(place.center().y() / 8.0), place.x() });
+            }
             continue;
         }
         if (const auto* text = qobject_cast<const QPlainTextEdit*>(child)) {

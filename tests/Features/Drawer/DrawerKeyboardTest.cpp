@@ -1,6 +1,8 @@
 #include "Features/Drawer/ClipListModel.h"
 #include "Features/Drawer/ClipListView.h"
+#include "Features/Drawer/DrawerAlertSheet.h"
 #include "Features/Drawer/DrawerFilterBar.h"
+#include "Features/Drawer/DrawerFooterBar.h"
 #include "Features/Drawer/DrawerHeaderBar.h"
 #include "Features/Drawer/DrawerPanel.h"
 #include "Features/Drawer/DrawerPreviewSection.h"
@@ -232,6 +234,30 @@ TEST_F(DrawerKeyboardTest, TabWalksTheControlsWithTheRingAndReachesTheEditorLast
     EXPECT_EQ(focused(), editor);
     EXPECT_TRUE(runUntil([&] { return editable->saveButton()->isVisible(); }, waitMs));
     EXPECT_TRUE(pasted.isEmpty());
+}
+
+// An open alert keeps Tab among its own buttons, as a dialog does, with the ring on each.
+TEST_F(DrawerKeyboardTest, TabStaysInAnOpenAlert)
+{
+    f.add(ClipType::text, QStringLiteral("one"));
+    openAndWait();
+    DrawerView* v = view();
+    auto* clearAll = v->footer()->findChild<QWidget*>(QStringLiteral("ClearAllButton"));
+    ASSERT_TRUE(clearAll);
+    ASSERT_TRUE(realinput::click(clearAll));
+    ASSERT_TRUE(runUntil([&] { return v->clearAlert() && v->clearAlert()->isVisible(); }, waitMs));
+    DrawerAlertSheet* alert = v->clearAlert();
+    ASSERT_TRUE(runUntil([&] { return focused() && alert->isAncestorOf(focused()); }, waitMs));
+    for (int press = 0; press < 3; ++press) {
+        QWidget* before = focused();
+        ASSERT_TRUE(realinput::key(QStringLiteral("Tab")));
+        ASSERT_TRUE(runUntil([&] { return focused() != before; }, waitMs))
+            << "Tab " << press + 1 << " moved nothing";
+        EXPECT_TRUE(alert->isAncestorOf(focused()))
+            << "Tab " << press + 1 << " left the alert for " << qPrintable(focused()->objectName());
+        EXPECT_TRUE(KeyboardFocusRing::shows(focused()));
+    }
+    EXPECT_EQ(f.monitor->clips().size(), 1);
 }
 
 } // namespace
