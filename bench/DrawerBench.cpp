@@ -44,9 +44,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <xcb/xcb.h>
@@ -406,5 +409,122 @@ BENCHMARK(BM_SearchKeystrokeToRepaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
+
+// One screen pixel as the X server shows it, read on a second connection and thread as fast as
+// it answers; the time it first differs from what it showed when the watch began.
+class EdgePixelWatch
+{
+public:
+    EdgePixelWatch(int x, int y)
+        : m_x(x)
+        , m_y(y)
+    {
+        m_thread = std::thread([this] { run(); });
+        while (!m_ready) {
+            std::this_thread::yield();
+        }
+    }
+    ~EdgePixelWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::optional<Clock::time_point> changedAt() const
+    {
+        if (!m_changed) {
+            return std::nullopt;
+        }
+        return m_changedAt;
+    }
+
+private:
+    void run()
+    {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const bool usable = !xcb_connection_has_error(connection);
+        const xcb_window_t root
+            = usable ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root : 0;
+        const auto read = [&]() -> std::optional<quint32> {
+            const XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(connection,
+                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, m_x, m_y, 1, 1, ~0u),
+                nullptr));
+            if (!image || xcb_get_image_data_length(image.get()) < 4) {
+                return std::nullopt;
+            }
+            quint32 pixel = 0;
+            std::memcpy(&pixel, xcb_get_image_data(image.get()), 4);
+            return pixel;
+        };
+        const std::optional<quint32> before = usable ? read() : std::nullopt;
+        m_ready = true;
+        while (before && !m_stop && !m_changed) {
+            const std::optional<quint32> now = read();
+            if (now && *now != *before) {
+                m_changedAt = Clock::now();
+                m_changed = true;
+            }
+        }
+        xcb_disconnect(connection);
+    }
+
+    int m_x;
+    int m_y;
+    std::atomic<bool> m_ready { false };
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_changed { false };
+    Clock::time_point m_changedAt;
+    std::thread m_thread;
+};
+
+// The first opening after the start against the ones after it, each from open() to the first
+// frame whose pixels the X server shows at the screen edge (read back by a second client on its
+// own thread, not the program's word for it). Prepared in the start's idle work as the program
+// does it. Only the first opening of a process is a first one: run it alone in a fresh process
+// (--benchmark_filter=BM_FirstOpenAgainstLaterOnes), several times for a spread.
+void BM_FirstOpenAgainstLaterOnes(benchmark::State& state)
+{
+    Library& lib = library();
+    lib.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::normal);
+    std::vector<double> later;
+    double first = 0;
+    for (auto _ : state) {
+        auto controller = makeController();
+        controller->prepare();
+        spinFor(500);
+        const QRect place = controller->frame(false);
+        const int edge = place.x() + place.width() - 1;
+        const auto shownAtEdge = [&] {
+            // The column at the screen edge where the slide's first frame appears, against what
+            // it showed before the opening.
+            return std::make_unique<EdgePixelWatch>(edge, place.y() + place.height() / 2);
+        };
+        const auto openOnce = [&] {
+            auto watch = shownAtEdge();
+            const Clock::time_point start = Clock::now();
+            controller->open();
+            spinUntil([&] { return watch->changedAt().has_value(); }, 5000);
+            const double ms = watch->changedAt() ? msBetween(start, *watch->changedAt()) : 5000;
+            spinFor(400);
+            waitHidden(*controller);
+            spinFor(150);
+            return ms;
+        };
+        first = openOnce();
+        for (int i = 0; i < 10; ++i) {
+            later.push_back(openOnce());
+        }
+        state.SetIterationTime(first / 1000.0);
+    }
+    std::vector<double> sorted = later;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["first_ms"] = first;
+    state.counters["later_median_ms"] = sorted.empty() ? 0 : sorted.at(sorted.size() / 2);
+    state.counters["later_worst_ms"] = worstOf(later);
+    lib.settings->setDrawerAnimationSpeed(DrawerAnimationSpeed::fast);
+}
+BENCHMARK(BM_FirstOpenAgainstLaterOnes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

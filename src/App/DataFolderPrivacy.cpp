@@ -17,16 +17,22 @@ QString octal(mode_t mode)
     return QStringLiteral("0%1").arg(mode & 07777, 3, 8, QLatin1Char('0'));
 }
 
+enum class Entry {
+    chosenFolder, // the data folder, which the user may have chosen as a link
+    folder, // a folder inside it: a link there is left alone
+    file,
+};
+
 // Gives `path` the mode `wanted` when this user owns it and its group or others have any
-// access. The folder is looked at through a link (the user may have chosen a link as the data
-// folder); a file never is, and must be a regular one. Returns a description of the change, or
-// nothing.
-QString tighten(const QString& path, const QString& label, mode_t wanted, bool isFolder)
+// access. Only the data folder itself is looked at through a link; anything inside it must be
+// a plain folder or a regular file. Returns a description of the change, or nothing.
+QString tighten(const QString& path, const QString& label, mode_t wanted, Entry entry)
 {
     const QByteArray encoded = QFile::encodeName(path);
     struct stat info;
-    const int found
-        = isFolder ? ::stat(encoded.constData(), &info) : ::lstat(encoded.constData(), &info);
+    const int found = entry == Entry::chosenFolder ? ::stat(encoded.constData(), &info)
+                                                   : ::lstat(encoded.constData(), &info);
+    const bool isFolder = entry != Entry::file;
     if (found != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) == 0) {
         return {};
     }
@@ -51,11 +57,12 @@ QStringList tightenModes(const QString& dataDirectory, const PayloadStore& paylo
     };
     // The folder first: once it is closed to others, nobody else can swap a file in it for a
     // link between the look at the file and the change of its mode.
-    note(tighten(dataDirectory, QStringLiteral("data folder"), 0700, true));
+    note(tighten(dataDirectory, QStringLiteral("data folder"), 0700, Entry::chosenFolder));
+    note(tighten(payloads.directory(), QStringLiteral("payloads folder"), 0700, Entry::folder));
     const QString database = QStringLiteral("clips.sqlite");
     for (const QString& name : { database, database + QStringLiteral("-wal"),
              database + QStringLiteral("-shm"), SingleInstanceLock::fileName() }) {
-        note(tighten(dataDirectory + QLatin1Char('/') + name, name, 0600, false));
+        note(tighten(dataDirectory + QLatin1Char('/') + name, name, 0600, Entry::file));
     }
     if (const int files = payloads.restrictFileModes(); files > 0) {
         note(QStringLiteral("%1 payload file(s) -> 0600").arg(files));

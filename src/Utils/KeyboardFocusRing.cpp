@@ -1,13 +1,17 @@
 #include "Utils/KeyboardFocusRing.h"
 
+#include "Utils/TechTheme.h"
+
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
 namespace {
 
 const char* const keyboardFocusProperty = "techKeyboardFocus";
+const char* const trackedProperty = "techKeyboardFocusTracked";
 
 void setKeyboardFocus(QWidget* widget, bool keyboard)
 {
@@ -32,6 +36,22 @@ KeyboardFocusRing* KeyboardFocusRing::instance()
 void KeyboardFocusRing::track(QWidget* widget)
 {
     widget->installEventFilter(instance());
+    widget->setProperty(trackedProperty, true);
+}
+
+bool KeyboardFocusRing::isTracked(const QWidget* widget)
+{
+    return widget && widget->property(trackedProperty).toBool();
+}
+
+void KeyboardFocusRing::paint(QPainter& painter, const QRectF& box, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(TechTheme::activePalette().accent, 1.4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(0.7, 0.7, -0.7, -0.7), radius, radius);
+    painter.restore();
 }
 
 bool KeyboardFocusRing::shows(const QWidget* widget)

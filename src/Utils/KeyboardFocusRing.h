@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QPainter;
+class QRectF;
 class QWidget;
 
 // Whether a control shows its focus ring: only while it holds focus the keyboard brought (Tab,
@@ -16,6 +18,10 @@ public:
     // From now on the widget's focus events tell whether its ring shows.
     static void track(QWidget* widget);
     static bool shows(const QWidget* widget);
+    // The widget was handed to track(): it shows where the keyboard is, so Tab may stop there.
+    static bool isTracked(const QWidget* widget);
+    // Paints the ring just inside `box`, rounded by `radius`: the one look every control uses.
+    static void paint(QPainter& painter, const QRectF& box, qreal radius);
     // Gives the focus to `to`, showing its ring when `wasShown` (what shows() said of the
     // control that had it).
     static void giveFocus(QWidget* to, bool wasShown);

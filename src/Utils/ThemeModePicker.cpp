@@ -1,7 +1,9 @@
 #include "Utils/ThemeModePicker.h"
 
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechTheme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,13 +33,32 @@ public:
     {
         setFixedSize(buttonWidth, buttonHeight);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        // A click takes the keyboard as on any button, so no ring stays on the other one.
+        setFocusPolicy(Qt::StrongFocus);
         setToolTip(
             theme == AppVisualTheme::glassDay ? QStringLiteral("Day") : QStringLiteral("Night"));
         setAccessibleName(toolTip());
+        KeyboardFocusRing::track(this);
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QAbstractButton::event(event);
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+            // The ring lies around the button, on the picker's own pixels.
+            m_picker->update();
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -138,4 +159,11 @@ void ThemeModePicker::paintEvent(QPaintEvent*)
     QPainterPath fill;
     fill.addRoundedRect(highlight, 4, 4);
     painter.fillPath(fill, p.accent);
+
+    // Outside the button, where the accent fill of the selected one cannot hide it.
+    for (const QAbstractButton* button : { m_day, m_night }) {
+        if (KeyboardFocusRing::shows(button)) {
+            KeyboardFocusRing::paint(painter, QRectF(button->geometry()).adjusted(-3, -3, 3, 3), 6);
+        }
+    }
 }

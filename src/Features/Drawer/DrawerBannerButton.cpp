@@ -1,5 +1,6 @@
 #include "Features/Drawer/DrawerBannerButton.h"
 
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechCard.h"
 #include "Utils/TechCardShadow.h"
 #include "Utils/TechTheme.h"
@@ -31,7 +32,9 @@ DrawerBannerButton::DrawerBannerButton(QWidget* parent)
     setObjectName(QStringLiteral("DrawerBanner"));
     setToolTip(QStringLiteral("Click to view and copy full message"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KeyboardFocusRing::track(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -142,4 +145,7 @@ void DrawerBannerButton::paintEvent(QPaintEvent*)
     TechTheme::paintSymbol(painter, QStringLiteral("doc.on.doc"),
         QRectF(width() - paddingX - copySize, top + 2, copySize, copySize + 2), copySize, p.muted,
         QFont::DemiBold);
+    if (KeyboardFocusRing::shows(this)) {
+        KeyboardFocusRing::paint(painter, cardRect(), cornerRadius);
+    }
 }

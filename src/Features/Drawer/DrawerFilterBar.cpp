@@ -1,5 +1,6 @@
 #include "Features/Drawer/DrawerFilterBar.h"
 
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechTheme.h"
 
 #include <QFontMetricsF>
@@ -29,6 +30,10 @@ DrawerFilterBar::DrawerFilterBar(QStringList titles, int mediaIndex, QWidget* pa
 {
     setObjectName(QStringLiteral("DrawerFilterBar"));
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches the tabs (Left and Right switch them); a click leaves the keyboard where it
+    // was.
+    setFocusPolicy(Qt::TabFocus);
+    KeyboardFocusRing::track(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -111,6 +116,9 @@ void DrawerFilterBar::paintEvent(QPaintEvent*)
     painter.setPen(QPen(p.line, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
+    if (KeyboardFocusRing::shows(this)) {
+        KeyboardFocusRing::paint(painter, QRectF(rect()), 12);
+    }
 
     const QFont font = labelFont();
     for (int i = 0; i < m_titles.size(); ++i) {

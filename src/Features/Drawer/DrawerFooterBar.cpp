@@ -1,5 +1,6 @@
 #include "Features/Drawer/DrawerFooterBar.h"
 
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechTheme.h"
 
 #include <QAbstractButton>
@@ -29,7 +30,9 @@ public:
         setObjectName(QStringLiteral("ClearAllButton"));
         setText(QStringLiteral("Clear All"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Tab reaches it; a click leaves the keyboard where it was.
+        setFocusPolicy(Qt::TabFocus);
+        KeyboardFocusRing::track(this);
     }
     QSize sizeHint() const override
     {
@@ -47,6 +50,9 @@ protected:
         }
         TechTheme::paintFittedLabel(painter, QRectF(rect()).adjusted(2, 0, -2, 0), text(),
             QStringLiteral("trash"), actionFont(), colour, 0.8);
+        if (KeyboardFocusRing::shows(this)) {
+            KeyboardFocusRing::paint(painter, QRectF(rect()), 8);
+        }
     }
 };
 

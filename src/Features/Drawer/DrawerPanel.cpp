@@ -11,7 +11,9 @@ DrawerPanel::DrawerPanel(QWidget* parent)
     setWindowTitle(QStringLiteral("Brevanta"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility, true);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the list, a tab or the background leaves the keyboard where it was (in the
+    // search field) instead of giving it to the panel, where typing would reach nothing.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void DrawerPanel::keyPressEvent(QKeyEvent* event)

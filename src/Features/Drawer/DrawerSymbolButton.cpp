@@ -1,5 +1,6 @@
 #include "Features/Drawer/DrawerSymbolButton.h"
 
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechTheme.h"
 
 #include <QPainter>
@@ -12,7 +13,9 @@ DrawerSymbolButton::DrawerSymbolButton(
     , m_colour(std::move(colour))
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KeyboardFocusRing::track(this);
 }
 
 QSize DrawerSymbolButton::sizeHint() const
@@ -28,4 +31,7 @@ void DrawerSymbolButton::paintEvent(QPaintEvent*)
         colour = ThemePalette::withOpacity(colour, 0.6);
     }
     TechTheme::paintSymbol(painter, m_symbol, QRectF(rect()), m_symbolSize, colour, QFont::Medium);
+    if (KeyboardFocusRing::shows(this)) {
+        KeyboardFocusRing::paint(painter, QRectF(rect()), 6);
+    }
 }

@@ -8,7 +8,6 @@
 #include "Features/Drawer/DrawerFilterBar.h"
 #include "Features/Drawer/DrawerFooterBar.h"
 #include "Features/Drawer/DrawerHeaderBar.h"
-#include "Features/Drawer/DrawerKeyRouter.h"
 #include "Features/Drawer/DrawerPreviewSection.h"
 #include "Features/Drawer/DrawerSearchBar.h"
 #include "Features/Drawer/DrawerSelection.h"
@@ -16,6 +15,7 @@
 #include "Platform/SystemTranslator.h"
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Settings/SettingsStore.h"
+#include "Utils/KeyboardFocusRing.h"
 #include "Utils/TechBackground.h"
 #include "Utils/TechTheme.h"
 
@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -442,6 +444,7 @@ void DrawerView::removeKeyboardMonitor()
 bool DrawerView::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    noteEditorEntry(watched, event);
     if (type == QEvent::MouseButtonPress && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == window() && !window()->isActiveWindow()) {
         // The window manager gives the keyboard only to windows it manages; a press in the
@@ -459,21 +462,159 @@ bool DrawerView::eventFilter(QObject* watched, QEvent* event)
         // Keys of other windows, and of an open alert, are not the drawer's.
         return false;
     }
-    return handleKey(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
+    return handleKey(widget, static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
 }
 
-bool DrawerView::previewEditorHasFocus() const
+bool DrawerView::isPreviewEditor(const QWidget* widget) const
 {
-    const auto* editor = qobject_cast<const QPlainTextEdit*>(QApplication::focusWidget());
+    const auto* editor = qobject_cast<const QPlainTextEdit*>(widget);
     return editor && !editor->isReadOnly() && m_preview->isAncestorOf(editor);
 }
 
-bool DrawerView::handleKey(QKeyEvent* event, bool act)
+void DrawerView::noteEditorEntry(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::FocusIn && type != QEvent::MouseButtonPress) {
+        return;
+    }
+    if (!watched->isWidgetType()) {
+        return;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    const auto* editor = qobject_cast<const QPlainTextEdit*>(widget);
+    if (!editor && widget->parentWidget()) {
+        // A press lands on the editor's viewport.
+        editor = qobject_cast<const QPlainTextEdit*>(widget->parentWidget());
+    }
+    if (!editor || editor->isReadOnly() || !m_preview->isAncestorOf(editor)) {
+        return;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        m_editorEntered = true;
+        return;
+    }
+    switch (static_cast<QFocusEvent*>(event)->reason()) {
+    case Qt::MouseFocusReason:
+        m_editorEntered = true;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+        // The same focus coming back.
+        break;
+    default:
+        m_editorEntered = false;
+        break;
+    }
+}
+
+DrawerKeyFocus DrawerView::keyboardFocus(const QWidget* receiver) const
+{
+    if (receiver == m_search->field()) {
+        return DrawerKeyFocus::searchField;
+    }
+    if (isPreviewEditor(receiver)) {
+        return m_editorEntered ? DrawerKeyFocus::editor : DrawerKeyFocus::editorByTab;
+    }
+    if (isAncestorOf(receiver) && KeyboardFocusRing::isTracked(receiver)) {
+        return DrawerKeyFocus::control;
+    }
+    return DrawerKeyFocus::elsewhere;
+}
+
+QList<QWidget*> DrawerView::tabStops() const
+{
+    struct Stop
+    {
+        QWidget* widget;
+        int row;
+        int x;
+    };
+    QList<Stop> stops;
+    QWidget* editor = nullptr;
+    // An open alert keeps Tab among its own buttons, as a dialog does.
+    QWidget* alert = m_clearAlert ? m_clearAlert.data() : m_detailAlert.data();
+    const QWidget* scope = alert ? alert : this;
+    const QList<QWidget*> children = scope->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (!child->isVisible() || !child->isEnabled() || child->window() != window()) {
+            continue;
+        }
+        if (alert) {
+            if (child->focusPolicy() & Qt::TabFocus) {
+                const QRect place(child->mapTo(this, QPoint(0, 0)), child->size());
+                stops.append({ child, qRound(place.center().y() / 8.0), place.x() });
+            }
+            continue;
+        }
+        if (const auto* text = qobject_cast<const QPlainTextEdit*>(child)) {
+            if (!text->isReadOnly() && m_preview->isAncestorOf(text)) {
+                editor = child;
+            }
+            continue;
+        }
+        // The controls that show the ring, and the search field, which shows its caret.
+        if (child != m_search->field() && !KeyboardFocusRing::isTracked(child)) {
+            continue;
+        }
+        const QRect place(child->mapTo(this, QPoint(0, 0)), child->size());
+        // Controls of one line of the layout share their middle; a few pixels either way
+        // still count as one line.
+        stops.append({ child, qRound(place.center().y() / 8.0), place.x() });
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+        [](const Stop& a, const Stop& b) { return a.row != b.row ? a.row < b.row : a.x < b.x; });
+    QList<QWidget*> order;
+    for (const Stop& stop : stops) {
+        order << stop.widget;
+    }
+    // Last, so that Tab never lands in it before every control was passed.
+    if (editor) {
+        order << editor;
+    }
+    return order;
+}
+
+void DrawerView::moveFocus(bool forward)
+{
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty()) {
+        return;
+    }
+    const auto count = stops.size();
+    const auto at = stops.indexOf(window()->focusWidget());
+    const auto next = at < 0 ? (forward ? 0 : count - 1) : (at + (forward ? 1 : count - 1)) % count;
+    stops.at(next)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool DrawerView::focusNextPrevChild(bool next)
+{
+    // Qt moves the focus on when the focused control hides: along the drawer's own order.
+    moveFocus(next);
+    return true;
+}
+
+void DrawerView::typeInSearch(const QKeyEvent& event)
+{
+    QLineEdit* field = m_search->field();
+    field->setFocus(Qt::OtherFocusReason);
+    QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
+        event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(),
+        event.count());
+    QCoreApplication::sendEvent(field, &copy);
+}
+
+bool DrawerView::handleKey(QWidget* receiver, QKeyEvent* event, bool act)
 {
     using Action = DrawerKeyDecision::Action;
+    const DrawerKeyFocus focus = keyboardFocus(receiver);
     const DrawerKeyDecision decision = DrawerKeyRouter::route(event->key(), event->modifiers(),
-        selectedIndex().has_value(), m_model->rowCount(), previewEditorHasFocus());
+        selectedIndex().has_value(), m_model->rowCount(), focus, event->text());
     if (!decision.consumed()) {
+        if (act && focus == DrawerKeyFocus::editorByTab && !event->text().isEmpty()) {
+            // Typed in: the editor is the user's now, and its Tab types a tab.
+            m_editorEntered = true;
+        }
         return false;
     }
     event->accept();
@@ -501,6 +642,19 @@ bool DrawerView::handleKey(QKeyEvent* event, bool act)
         break;
     case Action::nextFilter:
         moveFilter(1);
+        break;
+    case Action::focusSearch:
+        m_search->field()->setFocus(Qt::ShortcutFocusReason);
+        m_search->field()->selectAll();
+        break;
+    case Action::typeInSearch:
+        typeInSearch(*event);
+        break;
+    case Action::focusNext:
+        moveFocus(true);
+        break;
+    case Action::focusPrevious:
+        moveFocus(false);
         break;
     case Action::passOn:
         break;

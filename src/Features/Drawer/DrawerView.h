@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Drawer/DrawerAlertSheet.h"
+#include "Features/Drawer/DrawerKeyRouter.h"
 #include "Models/ClipItem.h"
 
 #include <QPixmap>
@@ -80,14 +81,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void setSelectedClipID(const std::optional<QString>& id, bool scroll = true);
     void resetSelectionToFirstClip();
     void moveSelection(int delta);
     void moveFilter(int delta);
-    // The preview's text editor has the keyboard: its arrows move the cursor.
-    bool previewEditorHasFocus() const;
+    // The widget is the preview's text editor, whose arrows move its cursor.
+    bool isPreviewEditor(const QWidget* widget) const;
     void paste(const ClipItem& clip);
     void selectClickedRow(int row);
 
@@ -97,7 +99,14 @@ private:
     void showMessageDetail();
     void installKeyboardMonitorIfNeeded();
     void removeKeyboardMonitor();
-    bool handleKey(QKeyEvent* event, bool act);
+    // receiver: the widget the key is delivered to, the focused one of the drawer's window.
+    bool handleKey(QWidget* receiver, QKeyEvent* event, bool act);
+    DrawerKeyFocus keyboardFocus(const QWidget* receiver) const;
+    // The controls Tab stops at, top to bottom and left to right, the text clip editor last.
+    QList<QWidget*> tabStops() const;
+    void moveFocus(bool forward);
+    void typeInSearch(const QKeyEvent& event);
+    void noteEditorEntry(QObject* watched, QEvent* event);
     void alertClosed();
     const QPixmap& background();
 
@@ -112,6 +121,9 @@ private:
     // list has it.
     std::optional<QString> m_selectionBeyondFirstPage;
     bool m_keyboardMonitorInstalled = false;
+    // The text clip editor was clicked into or typed in since it took the keyboard: its Tab
+    // key types a tab. Reached by Tab only, Tab moves on.
+    bool m_editorEntered = false;
 
     QVBoxLayout* m_layout = nullptr;
     DrawerHeaderBar* m_header = nullptr;

@@ -170,6 +170,15 @@ void DrawerWindowController::prepare()
     QImage scratch(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
     scratch.setDevicePixelRatio(ratio);
     m_view->render(&scratch);
+    // The first showing costs as much again: the window's first mapping, the widgets' first
+    // show and a paint through the backing store in its own format, whose glyphs are cached
+    // apart from the scratch picture's. Done once here, wholly beyond the screen edge where
+    // nobody sees it, and hidden again.
+    applyReveal(0);
+    m_panel->show();
+    m_panel->setAttribute(Qt::WA_Mapped, true);
+    m_panel->repaint();
+    m_panel->hide();
 }
 
 void DrawerWindowController::open()

@@ -108,7 +108,7 @@ struct KeyCase
     bool hasSelection;
     int clipCount;
     DrawerKeyDecision expected;
-    bool inEditor = false;
+    DrawerKeyFocus focus = DrawerKeyFocus::searchField;
 };
 
 TEST(DrawerKeyRouterTest, KeyModifiersAndStateGiveOneAction)
@@ -117,6 +117,7 @@ TEST(DrawerKeyRouterTest, KeyModifiersAndStateGiveOneAction)
     const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
     const auto shift = Qt::KeyboardModifiers(Qt::ShiftModifier);
     const auto keypad = Qt::KeyboardModifiers(Qt::KeypadModifier);
+    const auto editor = DrawerKeyFocus::editor;
     const KeyCase cases[] = {
         { "Return pastes the selection", Qt::Key_Return, none, true, 3, { Action::pasteSelected } },
         { "Return without selection passes on", Qt::Key_Return, none, false, 3, {} },
@@ -142,26 +143,94 @@ TEST(DrawerKeyRouterTest, KeyModifiersAndStateGiveOneAction)
         { "Ctrl+Shift+2 still pastes", Qt::Key_2, ctrl | shift, true, 3, { Action::pasteAt, 1 } },
         { "Ctrl+keypad 3", Qt::Key_3, ctrl | keypad, true, 3, { Action::pasteAt, 2 } },
         { "a bare digit is typed", Qt::Key_1, none, true, 3, {} },
-        { "Ctrl+F is a label only", Qt::Key_F, ctrl, true, 3, {} },
+        { "Ctrl+F focuses the search", Qt::Key_F, ctrl, true, 3, { Action::focusSearch } },
         { "Ctrl+V is a label only", Qt::Key_V, ctrl, true, 3, {} },
         { "a letter is typed", Qt::Key_A, none, true, 3, {} },
         { "Escape belongs to the panel", Qt::Key_Escape, none, true, 3, {} },
         // With the preview's editor at the keyboard the arrows are its own; the pastes stay.
-        { "editor: Left moves its cursor", Qt::Key_Left, none, true, 3, {}, true },
-        { "editor: Right", Qt::Key_Right, none, true, 3, {}, true },
-        { "editor: Up", Qt::Key_Up, none, true, 3, {}, true },
-        { "editor: Down", Qt::Key_Down, none, true, 3, {}, true },
-        { "editor: Ctrl+Down", Qt::Key_Down, ctrl, true, 3, {}, true },
-        { "editor: keypad Up", Qt::Key_Up, keypad, true, 3, {}, true },
+        { "editor: Left moves its cursor", Qt::Key_Left, none, true, 3, {}, editor },
+        { "editor: Right", Qt::Key_Right, none, true, 3, {}, editor },
+        { "editor: Up", Qt::Key_Up, none, true, 3, {}, editor },
+        { "editor: Down", Qt::Key_Down, none, true, 3, {}, editor },
+        { "editor: Ctrl+Down", Qt::Key_Down, ctrl, true, 3, {}, editor },
+        { "editor: keypad Up", Qt::Key_Up, keypad, true, 3, {}, editor },
         { "editor: Return still pastes", Qt::Key_Return, none, true, 3, { Action::pasteSelected },
-            true },
-        { "editor: Ctrl+2 still pastes", Qt::Key_2, ctrl, true, 3, { Action::pasteAt, 1 }, true },
+            editor },
+        { "editor: Ctrl+2 still pastes", Qt::Key_2, ctrl, true, 3, { Action::pasteAt, 1 }, editor },
     };
     for (const auto& c : cases) {
         const DrawerKeyDecision decision
-            = DrawerKeyRouter::route(c.key, c.modifiers, c.hasSelection, c.clipCount, c.inEditor);
+            = DrawerKeyRouter::route(c.key, c.modifiers, c.hasSelection, c.clipCount, c.focus);
         EXPECT_EQ(decision, c.expected) << c.label;
         EXPECT_EQ(decision.consumed(), c.expected.action != Action::passOn) << c.label;
+    }
+}
+
+// Typing reaches the search field from wherever a click left the keyboard, but never takes the
+// editor's characters; Tab walks the controls and keeps its tab character only in an editor the
+// user entered.
+TEST(DrawerKeyRouterTest, TypingAndTabDependOnWhereTheKeyboardIs)
+{
+    using Focus = DrawerKeyFocus;
+    const auto none = Qt::KeyboardModifiers(Qt::NoModifier);
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const auto shift = Qt::KeyboardModifiers(Qt::ShiftModifier);
+    const auto alt = Qt::KeyboardModifiers(Qt::AltModifier);
+    const auto keypad = Qt::KeyboardModifiers(Qt::KeypadModifier);
+    struct Case
+    {
+        const char* label;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        Focus focus;
+        Action expected;
+    };
+    const Case cases[] = {
+        { "a letter in the field is the field's", Qt::Key_A, none, "a", Focus::searchField,
+            Action::passOn },
+        { "a letter after a click", Qt::Key_A, none, "a", Focus::elsewhere, Action::typeInSearch },
+        { "a capital", Qt::Key_B, shift, "B", Focus::elsewhere, Action::typeInSearch },
+        { "a keypad digit", Qt::Key_7, keypad, "7", Focus::elsewhere, Action::typeInSearch },
+        { "a space after a click", Qt::Key_Space, none, " ", Focus::elsewhere,
+            Action::typeInSearch },
+        { "a letter on a button", Qt::Key_A, none, "a", Focus::control, Action::typeInSearch },
+        { "Space presses the button", Qt::Key_Space, none, " ", Focus::control, Action::passOn },
+        { "Backspace corrects the search", Qt::Key_Backspace, none, "\b", Focus::elsewhere,
+            Action::typeInSearch },
+        { "a letter in the editor", Qt::Key_A, none, "a", Focus::editor, Action::passOn },
+        { "a letter in an editor reached by Tab", Qt::Key_A, none, "a", Focus::editorByTab,
+            Action::passOn },
+        { "Ctrl+A is no typing", Qt::Key_A, ctrl, "\x01", Focus::elsewhere, Action::passOn },
+        { "Alt+T is no typing", Qt::Key_T, alt, "t", Focus::elsewhere, Action::passOn },
+        { "a key without text", Qt::Key_F5, none, "", Focus::elsewhere, Action::passOn },
+        { "Escape stays the panel's", Qt::Key_Escape, none, "\x1b", Focus::elsewhere,
+            Action::passOn },
+        { "Ctrl+F from a button", Qt::Key_F, ctrl, "\x06", Focus::control, Action::focusSearch },
+        { "Ctrl+F from the editor", Qt::Key_F, ctrl, "\x06", Focus::editor, Action::focusSearch },
+        { "Tab from the field", Qt::Key_Tab, none, "\t", Focus::searchField, Action::focusNext },
+        { "Tab from a button", Qt::Key_Tab, none, "\t", Focus::control, Action::focusNext },
+        { "Tab after a click", Qt::Key_Tab, none, "\t", Focus::elsewhere, Action::focusNext },
+        { "Tab leaves an editor reached by Tab", Qt::Key_Tab, none, "\t", Focus::editorByTab,
+            Action::focusNext },
+        { "Tab types a tab in an entered editor", Qt::Key_Tab, none, "\t", Focus::editor,
+            Action::passOn },
+        { "Ctrl+Tab leaves an entered editor", Qt::Key_Tab, ctrl, "", Focus::editor,
+            Action::focusNext },
+        { "Shift+Tab leaves an entered editor", Qt::Key_Backtab, shift, "", Focus::editor,
+            Action::focusPrevious },
+        { "Shift+Tab from the field", Qt::Key_Backtab, shift, "", Focus::searchField,
+            Action::focusPrevious },
+        { "Alt+Tab is the desktop's", Qt::Key_Tab, alt, "", Focus::searchField, Action::passOn },
+        // The drawer's own keys act as before, wherever the keyboard is.
+        { "Return after a click pastes", Qt::Key_Return, none, "\r", Focus::elsewhere,
+            Action::pasteSelected },
+        { "Down on a button", Qt::Key_Down, none, "", Focus::control, Action::nextClip },
+    };
+    for (const Case& c : cases) {
+        const DrawerKeyDecision decision = DrawerKeyRouter::route(
+            c.key, c.modifiers, true, 3, c.focus, QString::fromLatin1(c.text));
+        EXPECT_EQ(decision.action, c.expected) << c.label;
     }
 }
 

@@ -21,8 +21,9 @@ ClickableFilePreview::ClickableFilePreview(const QUrl& url, const QString& title
     layout->addWidget(m_preview);
     m_badge = new PreviewBadge(this);
     connect(m_preview, &FilePreview::loaded, m_badge, &QWidget::raise);
-    connect(this, &QAbstractButton::clicked, this,
-        [this] { DocumentPreviewWindowController::shared().show(m_url, m_title); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        DocumentPreviewWindowController::shared().show(m_url, m_title, m_preview->facts());
+    });
 }
 
 void ClickableFilePreview::paintEvent(QPaintEvent*)

@@ -422,7 +422,7 @@ void ClipPreviewPane::refresh()
 
 void ClipPreviewPane::refreshHeader()
 {
-    const auto header = ClipPreviewPaneState::header(m_inputs);
+    const auto header = ClipPreviewPaneState::header(m_inputs, m_displayMode);
     const bool busy = isBusy();
     static_cast<StatusCapsule*>(m_capsule)->setText(header.statusLabel.value_or(QString()));
     m_capsule->setVisible(header.statusLabel.has_value());

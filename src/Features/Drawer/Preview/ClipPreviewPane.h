@@ -62,7 +62,7 @@ public:
     QString busyMessage() const;
     std::optional<QString> statusLabel() const
     {
-        return ClipPreviewPaneState::statusLabel(m_inputs);
+        return ClipPreviewPaneState::header(m_inputs, m_displayMode).statusLabel;
     }
 
     // The parts, for the drawer's tests.

@@ -37,9 +37,18 @@ bool canConvertImageToText(const ClipItem& clip)
     return clip.type == ClipType::media && !clip.documentURL();
 }
 
-Header header(const ClipPreviewPaneInputs& inputs)
+Header header(const ClipPreviewPaneInputs& inputs, DisplayMode mode)
 {
     Header header;
+    const bool showsOriginal = inputs.hasResult() && mode == DisplayMode::original && inputs.clip;
+    if (showsOriginal) {
+        ClipPreviewPaneInputs original = inputs;
+        original.proResultTitle.reset();
+        original.proResultText.reset();
+        header = ClipPreviewPaneState::header(original);
+        header.picker = true;
+        return header;
+    }
     header.statusLabel = statusLabel(inputs);
     if (inputs.hasResult()) {
         header.picker = true;

@@ -49,7 +49,9 @@ std::optional<QString> statusLabel(const ClipPreviewPaneInputs& inputs);
 QString capitalisedWords(const QString& text);
 // A picture held as a payload (not a copied image file) can be read to text.
 bool canConvertImageToText(const ClipItem& clip);
-Header header(const ClipPreviewPaneInputs& inputs);
+// With a result the picker shows; switched back to the original clip, the badge and the
+// buttons are the clip's again.
+Header header(const ClipPreviewPaneInputs& inputs, DisplayMode mode = DisplayMode::result);
 Content content(const ClipPreviewPaneInputs& inputs, bool systemTranslating, DisplayMode mode);
 // The running action's message; the system translation's own when only it runs.
 QString busyMessage(std::optional<ProBusyKind> kind, const QString& systemTranslationMessage);

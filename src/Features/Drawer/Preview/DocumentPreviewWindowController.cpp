@@ -8,7 +8,9 @@ DocumentPreviewWindowController& DocumentPreviewWindowController::shared()
     return instance;
 }
 
-void DocumentPreviewWindowController::show(const QUrl& url, const QString& title)
+void DocumentPreviewWindowController::show(
+    const QUrl& url, const QString& title, std::optional<FileInfoCard::Facts> known)
 {
-    PreviewWindowController::show(new LargeDocumentPreview(url, title), title);
+    PreviewWindowController::show(
+        new LargeDocumentPreview(url, title, nullptr, std::move(known)), title);
 }

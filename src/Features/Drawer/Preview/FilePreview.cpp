@@ -154,10 +154,12 @@ private:
 
 } // namespace
 
-FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
+FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent,
+    std::optional<FileInfoCard::Facts> known)
     : QWidget(parent)
     , m_path(path)
     , m_interactive(interactive)
+    , m_facts(std::move(known))
 {
     setObjectName(QStringLiteral("FilePreview"));
     m_stack = new QStackedLayout(this);
@@ -169,6 +171,9 @@ FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
         this, [path, cancel] { return load(path, cancel); },
         [this](const Loaded& loaded) {
             m_stamp = loaded.stamp;
+            if (loaded.kind != Kind::unavailable && !loaded.facts.name.isEmpty()) {
+                m_facts = loaded.facts;
+            }
             switch (loaded.kind) {
             case Kind::picture:
                 show(loaded.kind, new PictureView(loaded.picture, this));
@@ -191,6 +196,13 @@ FilePreview::FilePreview(const QString& path, bool interactive, QWidget* parent)
                 break;
             case Kind::loading:
             case Kind::unavailable:
+                if (m_facts) {
+                    // Gone since it was read: what is known of it, and that it is gone.
+                    auto* card = new FileInfoCard(*m_facts, this);
+                    card->setNote(QStringLiteral("The file is missing or cannot be read."));
+                    show(Kind::card, card);
+                    break;
+                }
                 show(Kind::unavailable,
                     PreviewPlaceholder::unavailable(
                         QStringLiteral("The file is missing or cannot be read."), this));

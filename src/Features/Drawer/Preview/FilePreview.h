@@ -27,12 +27,16 @@ public:
     static constexpr qint64 textLimit = 256 * 1024;
 
     // interactive: the content takes the mouse (scrolling, selecting), as in the document
-    // window; otherwise clicks go to whatever holds the preview.
-    FilePreview(const QString& path, bool interactive, QWidget* parent = nullptr);
+    // window; otherwise clicks go to whatever holds the preview. known: what an earlier read of
+    // the file found; a file gone since shows that card, saying it is gone, instead of nothing.
+    FilePreview(const QString& path, bool interactive, QWidget* parent = nullptr,
+        std::optional<FileInfoCard::Facts> known = std::nullopt);
 
     Kind kind() const { return m_kind; }
     QWidget* content() const { return m_content; }
     QString path() const { return m_path; }
+    // The facts of the file as read, once it was found; nothing before or when it was not.
+    const std::optional<FileInfoCard::Facts>& facts() const { return m_facts; }
 
     // The view a file of this type and extension gets: video and office kinds go by the
     // extension, the rest by the type.
@@ -77,6 +81,7 @@ private:
 
     QString m_path;
     bool m_interactive;
+    std::optional<FileInfoCard::Facts> m_facts;
     Kind m_kind = Kind::loading;
     // The file as it was when read.
     ClipThumbnailCache::FileStamp m_stamp;

@@ -3,8 +3,10 @@
 #include "Features/Drawer/Preview/FilePreview.h"
 #include "Models/ClipItem.h"
 
-LargeDocumentPreview::LargeDocumentPreview(const QUrl& url, const QString& title, QWidget* parent)
-    : LargePreviewFrame(title, extensionText(url), new FilePreview(url.toLocalFile(), true), parent)
+LargeDocumentPreview::LargeDocumentPreview(const QUrl& url, const QString& title, QWidget* parent,
+    std::optional<FileInfoCard::Facts> known)
+    : LargePreviewFrame(title, extensionText(url),
+        new FilePreview(url.toLocalFile(), true, nullptr, std::move(known)), parent)
 {
     setObjectName(QStringLiteral("LargeDocumentPreview"));
 }

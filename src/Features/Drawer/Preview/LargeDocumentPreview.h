@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/LargePreviewFrame.h"
 
 #include <QUrl>
+
+#include <optional>
 
 class FilePreview;
 
@@ -13,7 +16,9 @@ class LargeDocumentPreview : public LargePreviewFrame
     Q_OBJECT
 
 public:
-    LargeDocumentPreview(const QUrl& url, const QString& title, QWidget* parent = nullptr);
+    // known: what the drawer's pane read of the file, shown as its card should it be gone now.
+    LargeDocumentPreview(const QUrl& url, const QString& title, QWidget* parent = nullptr,
+        std::optional<FileInfoCard::Facts> known = std::nullopt);
 
     // "PDF" for report.pdf; empty when the name has no extension.
     static QString extensionText(const QUrl& url);

@@ -4,6 +4,8 @@
 #include "Platform/ApertiumSystemTranslator.h"
 #include "Support/ClipFixtures.h"
 #include "Support/FakeSystemTranslator.h"
+#include "Support/RealInput.h"
+#include "Support/RunUntil.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -178,10 +180,13 @@ TEST_F(ClipPreviewPaneTest, DisplayModeFollowsTheClipAndTheResult)
     EXPECT_EQ(pane->displayMode(), DisplayMode::result);
     EXPECT_EQ(pane->content(), Content::result);
 
-    // The picker shows the clip while the header keeps the picker and Copy.
+    // The picker shows the clip with the clip's own buttons, and the result again with Copy.
     QTest::mouseClick(
         pane->findChild<QPushButton*>(QStringLiteral("ShowOriginalButton")), Qt::LeftButton);
     EXPECT_EQ(pane->content(), Content::clip);
+    EXPECT_EQ(shownButtons(*pane), (QStringList { "picker", "paste" }));
+    QTest::mouseClick(
+        pane->findChild<QPushButton*>(QStringLiteral("ShowResultButton")), Qt::LeftButton);
     EXPECT_EQ(shownButtons(*pane), (QStringList { "picker", "copy" }));
     QTest::mouseClick(pane->copyButton(), Qt::LeftButton);
     EXPECT_EQ(calls.log, QStringList { "copy" });
@@ -193,6 +198,47 @@ TEST_F(ClipPreviewPaneTest, DisplayModeFollowsTheClipAndTheResult)
     pane->setInputs(inputs);
     EXPECT_EQ(pane->displayMode(), DisplayMode::original);
     EXPECT_EQ(pane->content(), Content::clip);
+}
+
+// After text recognition a real click on the picture's side of the picker shows the picture with
+// its own badge and buttons (To Text, Paste), and the result's side brings back "Text" and Copy.
+TEST_F(ClipPreviewPaneTest, SwitchingBackToThePictureShowsItsBadgeAndButtons)
+{
+    ClipPreviewPaneInputs inputs;
+    inputs.clip = clipOf(ClipType::media);
+    inputs.clip->payloadPath = QStringLiteral("/nonexistent/picture.png");
+    inputs.imageOCREnabled = true;
+    pane->setInputs(inputs);
+    const std::optional<QString> pictureBadge = pane->statusLabel();
+    ASSERT_TRUE(pictureBadge.has_value());
+    ASSERT_EQ(shownButtons(*pane), (QStringList { "toText", "paste" }));
+
+    inputs.proResultTitle = QStringLiteral("Text");
+    inputs.proResultText = QStringLiteral("recognised words");
+    pane->setInputs(inputs);
+    ASSERT_EQ(pane->statusLabel(), QStringLiteral("Text"));
+    ASSERT_TRUE(pane->isActiveWindow() || QTest::qWaitForWindowActive(pane.get()));
+
+    struct Step
+    {
+        const char* button;
+        Content content;
+        std::optional<QString> badge;
+        QStringList buttons;
+    };
+    const Step steps[] = {
+        { "ShowOriginalButton", Content::clip, pictureBadge, { "picker", "toText", "paste" } },
+        { "ShowResultButton", Content::result, QStringLiteral("Text"), { "picker", "copy" } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        auto* button = pane->findChild<QPushButton*>(QString::fromLatin1(step.button));
+        ASSERT_TRUE(button && button->isVisible());
+        ASSERT_TRUE(realinput::click(button));
+        ASSERT_TRUE(runUntil([&] { return pane->content() == step.content; }, 10000));
+        EXPECT_EQ(pane->statusLabel(), step.badge);
+        EXPECT_EQ(shownButtons(*pane), step.buttons);
+    }
 }
 
 TEST_F(ClipPreviewPaneTest, TranslateRunsTheSystemTranslationOrTheAI)
