@@ -123,7 +123,16 @@ struct Pipeline
     GstElement* audioSink = nullptr;
     std::atomic_bool videoLinked { false };
     std::atomic_bool audioLinked { false };
+    std::atomic_bool noMorePads { false };
+    Inbox* inbox = nullptr;
 };
+
+void onNoMorePads(GstElement*, gpointer data)
+{
+    auto* pipeline = static_cast<Pipeline*>(data);
+    pipeline->noMorePads = true;
+    pipeline->inbox->wake();
+}
 
 void onPadAdded(GstElement*, GstPad* pad, gpointer data)
 {
@@ -317,7 +326,10 @@ public:
         m_pipeline.videoFilter = filter;
         m_pipeline.videoSink = videoSink;
         m_pipeline.audioSink = audioSink;
+        m_audioResample = resample;
+        m_pipeline.inbox = &m_inbox;
         g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), &m_pipeline);
+        g_signal_connect(decoder, "no-more-pads", G_CALLBACK(onNoMorePads), &m_pipeline);
         g_signal_connect(
             m_pipeline.pipeline, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
         GstAppSinkCallbacks callbacks {};
@@ -346,6 +358,7 @@ public:
             }
             for (const Playback::Control& control : commands)
                 obey(control);
+            dropSilentBranch();
             if (!takeMessages() || !sendSamples())
                 return m_status;
         }
@@ -385,6 +398,20 @@ private:
         case Playback::Command::painted:
             m_unpainted -= int(std::min<quint32>(control.first, quint32(m_unpainted)));
             break;
+        }
+    }
+
+    // A file without sound leaves its sound sink without a stream, and a pipeline reports its
+    // end only once every sink has had one: the sound branch goes.
+    void dropSilentBranch()
+    {
+        if (!m_pipeline.audioSink || !m_pipeline.noMorePads || m_pipeline.audioLinked)
+            return;
+        GstElement* branch[] = { m_pipeline.audioInput, m_audioResample, m_pipeline.audioSink };
+        m_pipeline.audioSink = nullptr;
+        for (GstElement* element : branch) {
+            gst_element_set_state(element, GST_STATE_NULL);
+            gst_bin_remove(GST_BIN(m_pipeline.pipeline), element);
         }
     }
 
@@ -507,6 +534,7 @@ private:
     Inbox m_inbox;
     Pipeline m_pipeline;
     GstBus* m_bus = nullptr;
+    GstElement* m_audioResample = nullptr;
     int m_status = 0;
     int m_unpainted = 0;
     quint32 m_duration = 0;
