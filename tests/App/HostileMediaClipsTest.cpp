@@ -171,15 +171,19 @@ bool playInLargerWindow(const Program& program, const QString& video, qint64& se
         ADD_FAILURE() << "the larger window does not settle";
         return false;
     }
-    const QSet<qint64> started = renderersOf(program.pid) - before;
-    if (started.isEmpty()) {
-        ADD_FAILURE() << "no renderer plays the video";
+    QSet<QByteArray> seen { still };
+    // Play is the first of the controls under the picture. The pointer goes there first, and
+    // clicks once the button shows it is under it.
+    const QPoint play(39, size.height() - 46);
+    run(QStringLiteral("xdotool"),
+        { "mousemove", "--window", QString::number(window), QString::number(play.x()),
+            QString::number(play.y()) });
+    if (!runUntil([&] { return windowImage(window) != still; }, 10000)) {
+        ADD_FAILURE() << "the Play button does not take the pointer";
         return false;
     }
-    session = *std::max_element(started.begin(), started.end());
-    QSet<QByteArray> seen { still };
-    // Play is the first of the controls under the picture.
-    clickInWindow(window, QPoint(39, size.height() - 46));
+    seen.insert(windowImage(window));
+    clickInWindow(window, play);
     // The frames (and the time under them) change as it plays.
     const bool playing = runUntil(
         [&] {
@@ -188,12 +192,18 @@ bool playInLargerWindow(const Program& program, const QString& video, qint64& se
         },
         20000);
     if (!playing) {
-        ADD_FAILURE() << "no frames arrived in the larger window " << seen.size();
-        QFile f("/tmp/vt/fail.xwd");
-        f.open(QIODevice::WriteOnly);
-        f.write(run("xwd", { "-root", "-silent" }));
+        ADD_FAILURE() << "no frames arrived in the larger window";
+        return false;
     }
-    return playing;
+    // The renderer that decodes them: of those the window started, the one at work.
+    session = 0;
+    for (const qint64 pid : renderersOf(program.pid) - before) {
+        if (session == 0 || ProcessTable::cpuMs(pid) > ProcessTable::cpuMs(session))
+            session = pid;
+    }
+    if (session == 0)
+        ADD_FAILURE() << "no renderer plays the video";
+    return session != 0;
 }
 
 struct Row
