@@ -25,13 +25,22 @@ QString stoppedText()
 
 VideoPlaybackClient::VideoPlaybackClient(const QString& path, QSize viewSize, QObject* parent)
     : QObject(parent)
-    , m_renderer(new ConfinedProcess(this))
     , m_sound(std::make_unique<VideoPlaybackSound>())
+    , m_path(path)
     , m_viewSize(Playback::frameLimit(viewSize))
 {
     m_openLimit.setSingleShot(true);
     connect(&m_openLimit, &QTimer::timeout, this,
         [this] { fail(QStringLiteral("opening the video took too long.")); });
+    startRenderer();
+}
+
+void VideoPlaybackClient::startRenderer()
+{
+    m_suspended = false;
+    m_unpainted = 0;
+    m_state = State::opening;
+    m_renderer = new ConfinedProcess(this);
     QProcess& process = m_renderer->process();
     connect(&process, &QProcess::readyReadStandardOutput, this, &VideoPlaybackClient::readAnswers);
     connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -43,7 +52,7 @@ VideoPlaybackClient::VideoPlaybackClient(const QString& path, QSize viewSize, QO
     connect(&process, &QProcess::finished, this, [this] { fail(stoppedText()); });
 
     // Opened here, read there: the renderer never opens a file by its path.
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int file = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         fail(QStringLiteral("the file could not be opened."));
         return;
@@ -62,6 +71,21 @@ VideoPlaybackClient::VideoPlaybackClient(const QString& path, QSize viewSize, QO
     m_openLimit.start(openLimitMs);
 }
 
+void VideoPlaybackClient::suspend()
+{
+    if (m_state == State::failed || m_suspended)
+        return;
+    pause();
+    m_resumeAt = m_state == State::ended ? 0 : m_position;
+    m_openLimit.stop();
+    m_playWanted = false;
+    // Its destructor kills the renderer's group; its end is no failure of the video.
+    delete m_renderer;
+    m_renderer = nullptr;
+    m_suspended = true;
+    setState(State::paused);
+}
+
 VideoPlaybackClient::~VideoPlaybackClient()
 {
     // The ConfinedProcess child kills the renderer's group as it goes.
@@ -70,11 +94,16 @@ VideoPlaybackClient::~VideoPlaybackClient()
 
 qint64 VideoPlaybackClient::rendererProcessId() const
 {
-    return m_renderer->processId();
+    return m_renderer ? m_renderer->processId() : 0;
 }
 
 void VideoPlaybackClient::play()
 {
+    if (m_suspended) {
+        startRenderer();
+        m_playWanted = m_state == State::opening;
+        return;
+    }
     switch (m_state) {
     case State::opening:
         m_playWanted = true;
@@ -105,9 +134,15 @@ void VideoPlaybackClient::pause()
 
 void VideoPlaybackClient::seek(qint64 positionMs)
 {
-    if (m_state == State::opening || m_state == State::failed)
+    if ((m_state == State::opening && !m_suspended) || m_state == State::failed)
         return;
     const qint64 target = std::clamp<qint64>(positionMs, 0, std::max<qint64>(m_duration, 0));
+    if (m_suspended) {
+        m_resumeAt = target;
+        startRenderer();
+        setPosition(target);
+        return;
+    }
     send(Playback::control(Playback::Command::seek, quint32(std::min<qint64>(target, 0xffffffff))));
     m_sound->clear();
     if (m_state == State::ended)
@@ -148,11 +183,14 @@ void VideoPlaybackClient::framePainted()
 
 void VideoPlaybackClient::send(const QByteArray& frame)
 {
-    m_renderer->process().write(frame);
+    if (m_renderer)
+        m_renderer->process().write(frame);
 }
 
 void VideoPlaybackClient::readAnswers()
 {
+    if (!m_renderer)
+        return;
     QProcess& process = m_renderer->process();
     while (m_state != State::failed && process.bytesAvailable() >= Protocol::headerSize) {
         const QByteArray header = process.peek(Protocol::headerSize);
@@ -224,6 +262,11 @@ bool VideoPlaybackClient::takeAnswer(const QByteArray& frame)
             setState(State::paused);
             if (m_soundOn)
                 send(Playback::control(Playback::Command::soundOn));
+            if (m_resumeAt > 0) {
+                send(Playback::control(
+                    Playback::Command::seek, quint32(std::min<qint64>(m_resumeAt, 0xffffffff))));
+                m_resumeAt = 0;
+            }
             if (m_playWanted) {
                 m_playWanted = false;
                 play();
@@ -280,7 +323,8 @@ void VideoPlaybackClient::fail(const QString& reason)
     m_failure = reason;
     m_openLimit.stop();
     m_sound->clear();
-    m_renderer->kill();
+    if (m_renderer)
+        m_renderer->kill();
     setState(State::failed);
     // Queued: a renderer that cannot start fails inside the constructor, before anyone listens.
     QMetaObject::invokeMethod(

@@ -17,7 +17,8 @@ class VideoPlaybackSound;
 // and plays the sound. The renderer runs under a memory limit and never gets more than a couple
 // of frames ahead of what the view has painted (framePainted()). It is killed with its whole
 // process group when it breaks the exchange, takes too long to open the file, or when this
-// object goes. Every exchange runs on the event loop; nothing here waits for the renderer.
+// object goes, or when the player is suspended. Every exchange runs on the event loop; nothing here
+// waits for the renderer.
 class VideoPlaybackClient : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,10 @@ public:
     void seek(qint64 positionMs);
     void setSoundOn(bool on);
     void setViewSize(QSize viewSize);
+    // Pauses and ends the renderer (the window was closed): the next play() or seek() starts a
+    // new one where this one stopped.
+    void suspend();
+    bool isSuspended() const { return m_suspended; }
     // The view has shown the frames received so far: the renderer may send more.
     void framePainted();
 
@@ -66,6 +71,7 @@ Q_SIGNALS:
     void failed(const QString& reason);
 
 private:
+    void startRenderer();
     void readAnswers();
     bool takeMovie(qsizetype length);
     bool takeAnswer(const QByteArray& frame);
@@ -86,6 +92,10 @@ private:
     qint64 m_duration = 0;
     int m_framesReceived = 0;
     int m_unpainted = 0;
+    bool m_suspended = false;
+    // Where a restarted renderer seeks to once open.
+    qint64 m_resumeAt = 0;
+    QString m_path;
     QSize m_viewSize;
     QString m_failure;
 };

@@ -191,7 +191,8 @@ void VideoPlayerView::pauseAll()
 void VideoPlayerView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_session->pause();
+    // A closed window keeps no renderer: Play or a seek starts one again where it stopped.
+    m_session->suspend();
 }
 
 void VideoPlayerView::paintEvent(QPaintEvent*)

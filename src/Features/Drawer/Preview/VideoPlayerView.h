@@ -10,12 +10,13 @@ class VideoPlaybackClient;
 
 // The document window's player for a video file: the picture, and under it play/pause, a seek
 // bar, the time and a sound switch. It starts paused on the first frame with the sound off;
-// sound plays only once the user turns it on. Playback pauses when the view is hidden (the
-// window closed) and when the drawer's selection moves on (pauseAll). The video is decoded by a
-// renderer of its own (VideoPlaybackClient), which sends frames scaled to the picture area; the
-// GUI thread only draws them, with the toolkit's painter, so the player needs no OpenGL and the
-// program holds no decoder. Until the first frame arrives the poster (the first frame as the
-// preview read it) stands in; a video that fails while playing says why in the picture.
+// sound plays only once the user turns it on. Playback stops when the view is hidden (the
+// window closed: its renderer ends, and Play starts one again where it stopped) and pauses when the
+// drawer's selection moves on (pauseAll). The video is decoded by a renderer of its own
+// (VideoPlaybackClient), which sends frames scaled to the picture area; the GUI thread only draws
+// them, with the toolkit's painter, so the player needs no OpenGL and the program holds no decoder.
+// Until the first frame arrives the poster (the first frame as the preview read it) stands in; a
+// video that fails while playing says why in the picture.
 class VideoPlayerView : public QWidget
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "Support/DistinctColours.h"
 #include "Support/HostileMedia.h"
 #include "Support/PeakMemory.h"
+#include "Support/ProcessTable.h"
 #include "Support/RealInput.h"
 #include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
@@ -187,14 +188,20 @@ TEST(VideoPreviewTest, TheWindowsPlayerStartsSilentAndStopsWhenHiddenOrTheSelect
     const qint64 sounding = session->position();
     ASSERT_TRUE(runUntil([&] { return session->position() > sounding + 200; }, 10000));
 
-    // Closing the window hides its content.
+    // Closing the window hides its content, and ends its renderer.
+    const qint64 renderer = session->rendererProcessId();
+    ASSERT_GT(renderer, 0);
     window->hide();
     EXPECT_NE(session->state(), State::playing);
+    EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(renderer); }, 10000));
 
     // The pane's preview of the clip goes when the selection moves on: the window stops too.
     window->show();
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return session->state() == State::playing; }, 5000));
+    const int resumed = session->framesReceived();
+    ASSERT_TRUE(runUntil([&] { return session->framesReceived() > resumed + 2; }, 10000));
+    EXPECT_GE(session->position(), sounding) << "played on from where it stopped";
     auto pane = settledPreview(video, false);
     pane.reset();
     EXPECT_NE(session->state(), State::playing);
