@@ -7,6 +7,7 @@
 // never the program.
 
 #include "Render/Child/RenderDispatch.h"
+#include "Render/Child/VideoPlaybackSession.h"
 #include "Render/RenderProtocol.h"
 
 #include <QGuiApplication>
@@ -113,6 +114,10 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication application(argc, argv);
     while (const std::optional<Request> request = readRequest(STDIN_FILENO)) {
+        // A playback session keeps the renderer to itself, on the file handed as descriptor 3,
+        // for as long as the video plays: no backstop, the program ends it.
+        if (request->tag == Protocol::Tag::playback)
+            return VideoPlaybackSession::run(request->body, 3, STDIN_FILENO, out);
         ::alarm(kBackstopSeconds);
         const QByteArray answer = RenderDispatch::answer(request->tag, request->body);
         if (answer.isEmpty())

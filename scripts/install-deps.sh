@@ -15,10 +15,11 @@ packages=(
   libsecret-1-dev
   # pictures: PNG decoded under our own limits, HEIC photos
   libpng-dev libheif-dev
-  # video previews: Qt Multimedia on its GStreamer backend, GStreamer for the first frame, and
+  # video previews: GStreamer in the renderer for the first frame and for playback, and
   # the plug-ins that read mp4/mov/m4v (qtdemux), mkv/webm (matroska), avi and decode H.264,
   # HEVC, MPEG-4, VP8/VP9, AAC and the rest (libav), AV1 (bad)
-  qt6-multimedia-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  # the player's sound: PulseAudio's simple API (its headers; the library is loaded at run time)
+  libpulse-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # office document previews, converted to PDF (these also read Pages, Numbers and Keynote)
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui

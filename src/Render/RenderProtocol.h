@@ -30,6 +30,9 @@
 //     richText    kind (html or rtf), width hint, the bytes            -> richDocument or failure
 //     videoFrame  the file's path, the largest size wanted             -> pixels or failure
 //     office      the source path, the PDF path to write               -> converted or failure
+//     playback    a video session on the file handed as descriptor 3 (VideoPlaybackProtocol.h):
+//                 the largest frame wanted; the renderer then serves that session alone
+//     control     a session's command: play, pause, seek, sound, view size, frames painted
 //   renderer -> program
 //     document    page count, how many sizes follow, then the first pages' widths and heights in
 //                 points (IEEE float bits); the PDF library takes longer for each later page's
@@ -40,6 +43,10 @@
 //     pixels      a picture (PictureRequest.h)
 //     png         a copied picture to keep: its size and its PNG bytes (PictureRequest.h)
 //     richDocument, converted   (their kinds' headers)
+//     playing     a session's duration and whether it has sound
+//     movie       a session's frame: its time, width, height, then the rows (as page)
+//     sound       a session's audio samples, 16-bit stereo at 48 kHz
+//     ended       a session's video played to its end
 //     failure     a reason code (Refusal), then a short UTF-8 text of at most maxReasonBytes
 //                 that says why; the PDF requests send the code alone
 namespace RenderProtocol {
@@ -58,6 +65,12 @@ enum class Tag : quint8 {
     videoFrame = 'V',
     office = 'C',
     converted = 'K',
+    playback = 'S',
+    control = 'Q',
+    playing = 'L',
+    movie = 'W',
+    sound = 'A',
+    ended = 'E',
 };
 
 enum class Refusal : quint8 {

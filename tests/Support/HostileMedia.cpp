@@ -1,5 +1,6 @@
 #include "Support/HostileMedia.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -63,4 +64,37 @@ bool HostileMedia::writeHugeFrameVideo(const QString& path)
             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
             QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path },
         path);
+}
+
+bool HostileMedia::writeResizingVideo(const QString& path)
+{
+    const QString small = path + QStringLiteral(".start.ts");
+    const QString large = path + QStringLiteral(".large.ts");
+    const QStringList quiet { QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-y") };
+    const bool made
+        = run(QStringLiteral("ffmpeg"),
+              quiet
+                  + QStringList { "-f", "lavfi", "-i", "testsrc=duration=2:size=320x240:rate=25",
+                      "-f", "lavfi", "-i", "sine=duration=2", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f",
+                      "mpegts", small },
+              small)
+        // Two encoder threads: more would only cost memory for one frame.
+        && run(QStringLiteral("ffmpeg"),
+            quiet
+                + QStringList { "-f", "lavfi", "-i",
+                    "color=c=gray:size=16000x16000:rate=1:duration=1", "-c:v", "libx264", "-preset",
+                    "ultrafast", "-tune", "zerolatency", "-threads", "2", "-pix_fmt", "yuv420p",
+                    "-output_ts_offset", "2", "-f", "mpegts", large },
+            large);
+    QFile out(path);
+    QFile first(small);
+    QFile second(large);
+    const bool joined = made && out.open(QIODevice::WriteOnly) && first.open(QIODevice::ReadOnly)
+        && second.open(QIODevice::ReadOnly) && out.write(first.readAll()) > 0
+        && out.write(second.readAll()) > 0;
+    first.remove();
+    second.remove();
+    return joined;
 }

@@ -14,4 +14,10 @@ bool writeInflatingDocx(const QString& path, qint64 inflatedBytes = 1'000'000'00
 // hundreds of megabytes.
 bool writeHugeFrameVideo(const QString& path);
 
+// A video whose first two seconds are 320x240 (with sound) and whose next frame is
+// 16000x16000: the first frame and the start play as any video, then one frame wants a
+// decoder's gigabytes. MPEG-TS, whose segments join end to end (the name may say .mp4: the
+// decoders go by the content). The large frame takes ffmpeg some 15 s and 2 GB to encode.
+bool writeResizingVideo(const QString& path);
+
 } // namespace HostileMedia

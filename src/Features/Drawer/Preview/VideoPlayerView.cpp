@@ -1,123 +1,71 @@
 #include "Features/Drawer/Preview/VideoPlayerView.h"
 
+#include "Render/VideoPlaybackClient.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
 
-#include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSet>
 #include <QSlider>
 #include <QStyleFactory>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace {
 
-// A decoded frame as a picture, converted here rather than by the toolkit's frame converter
-// (whose software path corrupted memory with this backend): the RGB formats as they are,
-// planar and semi-planar 4:2:0 YUV (what the decoders give) by the BT.601 formulas. Other
-// formats give a null image, and the picture keeps what it showed.
-QImage imageOf(QVideoFrame frame)
-{
-    if (!frame.isValid() || !frame.map(QVideoFrame::ReadOnly))
-        return {};
-    const int width = frame.width();
-    const int height = frame.height();
-    const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
-    QImage image;
-    const QImage::Format direct = QVideoFrameFormat::imageFormatFromPixelFormat(format);
-    if (direct != QImage::Format_Invalid) {
-        image = QImage(frame.bits(0), width, height, frame.bytesPerLine(0), direct)
-                    .convertToFormat(QImage::Format_RGB32);
-    } else if (format == QVideoFrameFormat::Format_YUV420P
-        || format == QVideoFrameFormat::Format_YV12 || format == QVideoFrameFormat::Format_NV12
-        || format == QVideoFrameFormat::Format_NV21) {
-        image = QImage(width, height, QImage::Format_RGB32);
-        const bool semiPlanar
-            = format == QVideoFrameFormat::Format_NV12 || format == QVideoFrameFormat::Format_NV21;
-        const bool swapped
-            = format == QVideoFrameFormat::Format_YV12 || format == QVideoFrameFormat::Format_NV21;
-        const uchar* luma = frame.bits(0);
-        const int lumaStride = frame.bytesPerLine(0);
-        const uchar* first = frame.bits(1);
-        const uchar* second = semiPlanar ? frame.bits(1) + 1 : frame.bits(2);
-        const int chromaStride = frame.bytesPerLine(1);
-        const int step = semiPlanar ? 2 : 1;
-        if (swapped)
-            std::swap(first, second);
-        for (int y = 0; y < height; ++y) {
-            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            const uchar* row = luma + y * lumaStride;
-            const uchar* us = first + (y / 2) * chromaStride;
-            const uchar* vs = second + (y / 2) * chromaStride;
-            for (int x = 0; x < width; ++x) {
-                const int yy = 298 * (row[x] - 16);
-                const int u = us[(x / 2) * step] - 128;
-                const int v = vs[(x / 2) * step] - 128;
-                out[x] = qRgb(std::clamp((yy + 409 * v + 128) >> 8, 0, 255),
-                    std::clamp((yy - 100 * u - 208 * v + 128) >> 8, 0, 255),
-                    std::clamp((yy + 516 * u + 128) >> 8, 0, 255));
-            }
-        }
-    }
-    frame.unmap();
-    return image;
-}
-
-// The newest frame the sink received, painted fitted with its aspect ratio kept; the poster
-// until there is one. Frames are converted in the thread that delivers them (the media
-// framework's), so the GUI thread only draws.
+// The newest frame the renderer sent, painted fitted with its aspect ratio kept; the poster
+// until there is one. Each paint tells the session the frames so far are shown, which lets the
+// renderer send the next ones; the renderer is told the area's size in pixels, the most a frame
+// needs. A failed session's reason is painted over the last frame.
 class FrameCanvas : public QWidget
 {
 public:
-    FrameCanvas(QImage poster, QWidget* parent)
+    FrameCanvas(QImage poster, VideoPlaybackClient* session, QWidget* parent)
         : QWidget(parent)
         , m_image(std::move(poster))
-        , m_sink(new QVideoSink(this))
+        , m_session(session)
     {
         setObjectName(QStringLiteral("VideoPicture"));
-        connect(
-            m_sink, &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame& frame) {
-                QImage image = imageOf(frame);
-                if (image.isNull())
-                    return;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, image = std::move(image)] {
-                        m_image = image;
-                        update();
-                    },
-                    Qt::QueuedConnection);
-            },
-            Qt::DirectConnection);
+        connect(session, &VideoPlaybackClient::frameArrived, this, [this](const QImage& frame) {
+            m_image = frame;
+            update();
+        });
+        connect(session, &VideoPlaybackClient::failed, this, [this] { update(); });
     }
-
-    QVideoSink* sink() const { return m_sink; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (m_image.isNull())
-            return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSize shown = m_image.size().scaled(size(), Qt::KeepAspectRatio);
-        painter.drawImage(
-            QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
-            m_image);
+        if (!m_image.isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QSize shown = m_image.size().scaled(size(), Qt::KeepAspectRatio);
+            painter.drawImage(
+                QRect(
+                    QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+                m_image);
+        }
+        if (!m_session->failure().isEmpty()) {
+            const QRect box = rect().adjusted(12, 12, -12, -12);
+            painter.fillRect(box, QColor(0, 0, 0, 170));
+            painter.setPen(Qt::white);
+            painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap,
+                QStringLiteral("This video cannot be played: ") + m_session->failure());
+        }
+        m_session->framePainted();
+    }
+
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_session->setViewSize((QSizeF(size()) * devicePixelRatioF()).toSize());
     }
 
 private:
     QImage m_image;
-    QVideoSink* m_sink;
+    VideoPlaybackClient* m_session;
 };
 
 // A click on the seek bar puts the handle where the pointer is, as players do, instead of the
@@ -151,14 +99,9 @@ VideoPlayerView::VideoPlayerView(const QString& path, const QImage& poster, QWid
     setObjectName(QStringLiteral("VideoPlayerView"));
     livePlayers().insert(this);
 
-    auto* canvas = new FrameCanvas(poster, this);
-    m_picture = canvas;
-
-    m_audio = new QAudioOutput(this);
-    m_audio->setMuted(true);
-    m_player = new QMediaPlayer(this);
-    m_player->setAudioOutput(m_audio);
-    m_player->setVideoSink(canvas->sink());
+    // Until the first resize says otherwise, frames as large as the poster's limit.
+    m_session = new VideoPlaybackClient(path, QSize(1920, 1920), this);
+    m_picture = new FrameCanvas(poster, m_session, this);
 
     m_play = new QPushButton(this);
     m_play->setObjectName(QStringLiteral("VideoPlayButton"));
@@ -191,13 +134,13 @@ VideoPlayerView::VideoPlayerView(const QString& path, const QImage& poster, QWid
 
     connect(m_play, &QPushButton::clicked, this, &VideoPlayerView::togglePlay);
     connect(m_sound, &QPushButton::clicked, this, &VideoPlayerView::toggleSound);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPlayerView::updateLabels);
-    connect(m_audio, &QAudioOutput::mutedChanged, this, &VideoPlayerView::updateLabels);
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+    connect(m_session, &VideoPlaybackClient::stateChanged, this, &VideoPlayerView::updateLabels);
+    connect(m_session, &VideoPlaybackClient::soundChanged, this, &VideoPlayerView::updateLabels);
+    connect(m_session, &VideoPlaybackClient::durationChanged, this, [this](qint64 duration) {
         m_seek->setRange(0, int(std::min<qint64>(duration, std::numeric_limits<int>::max())));
         updateTime();
     });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+    connect(m_session, &VideoPlaybackClient::positionChanged, this, [this](qint64 position) {
         if (!m_seeking)
             m_seek->setValue(int(std::min<qint64>(position, std::numeric_limits<int>::max())));
         updateTime();
@@ -205,17 +148,14 @@ VideoPlayerView::VideoPlayerView(const QString& path, const QImage& poster, QWid
     connect(m_seek, &QSlider::sliderPressed, this, [this] { m_seeking = true; });
     connect(m_seek, &QSlider::sliderReleased, this, [this] {
         m_seeking = false;
-        m_player->setPosition(m_seek->value());
+        m_session->seek(m_seek->value());
     });
     // Clicks and keys on the bar move it without a drag.
     connect(m_seek, &QSlider::actionTriggered, this, [this](int) {
         if (!m_seeking)
-            m_player->setPosition(m_seek->sliderPosition());
+            m_session->seek(m_seek->sliderPosition());
     });
 
-    m_player->setSource(QUrl::fromLocalFile(path));
-    // Paused at the start shows the first frame.
-    m_player->pause();
     updateLabels();
     updateTime();
 }
@@ -223,15 +163,8 @@ VideoPlayerView::VideoPlayerView(const QString& path, const QImage& poster, QWid
 VideoPlayerView::~VideoPlayerView()
 {
     livePlayers().remove(this);
-    // The player goes before the picture: once it is gone no frame can arrive in another
-    // thread for a canvas being taken down.
-    m_player->stop();
-    delete m_player;
-}
-
-QVideoSink* VideoPlayerView::videoSink() const
-{
-    return static_cast<FrameCanvas*>(m_picture)->sink();
+    // The picture goes before the session it reads from; the session kills its renderer.
+    delete m_picture;
 }
 
 QString VideoPlayerView::timeText(qint64 positionMs, qint64 durationMs)
@@ -252,13 +185,14 @@ QString VideoPlayerView::timeText(qint64 positionMs, qint64 durationMs)
 void VideoPlayerView::pauseAll()
 {
     for (VideoPlayerView* view : livePlayers())
-        view->m_player->pause();
+        view->m_session->pause();
 }
 
 void VideoPlayerView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_player->pause();
+    // A closed window keeps no renderer: Play or a seek starts one again where it stopped.
+    m_session->suspend();
 }
 
 void VideoPlayerView::paintEvent(QPaintEvent*)
@@ -270,26 +204,31 @@ void VideoPlayerView::paintEvent(QPaintEvent*)
 
 void VideoPlayerView::togglePlay()
 {
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
-        m_player->pause();
+    if (m_session->state() == VideoPlaybackClient::State::playing || m_session->isPlayWanted())
+        m_session->pause();
     else
-        m_player->play();
+        m_session->play();
+    updateLabels();
 }
 
 void VideoPlayerView::toggleSound()
 {
-    m_audio->setMuted(!m_audio->isMuted());
+    m_session->setSoundOn(!m_session->isSoundOn());
 }
 
 void VideoPlayerView::updateTime()
 {
-    m_time->setText(timeText(m_player->position(), m_player->duration()));
+    m_time->setText(timeText(m_session->position(), m_session->duration()));
 }
 
 void VideoPlayerView::updateLabels()
 {
-    m_play->setText(m_player->playbackState() == QMediaPlayer::PlayingState
+    const VideoPlaybackClient::State state = m_session->state();
+    m_play->setText(state == VideoPlaybackClient::State::playing || m_session->isPlayWanted()
             ? QStringLiteral("Pause")
             : QStringLiteral("Play"));
-    m_sound->setText(m_audio->isMuted() ? QStringLiteral("Sound Off") : QStringLiteral("Sound On"));
+    m_play->setEnabled(state != VideoPlaybackClient::State::failed);
+    m_seek->setEnabled(state != VideoPlaybackClient::State::failed);
+    m_sound->setText(
+        m_session->isSoundOn() ? QStringLiteral("Sound On") : QStringLiteral("Sound Off"));
 }

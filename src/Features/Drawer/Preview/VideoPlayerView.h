@@ -3,20 +3,20 @@
 #include <QImage>
 #include <QWidget>
 
-class QAudioOutput;
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QSlider;
-class QVideoSink;
+class VideoPlaybackClient;
 
 // The document window's player for a video file: the picture, and under it play/pause, a seek
 // bar, the time and a sound switch. It starts paused on the first frame with the sound off;
-// sound plays only once the user turns it on. Playback pauses when the view is hidden (the
-// window closed) and when the drawer's selection moves on (pauseAll). Decoding and the frames'
-// conversion to pictures run on the media framework's own threads; the GUI thread only draws,
-// with the toolkit's painter, so the player needs no OpenGL. Until the first frame arrives the
-// poster (the first frame as the preview read it) stands in.
+// sound plays only once the user turns it on. Playback stops when the view is hidden (the
+// window closed: its renderer ends, and Play starts one again where it stopped) and pauses when the
+// drawer's selection moves on (pauseAll). The video is decoded by a renderer of its own
+// (VideoPlaybackClient), which sends frames scaled to the picture area; the GUI thread only draws
+// them, with the toolkit's painter, so the player needs no OpenGL and the program holds no decoder.
+// Until the first frame arrives the poster (the first frame as the preview read it) stands in; a
+// video that fails while playing says why in the picture.
 class VideoPlayerView : public QWidget
 {
     Q_OBJECT
@@ -25,12 +25,9 @@ public:
     VideoPlayerView(const QString& path, const QImage& poster, QWidget* parent = nullptr);
     ~VideoPlayerView() override;
 
-    QMediaPlayer* player() const { return m_player; }
-    // Where the decoded frames arrive.
-    QVideoSink* videoSink() const;
+    VideoPlaybackClient* session() const { return m_session; }
     // The picture area, where frames are drawn.
     QWidget* picture() const { return m_picture; }
-    QAudioOutput* audio() const { return m_audio; }
     QPushButton* playButton() const { return m_play; }
     QPushButton* soundButton() const { return m_sound; }
     QSlider* seekBar() const { return m_seek; }
@@ -52,8 +49,7 @@ private:
     void updateTime();
     void updateLabels();
 
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audio = nullptr;
+    VideoPlaybackClient* m_session = nullptr;
     QWidget* m_picture = nullptr;
     QPushButton* m_play = nullptr;
     QPushButton* m_sound = nullptr;

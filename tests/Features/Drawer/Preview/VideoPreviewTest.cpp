@@ -2,16 +2,17 @@
 
 #include "Features/Drawer/Preview/FileInfoCard.h"
 #include "Features/Drawer/Preview/VideoPlayerView.h"
+#include "Render/VideoPlaybackClient.h"
 #include "Support/DistinctColours.h"
 #include "Support/HostileMedia.h"
 #include "Support/PeakMemory.h"
+#include "Support/ProcessTable.h"
 #include "Support/RealInput.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 
-#include <QAudioOutput>
 #include <QFile>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
@@ -20,7 +21,6 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVideoSink>
 
 #include <gtest/gtest.h>
 
@@ -138,7 +138,6 @@ TEST(VideoPreviewTest, FirstFramesAreReadInTheRendererAndUndecodableFilesTellWhy
             if (c.plain)
                 continue;
             EXPECT_GT(distinctColours(preview->frame(), 4), 8) << "a real picture, not a blank";
-            QTest::qWait(50);
             EXPECT_GT(distinctColours(preview->grab().toImage(), 4), 8) << "the frame is painted";
         } else {
             ASSERT_EQ(preview->state(), VideoPreview::State::card);
@@ -156,6 +155,7 @@ TEST(VideoPreviewTest, FirstFramesAreReadInTheRendererAndUndecodableFilesTellWhy
 
 TEST(VideoPreviewTest, TheWindowsPlayerStartsSilentAndStopsWhenHiddenOrTheSelectionMovesOn)
 {
+    using State = VideoPlaybackClient::State;
     QTemporaryDir dir;
     const QString video = ffmpeg(dir, QStringLiteral("clip.mp4"),
         QStringLiteral("-f lavfi -i testsrc=duration=2:size=320x240:rate=25 -f lavfi -i "
@@ -164,44 +164,100 @@ TEST(VideoPreviewTest, TheWindowsPlayerStartsSilentAndStopsWhenHiddenOrTheSelect
     ASSERT_EQ(window->state(), VideoPreview::State::player);
     auto* player = qobject_cast<VideoPlayerView*>(window->content());
     ASSERT_TRUE(player);
-    EXPECT_TRUE(player->audio()->isMuted()) << "no sound until the user turns it on";
-    EXPECT_EQ(player->player()->playbackState(), QMediaPlayer::PausedState);
+    VideoPlaybackClient* session = player->session();
+    EXPECT_FALSE(session->isSoundOn()) << "no sound until the user turns it on";
     EXPECT_EQ(player->playButton()->text(), QStringLiteral("Play"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->player()->duration() > 1500; }, 10000));
+    ASSERT_TRUE(runUntil([&] { return session->duration() > 1500; }, 10000));
+    EXPECT_EQ(session->state(), State::paused);
+    EXPECT_TRUE(session->hasSound());
     EXPECT_EQ(player->timeLabel()->text(), QStringLiteral("0:00 / 0:02"));
 
-    // Before playing, the first frame is on show; playing brings the frames in from the decoder.
+    // Before playing, the first frame is on show; playing brings the frames in from the renderer.
     EXPECT_GT(distinctColours(player->picture()->grab().toImage(), 4), 8);
-    QSignalSpy frames(player->videoSink(), &QVideoSink::videoFrameChanged);
+    const int before = session->framesReceived();
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->player()->position() > 200; }, 10000));
-    EXPECT_GT(frames.size(), 2);
-    QTest::qWait(100);
+    ASSERT_TRUE(runUntil([&] { return session->position() > 200; }, 10000));
+    ASSERT_TRUE(runUntil([&] { return session->framesReceived() > before + 2; }, 10000));
     EXPECT_GT(distinctColours(player->picture()->grab().toImage(), 4), 8);
     EXPECT_EQ(player->playButton()->text(), QStringLiteral("Pause"));
-    EXPECT_TRUE(player->audio()->isMuted());
+    EXPECT_FALSE(session->isSoundOn());
+    // Without a sound server (as here) turning the sound on costs nothing and plays on.
     QTest::mouseClick(player->soundButton(), Qt::LeftButton);
-    EXPECT_FALSE(player->audio()->isMuted());
+    EXPECT_TRUE(session->isSoundOn());
     EXPECT_EQ(player->soundButton()->text(), QStringLiteral("Sound On"));
+    const qint64 sounding = session->position();
+    ASSERT_TRUE(runUntil([&] { return session->position() > sounding + 200; }, 10000));
 
-    // Closing the window hides its content.
+    // Closing the window hides its content, and ends its renderer.
+    const qint64 renderer = session->rendererProcessId();
+    ASSERT_GT(renderer, 0);
     window->hide();
-    EXPECT_NE(player->player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_NE(session->state(), State::playing);
+    EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(renderer); }, 10000));
 
     // The pane's preview of the clip goes when the selection moves on: the window stops too.
     window->show();
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return player->player()->playbackState() == QMediaPlayer::PlayingState; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return session->state() == State::playing; }, 5000));
+    const int resumed = session->framesReceived();
+    ASSERT_TRUE(runUntil([&] { return session->framesReceived() > resumed + 2; }, 10000));
+    EXPECT_GE(session->position(), sounding) << "played on from where it stopped";
     auto pane = settledPreview(video, false);
     pane.reset();
-    EXPECT_NE(player->player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_NE(session->state(), State::playing);
+    EXPECT_NE(session->state(), State::failed) << qPrintable(session->failure());
+}
+
+// Frames come scaled to the picture area, never above the limit, however large the video's; and
+// however slowly the program paints, the renderer waits for it instead of queueing frames.
+TEST(VideoPreviewTest, FramesComeAtTheViewsSizeAndNoFasterThanTheyArePainted)
+{
+    QTemporaryDir dir;
+    const QString video = ffmpeg(dir, QStringLiteral("big.mkv"),
+        QStringLiteral("-f lavfi -i testsrc=duration=3:size=3840x2160:rate=25 -c:v mjpeg"));
+    const auto window = settledPreview(video, true);
+    auto* player = qobject_cast<VideoPlayerView*>(window->content());
+    ASSERT_TRUE(player);
+    VideoPlaybackClient* session = player->session();
+    QSize largest;
+    QObject::connect(session, &VideoPlaybackClient::frameArrived, player,
+        [&](const QImage& frame) { largest = largest.expandedTo(frame.size()); });
+    ASSERT_TRUE(runUntil([&] { return session->duration() > 0; }, 10000));
+
+    // Hidden, the canvas paints nothing: the renderer must stop after the frames in flight.
+    player->picture()->hide();
+    session->play();
+    ASSERT_TRUE(runUntil([&] { return session->framesReceived() >= 2; }, 10000));
+    const int stalled = session->framesReceived();
+    const QSize area = player->picture()->size();
+    // Played in real time the three seconds would be over well before the wait ends, if the
+    // renderer went on without the paints.
+    EXPECT_FALSE(runUntil(
+        [&] {
+            return session->framesReceived() > stalled + 1
+                || session->state() == VideoPlaybackClient::State::ended;
+        },
+        4000))
+        << "the renderer ran ahead of the paints";
+
+    player->picture()->show();
+    ASSERT_TRUE(runUntil([&] { return session->framesReceived() > stalled + 10; }, 10000));
+    EXPECT_LE(largest.width(), std::max(area.width(), 1920));
+    const QSize shown = player->picture()->size();
+    EXPECT_LE(session->position(), session->duration());
+    largest = {};
+    const int now = session->framesReceived();
+    ASSERT_TRUE(runUntil([&] { return session->framesReceived() > now + 3; }, 10000));
+    EXPECT_LE(largest.width(), shown.width());
+    EXPECT_LE(largest.height(), shown.height());
+    EXPECT_GT(largest.width(), shown.width() / 2) << "scaled to the area, not far below it";
 }
 
 // Played to its end, the player still seeks and plays from where the user puts it, with real
 // clicks of the pointer on the seek bar and on Play.
 TEST(VideoPreviewTest, AfterTheEndASeekBarClickMovesThePositionAndPlayGoesOnFromThere)
 {
+    using State = VideoPlaybackClient::State;
     QTemporaryDir dir;
     const QString video = ffmpeg(dir, QStringLiteral("short.mp4"),
         QStringLiteral("-f lavfi -i testsrc=duration=2:size=320x240:rate=25 -pix_fmt yuv420p"));
@@ -209,9 +265,9 @@ TEST(VideoPreviewTest, AfterTheEndASeekBarClickMovesThePositionAndPlayGoesOnFrom
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* view = qobject_cast<VideoPlayerView*>(window->content());
     ASSERT_TRUE(view);
-    QMediaPlayer* player = view->player();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() > 1500; }, 10000));
-    const qint64 duration = player->duration();
+    VideoPlaybackClient* session = view->session();
+    ASSERT_TRUE(runUntil([&] { return session->duration() > 1500; }, 10000));
+    const qint64 duration = session->duration();
 
     // Where on the bar a fraction of the video lies: the handle's centre at that value.
     QSlider* bar = view->seekBar();
@@ -230,26 +286,24 @@ TEST(VideoPreviewTest, AfterTheEndASeekBarClickMovesThePositionAndPlayGoesOnFrom
     ASSERT_TRUE(realinput::click(view->playButton()));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first end" : "second end");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }, 15000));
+        ASSERT_TRUE(runUntil([&] { return session->state() == State::ended; }, 15000));
         ASSERT_EQ(view->playButton()->text(), QStringLiteral("Play"));
 
         // A click at the middle of the bar moves the position there.
         ASSERT_TRUE(realinput::click(bar, pointOnBar(0.5)));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return std::abs(player->position() - duration / 2) < duration / 5; }, 5000))
-            << "position " << player->position() << " of " << duration;
+        ASSERT_TRUE(runUntil(
+            [&] { return std::abs(session->position() - duration / 2) < duration / 5; }, 5000))
+            << "position " << session->position() << " of " << duration;
         EXPECT_LT(std::abs(bar->value() - duration / 2), duration / 5);
         EXPECT_TRUE(view->timeLabel()->text().startsWith(QStringLiteral("0:01")))
             << qPrintable(view->timeLabel()->text());
 
         // One Play plays on from there: neither lost nor back at the start.
+        const int frames = session->framesReceived();
         ASSERT_TRUE(realinput::click(view->playButton()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return player->playbackState() == QMediaPlayer::PlayingState; }, 5000));
-        QTest::qWait(150);
-        EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
-        EXPECT_GE(player->position(), duration / 2 - duration / 5) << "it started from the start";
+        ASSERT_TRUE(runUntil([&] { return session->framesReceived() > frames + 3; }, 5000));
+        EXPECT_EQ(session->state(), State::playing);
+        EXPECT_GE(session->position(), duration / 2 - duration / 5) << "it started from the start";
         EXPECT_EQ(view->playButton()->text(), QStringLiteral("Pause"));
     }
 }

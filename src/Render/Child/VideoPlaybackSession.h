@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// One video played for the program (VideoPlaybackProtocol.h), in the renderer: GStreamer reads
+// the file from the descriptor the program handed over (never by its path), decodes it, scales
+// every frame to the view before converting it, and sends the frames and the sound at their
+// times, never more than a few frames ahead of what the program has painted. Runs until the
+// program closes the pipe or kills the renderer; returns the renderer's exit status.
+namespace VideoPlaybackSession {
+
+int run(QByteArrayView startBody, int fileDescriptor, int input, int output);
+
+} // namespace VideoPlaybackSession
