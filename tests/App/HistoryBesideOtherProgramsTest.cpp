@@ -1,6 +1,7 @@
 #include "Platform/X11Clipboard.h"
 #include "Support/BuiltProgram.h"
 #include "Support/ClipboardOwners.h"
+#include "Support/RunUntil.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -54,9 +55,8 @@ protected:
     {
         program.setProcessEnvironment(environment);
         program.start(builtProgramPath(), {});
-        ASSERT_TRUE(program.waitForStarted(5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(database()); }, 10000));
-        QTest::qWait(1000); // past the start's own writes and the first polls
+        ASSERT_TRUE(program.waitForStarted(30000));
+        ASSERT_TRUE(runUntil([&] { return programStarted(program.processId()); }, 60000));
     }
 
     // Copies `text` from another X client and waits until a fresh outside connection (opened

@@ -2,6 +2,7 @@
 #include "Support/BuiltProgram.h"
 #include "Support/ClipboardOwners.h"
 #include "Support/PngFixtures.h"
+#include "Support/RunUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,10 +86,12 @@ TEST(KillDuringCaptureTest, HistoryAndPayloadsAgreeAfterEveryKill)
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(builtProgramPath(), {});
-        ASSERT_TRUE(program.waitForStarted(5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(database); }, 10000));
+        ASSERT_TRUE(program.waitForStarted(30000));
+        ASSERT_TRUE(runUntil([&] { return programStarted(program.processId()); }, 60000));
 
-        // Copies one after another until the kill, which falls anywhere in the capture loop.
+        // Copies one after another until the kill, which falls anywhere in the capture loop:
+        // its moment and the pauses between copies are drawn at random, the input of this
+        // test rather than a wait for anything.
         QElapsedTimer clock;
         clock.start();
         const int killAfterMs = 700 + int(random.bounded(2300));
@@ -124,8 +127,12 @@ TEST(KillDuringCaptureTest, HistoryAndPayloadsAgreeAfterEveryKill)
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(builtProgramPath(), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    QTest::qWait(2000);
+    ASSERT_TRUE(program.waitForStarted(30000));
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return program.state() == QProcess::NotRunning || programStarted(program.processId());
+        },
+        60000));
     EXPECT_EQ(program.state(), QProcess::Running) << "the history still opens";
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(10000));

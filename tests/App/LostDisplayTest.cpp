@@ -1,7 +1,7 @@
 #include "Support/BuiltProgram.h"
+#include "Support/RunUntil.h"
 #include "Support/StoredClips.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,12 +25,12 @@ public:
         m_process.start(QStringLiteral("Xvfb"),
             { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" });
         QByteArray number;
-        QElapsedTimer clock;
-        clock.start();
-        while (!number.contains('\n') && clock.elapsed() < 10000) {
-            m_process.waitForReadyRead(100);
-            number += m_process.readAllStandardOutput();
-        }
+        static_cast<void>(runUntil(
+            [&] {
+                number += m_process.readAllStandardOutput();
+                return number.contains('\n') || m_process.state() == QProcess::NotRunning;
+            },
+            60000));
         if (number.contains('\n'))
             m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     }
@@ -95,10 +95,10 @@ TEST(LostDisplayTest, LosingTheDisplayDuringARichPreviewEndsTheProgramWithItsCop
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(builtProgramPath(), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(program.waitForStarted(30000));
     // Copies made before the program watches the clipboard are not its to keep.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(database); }, 10000));
-    QTest::qWait(500);
+    ASSERT_TRUE(
+        runUntil([&] { return programStarted(program.processId(), server.environment()); }, 60000));
 
     // Each copy as another application makes it, on the program's display.
     const auto copy = [&](QProcess& owner, const QStringList& arguments) {
@@ -119,8 +119,11 @@ TEST(LostDisplayTest, LosingTheDisplayDuringARichPreviewEndsTheProgramWithItsCop
     QProcess hotKey;
     hotKey.setProcessEnvironment(server.environment());
     hotKey.start(QStringLiteral("xdotool"), { "key", "super+shift+v" });
-    ASSERT_TRUE(hotKey.waitForFinished(5000));
-    QTest::qWait(500);
+    ASSERT_TRUE(hotKey.waitForFinished(30000));
+    ASSERT_TRUE(runUntil(
+        [&] { return programDrawerWindow(program.processId(), true, server.environment()); },
+        60000))
+        << "the drawer did not open";
     server.kill();
 
     const bool ended = program.waitForFinished(15000);

@@ -22,6 +22,7 @@
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/OtherClientGrab.h"
+#include "Support/RunUntil.h"
 #include "Utils/TechTheme.h"
 #include "Utils/ThemeModePicker.h"
 
@@ -130,9 +131,8 @@ TEST(VellisentProgramTest, SecondStartIsRefusedAndTheRunningCopyKeepsCapturing)
     ASSERT_EQ(line, "ready");
 
     ProgramRun first(dataDir.path());
-    ASSERT_TRUE(first.process.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(database); }, 10000));
-    QTest::qWait(1000); // past the first polls
+    ASSERT_TRUE(first.process.waitForStarted(30000));
+    ASSERT_TRUE(runUntil([&] { return programStarted(first.process.processId()); }, 60000));
 
     const QByteArray digest = fileDigest(database);
     const QDateTime modified = QFileInfo(database).lastModified();
@@ -151,18 +151,24 @@ TEST(VellisentProgramTest, SecondStartIsRefusedAndTheRunningCopyKeepsCapturing)
     EXPECT_TRUE(storedTexts(database).isEmpty());
     auto copy = startTool(kOwnerTool, { "--text", "text/plain=copied while running" }, &line);
     ASSERT_EQ(line, "ready");
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return storedTexts(database) == QStringList { "copied while running" }; }, 5000))
+    EXPECT_TRUE(runUntil(
+        [&] { return storedTexts(database) == QStringList { "copied while running" }; }, 30000))
         << storedTexts(database).join(" | ").toStdString();
 
     // A copy that died without letting go does not keep the next start out.
     ::kill(pid_t(first.process.processId()), SIGKILL);
     ASSERT_TRUE(first.process.waitForFinished(5000));
     ProgramRun third(dataDir.path());
-    ASSERT_TRUE(third.process.waitForStarted(5000));
-    EXPECT_FALSE(third.process.waitForFinished(1500))
+    ASSERT_TRUE(third.process.waitForStarted(30000));
+    // Refused, it would end before it made its drawer.
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return third.process.state() == QProcess::NotRunning
+                || programStarted(third.process.processId());
+        },
+        60000));
+    EXPECT_EQ(third.process.state(), QProcess::Running)
         << third.process.readAllStandardError().constData();
-    EXPECT_EQ(third.process.state(), QProcess::Running);
 
     // A session that ends sends SIGTERM: the program quits as from its menu.
     third.process.terminate();
@@ -510,8 +516,14 @@ TEST_F(VellisentApplicationTest, ClearHistoryFromTheMenuEmptiesTheListAndPayload
     EXPECT_TRUE(QDir(app->payloadsDirectory()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(monitor.bannerMessage());
 
-    // The content still on the clipboard is not taken in again.
-    QTest::qWait(1200);
+    // The content still on the clipboard is not taken in again by the polls that follow.
+    for (int poll = 0; poll < 3; ++poll) {
+        ASSERT_TRUE(runUntil([&] { return !monitor.clipboardReadInFlight(); }, 30000));
+        QCoreApplication::processEvents();
+        monitor.pollNow();
+    }
+    ASSERT_TRUE(runUntil(
+        [&] { return !monitor.clipboardReadInFlight() && monitor.pendingWrites() == 0; }, 30000));
     EXPECT_TRUE(monitor.clips().isEmpty());
     stop(*copy);
 }
@@ -654,8 +666,8 @@ TEST_F(VellisentApplicationTest, ASwitchedThemeReachesEveryOpenWindowAtOnce)
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
         xdotool({ "type", "--delay", "20", "hello" });
         ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == "hello"; }, 5000));
-        QTest::qWait(100);
-        EXPECT_GT(standOutPixels(field), 60) << "the typed letters show on the field";
+        EXPECT_TRUE(runUntil([&] { return standOutPixels(field) > 60; }, 30000))
+            << "the typed letters show on the field";
         EXPECT_EQ(field->palette().color(QPalette::Text), TechTheme::palette(to).text);
         EXPECT_EQ(widgetsStillIn(from, to), QStringList());
 
@@ -671,8 +683,8 @@ TEST_F(VellisentApplicationTest, ASwitchedThemeReachesEveryOpenWindowAtOnce)
         xdotool({ "type", "--delay", "20", "word" });
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return vocabulary->searchField()->text() == "word"; }, 5000));
-        QTest::qWait(100);
-        EXPECT_GT(standOutPixels(vocabulary->searchField()), 60);
+        EXPECT_TRUE(
+            runUntil([&] { return standOutPixels(vocabulary->searchField()) > 60; }, 30000));
         EXPECT_EQ(widgetsStillIn(from, to), QStringList());
         app->clipboardMonitor().setSearchText(QString());
     }

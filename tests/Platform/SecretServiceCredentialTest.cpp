@@ -2,6 +2,7 @@
 #include "Platform/SecretServiceCredentialStore.h"
 #include "Settings/SettingsStore.h"
 #include "Support/PrivateKeyring.h"
+#include "Support/RunUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -198,12 +198,14 @@ TEST(SecretServiceCredentialTest, LockedKeyringIsUnavailableAndNothingIsMovedOrR
         // Construction did not wait for the keyring.
         EXPECT_FALSE(store.isApiKeyLoaded());
         EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-legacy"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return store.isApiKeyLoaded() || privatekeyring::unlockPromptShown(); }, 30000));
+        // Escape reaches the prompt only once it is on screen with the focus; sent earlier it
+        // goes to whatever had the focus and the prompt stays.
+        ASSERT_TRUE(runUntil(
+            [&] { return store.isApiKeyLoaded() || privatekeyring::unlockPromptShown(); }, 60000));
         if (!store.isApiKeyLoaded()) {
-            QProcess::execute(QStringLiteral("xdotool"), { "key", "Escape" });
+            ASSERT_TRUE(privatekeyring::dismissUnlockPrompt());
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return store.isApiKeyLoaded(); }, 30000));
+        ASSERT_TRUE(runUntil([&] { return store.isApiKeyLoaded(); }, 60000));
         EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-legacy"));
         EXPECT_EQ(store.apiKeyStorageWarning(), SettingsStore::apiKeyNotSavedMessage());
     }
@@ -214,11 +216,11 @@ TEST(SecretServiceCredentialTest, LockedKeyringIsUnavailableAndNothingIsMovedOrR
 
     // Unlocked at the prompt with the keyring's password.
     SettingsStore store(defaults, keyring, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return privatekeyring::unlockPromptShown(); }, 30000));
-    QTest::qWait(500); // the prompt takes typed keys once its entry has the focus
+    // The prompt takes typed keys once it holds the focus, its entry being focused within it.
+    ASSERT_NE(privatekeyring::focusedUnlockPrompt(), 0u) << "no unlock prompt took the focus";
     QProcess::execute(QStringLiteral("xdotool"), { "type", "--delay", "20", "vellisent-test" });
     QProcess::execute(QStringLiteral("xdotool"), { "key", "Return" });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store.isApiKeyLoaded(); }, 30000));
+    ASSERT_TRUE(runUntil([&] { return store.isApiKeyLoaded(); }, 60000));
     EXPECT_EQ(store.proAIAPIKey(), QStringLiteral("sk-real"));
     EXPECT_EQ(store.apiKeyStorageWarning(), std::nullopt);
     const auto stored = keyring.read();

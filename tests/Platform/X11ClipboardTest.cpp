@@ -2,6 +2,7 @@
 
 #include "Support/ClipboardOwners.h"
 #include "Support/ClipboardReads.h"
+#include "Support/EarlierSelectionNotices.h"
 
 #include <QMimeData>
 #include <QProcess>
@@ -19,17 +20,14 @@
 
 namespace {
 
-// Long enough for any late notice of a change to have arrived and been handled.
-constexpr int kSettleMs = 400;
-
 class X11ClipboardTest : public ::testing::Test
 {
 protected:
     void TearDown() override
     {
         m_owners.stopAll();
-        // Let the server's notice of the owner's exit arrive now rather than in the next test.
-        QTest::qWait(200);
+        // The server's notice of the owner's exit arrives now rather than in the next test.
+        EXPECT_TRUE(earlierSelectionNoticesArrived());
     }
 
     // clipboard-owner with the given arguments, once it owns CLIPBOARD and this program's
@@ -55,7 +53,7 @@ protected:
             xclip.write(input);
             xclip.closeWriteChannel();
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_TRUE(runUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
         return { xclip.exitStatus() == QProcess::NormalExit ? xclip.exitCode() : -1,
             xclip.readAllStandardOutput() };
     }
@@ -118,7 +116,7 @@ TEST_F(X11ClipboardTest, EachForeignCopyCountsEvenWithTheSameContent)
     // xclip, a different kind of owner, is counted the same way.
     const quint64 beforeXclip = clipboard.changeCount();
     EXPECT_EQ(runXclip({ "-selection", "clipboard", "-i" }, "from xclip").exitCode, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > beforeXclip; }, 5000));
+    EXPECT_TRUE(runUntil([&] { return clipboard.changeCount() > beforeXclip; }, 30000));
     EXPECT_EQ(dataOf(clipboard, "text/plain"), QByteArray("from xclip"));
 }
 
@@ -135,8 +133,8 @@ TEST_F(X11ClipboardTest, OwnWriteIsCountedOnceBeforeSetContentReturns)
     EXPECT_EQ(changes.at(0).at(0).toULongLong(), before + 1);
 
     // Neither the server's notice of our ownership nor the old owner's exit counts again.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return owner->state() == QProcess::NotRunning; }, 5000));
-    QTest::qWait(kSettleMs);
+    EXPECT_TRUE(runUntil([&] { return owner->state() == QProcess::NotRunning; }, 5000));
+    ASSERT_TRUE(earlierSelectionNoticesArrived());
     EXPECT_EQ(clipboard.changeCount(), before + 1);
 
     // Qt offers its string also under X11's own names; nothing but the string is offered.
@@ -148,13 +146,13 @@ TEST_F(X11ClipboardTest, OwnWriteIsCountedOnceBeforeSetContentReturns)
     EXPECT_EQ(read.output, QByteArray("mine"));
 
     // Serving another client's read is no change either.
-    QTest::qWait(kSettleMs);
+    ASSERT_TRUE(earlierSelectionNoticesArrived());
     EXPECT_EQ(clipboard.changeCount(), before + 1);
 
     // A second write in a row: again exactly one.
     clipboard.setContent(textContent(QStringLiteral("mine again")));
     EXPECT_EQ(clipboard.changeCount(), before + 2);
-    QTest::qWait(kSettleMs);
+    ASSERT_TRUE(earlierSelectionNoticesArrived());
     EXPECT_EQ(clipboard.changeCount(), before + 2);
 }
 
@@ -168,7 +166,7 @@ TEST_F(X11ClipboardTest, ClearingEmptiesTheClipboardAndCountsOnce)
         const quint64 before = clipboard.changeCount();
         clipboard.setContent(nullContent ? nullptr : std::make_unique<QMimeData>());
         EXPECT_EQ(clipboard.changeCount(), before + 1);
-        QTest::qWait(kSettleMs);
+        ASSERT_TRUE(earlierSelectionNoticesArrived());
         EXPECT_EQ(clipboard.changeCount(), before + 1);
 
         // Other clients find nothing to paste: no data targets, no bytes.
@@ -188,7 +186,7 @@ TEST_F(X11ClipboardTest, OwnerExitLeavesAnEmptyClipboardAndCounts)
 
     owner->kill();
     owner->waitForFinished(5000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 5000));
+    EXPECT_TRUE(runUntil([&] { return clipboard.changeCount() > before; }, 30000));
     EXPECT_TRUE(formatsOf(clipboard).isEmpty());
     EXPECT_TRUE(dataOf(clipboard, "text/plain").isEmpty());
 }
@@ -200,7 +198,7 @@ TEST_F(X11ClipboardTest, PrimarySelectionIsNotTheClipboard)
     const quint64 before = clipboard.changeCount();
 
     EXPECT_EQ(runXclip({ "-selection", "primary", "-i" }, "selected text").exitCode, 0);
-    QTest::qWait(kSettleMs);
+    ASSERT_TRUE(earlierSelectionNoticesArrived());
     EXPECT_EQ(clipboard.changeCount(), before);
     EXPECT_EQ(dataOf(clipboard, "text/plain"), QByteArray("clipboard text"));
 }

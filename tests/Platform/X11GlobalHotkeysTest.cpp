@@ -3,10 +3,10 @@
 #include "Platform/X11Display.h"
 #include "Platform/X11Keyboard.h"
 #include "Support/OtherClientGrab.h"
+#include "Support/RunUntil.h"
 
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -62,18 +62,18 @@ public:
         for (xcb_keysym_t modifier : modifiers)
             press(key(modifier));
         press(keyNamed(keyName));
-        if (holdMilliseconds)
-            QTest::qWait(holdMilliseconds);
-        release(keyNamed(keyName));
+        // The server holds the key down that long before it takes the release (and this
+        // connection's later requests), as a finger would.
+        fake(XCB_KEY_RELEASE, keyNamed(keyName), uint32_t(holdMilliseconds));
         for (xcb_keysym_t modifier : modifiers)
             release(key(modifier));
         xcb_flush(m_connection);
     }
 
 private:
-    void fake(uint8_t type, xcb_keycode_t key)
+    void fake(uint8_t type, xcb_keycode_t key, uint32_t delayMs = 0)
     {
-        xcb_test_fake_input(m_connection, type, key, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, type, key, delayMs, XCB_WINDOW_NONE, 0, 0, 0);
         xcb_flush(m_connection);
     }
 
@@ -81,16 +81,34 @@ private:
     X11Keyboard m_keyboard;
 };
 
-// Presses reported after the input was sent: the first may take a while on a busy machine,
-// any further one (a repeat) would follow it closely.
-int pressesWithin(QSignalSpy& spy)
+// A combination of its own registered beside the ones under test. Pressed after the input, its
+// press is reported after every press that input caused, so counting up to it needs no guess at
+// how late a first press or a repeat could come.
+constexpr quint32 kMarkerId = 99;
+constexpr quint32 KeyM = 46;
+
+bool registerMarker(X11GlobalHotkeys& hotkeys)
 {
-    if (spy.isEmpty())
-        static_cast<void>(spy.wait(1500));
-    QTest::qWait(300);
-    const int count = int(spy.count());
+    return hotkeys.registerHotkey(kMarkerId, KeyM, Control | Option).ok();
+}
+
+QList<quint32> pressedIds(const QSignalSpy& spy)
+{
+    QList<quint32> ids;
+    for (const QList<QVariant>& press : spy)
+        ids << press.at(0).toUInt();
+    return ids;
+}
+
+// The presses reported before the marker's, which this presses; -1 when the marker's never
+// came. The spy is emptied.
+int pressesBeforeMarker(QSignalSpy& spy)
+{
+    TestKeyboard().chord({ ControlL, AltL }, "AB07");
+    const bool marked = runUntil([&] { return pressedIds(spy).contains(kMarkerId); }, 30000);
+    const int count = int(pressedIds(spy).indexOf(kMarkerId));
     spy.clear();
-    return count;
+    return marked ? count : -1;
 }
 
 } // namespace
@@ -103,6 +121,7 @@ TEST(X11GlobalHotkeys, ReportsThePressOfARegisteredCombinationWhateverTheLockKey
     QObject::connect(
         &hotkeys, &GlobalHotkeys::pressed, [&] { pressThread = QThread::currentThread(); });
     ASSERT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift).ok());
+    ASSERT_TRUE(registerMarker(hotkeys));
     ASSERT_TRUE(hotkeys.registerHotkey(2, KeyR, Option | Shift).ok());
     TestKeyboard keyboard;
 
@@ -118,15 +137,12 @@ TEST(X11GlobalHotkeys, ReportsThePressOfARegisteredCombinationWhateverTheLockKey
         SCOPED_TRACE(state.name);
         for (xcb_keysym_t toggle : state.toggles)
             keyboard.tap(keyboard.key(toggle));
+        // Each once, in order: the second combination's press follows any repeat of the first.
         keyboard.chord({ SuperL, ShiftL }, "AB04");
-        ASSERT_TRUE(presses.wait(3000));
-        QTest::qWait(100);
-        ASSERT_EQ(presses.count(), 1);
-        EXPECT_EQ(presses.takeFirst().at(0).toUInt(), 1u);
         keyboard.chord({ AltL, ShiftL }, "AD04");
-        ASSERT_TRUE(presses.wait(3000));
-        EXPECT_EQ(presses.takeFirst().at(0).toUInt(), 2u);
-        QTest::qWait(50);
+        ASSERT_TRUE(runUntil([&] { return pressedIds(presses).contains(2u); }, 30000));
+        EXPECT_EQ(pressedIds(presses), (QList<quint32> { 1u, 2u }));
+        presses.clear();
     }
     EXPECT_EQ(pressThread, QThread::currentThread());
 
@@ -134,7 +150,7 @@ TEST(X11GlobalHotkeys, ReportsThePressOfARegisteredCombinationWhateverTheLockKey
     keyboard.chord({ SuperL }, "AB04");
     keyboard.chord({ ShiftL }, "AB04");
     keyboard.chord({ ControlL, SuperL, ShiftL }, "AB04");
-    EXPECT_EQ(pressesWithin(presses), 0);
+    EXPECT_EQ(pressesBeforeMarker(presses), 0);
 }
 
 TEST(X11GlobalHotkeys, HoldingTheCombinationIsOnePress)
@@ -142,13 +158,13 @@ TEST(X11GlobalHotkeys, HoldingTheCombinationIsOnePress)
     X11GlobalHotkeys hotkeys;
     QSignalSpy presses(&hotkeys, &GlobalHotkeys::pressed);
     ASSERT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift).ok());
+    ASSERT_TRUE(registerMarker(hotkeys));
     TestKeyboard keyboard;
 
     keyboard.chord({ SuperL, ShiftL }, "AB04", 1500);
-    EXPECT_EQ(pressesWithin(presses), 1);
-    QTest::qWait(50);
+    EXPECT_EQ(pressesBeforeMarker(presses), 1);
     keyboard.chord({ SuperL, ShiftL }, "AB04");
-    EXPECT_EQ(pressesWithin(presses), 1);
+    EXPECT_EQ(pressesBeforeMarker(presses), 1);
 }
 
 TEST(X11GlobalHotkeys, ACombinationAnotherClientHoldsIsRefusedAndLeavesNothingGrabbed)
@@ -172,6 +188,7 @@ TEST(X11GlobalHotkeys, UnregisteringAndReplacingReleaseTheGrab)
     X11GlobalHotkeys hotkeys;
     QSignalSpy presses(&hotkeys, &GlobalHotkeys::pressed);
     ASSERT_TRUE(hotkeys.registerHotkey(1, KeyV, Command | Shift).ok());
+    ASSERT_TRUE(registerMarker(hotkeys));
     EXPECT_EQ(OtherClientGrab(QStringLiteral("AB04"), QStringLiteral("super+shift")).answer(),
         "failed 10");
 
@@ -184,7 +201,7 @@ TEST(X11GlobalHotkeys, UnregisteringAndReplacingReleaseTheGrab)
     hotkeys.unregisterHotkey(1);
     EXPECT_TRUE(OtherClientGrab(QStringLiteral("AD04"), QStringLiteral("control+alt")).held());
     TestKeyboard().chord({ ControlL, AltL }, "AD04");
-    EXPECT_EQ(pressesWithin(presses), 0);
+    EXPECT_EQ(pressesBeforeMarker(presses), 0);
 }
 
 TEST(X11GlobalHotkeys, RefusesKeysItCannotPlaceAndTheSameGrabForTwoIds)
@@ -224,21 +241,23 @@ TEST(X11GlobalHotkeys, FollowsThePhysicalKeyWhateverTheLayout)
     setxkbmap.start(QStringLiteral("setxkbmap"),
         { QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
             QStringLiteral("dvorak") });
-    ASSERT_TRUE(setxkbmap.waitForFinished(10000));
+    ASSERT_TRUE(setxkbmap.waitForFinished(30000));
     ASSERT_EQ(setxkbmap.exitCode(), 0);
-    QTest::qWait(300);
+    // Reported, the marker's press shows that the notice of the new layout has been dealt with.
+    ASSERT_TRUE(registerMarker(hotkeys));
+    ASSERT_EQ(pressesBeforeMarker(presses), 0);
 
     TestKeyboard keyboard;
     const xcb_keycode_t typesV = keyboard.key(0x76);
     ASSERT_NE(typesV, keyboard.keyNamed("AB04"));
     keyboard.chord({ SuperL, ShiftL }, "AB04");
-    EXPECT_EQ(pressesWithin(presses), 1);
+    EXPECT_EQ(pressesBeforeMarker(presses), 1);
     for (xcb_keysym_t modifier : { SuperL, ShiftL })
         keyboard.press(keyboard.key(modifier));
     keyboard.tap(typesV);
     for (xcb_keysym_t modifier : { SuperL, ShiftL })
         keyboard.release(keyboard.key(modifier));
-    EXPECT_EQ(pressesWithin(presses), 0);
+    EXPECT_EQ(pressesBeforeMarker(presses), 0);
 
     setxkbmap.start(
         QStringLiteral("setxkbmap"), { QStringLiteral("-layout"), QStringLiteral("us") });

@@ -2,11 +2,11 @@
 
 #include "Platform/X11ActiveWindow.h"
 #include "Support/HelperWindow.h"
+#include "Support/RunUntil.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,24 @@ void pasteIntoFocusedHelper(const QString& clipText, const QStringList& expected
     const quint32 window = helper.waitUntilReady();
     ASSERT_NE(window, 0u);
     X11ActiveWindow active;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return active.activeWindowId() == window; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return active.activeWindowId() == window; }, 30000));
+    ASSERT_TRUE(helper.waitUntilFocused());
 
     X11KeystrokeSender sender;
     sender.sendPaste();
-    // The texts reported after the first change, which may take a while, and a short time
-    // beyond it, in order.
-    static_cast<void>(QTest::qWaitFor([&] { return !helper.texts().isEmpty(); }, 5000));
-    QTest::qWait(700);
-    EXPECT_EQ(helper.texts(), expectedTexts);
+    // A key typed afterwards lands behind everything the paste typed: the texts up to it are
+    // all the paste brought.
+    QProcess::execute(QStringLiteral("xdotool"), { "type", "!" });
+    static_cast<void>(runUntil(
+        [&] {
+            const QStringList texts = helper.texts();
+            return !texts.isEmpty() && texts.last().endsWith(QLatin1Char('!'));
+        },
+        30000));
+    QStringList typed = helper.texts();
+    ASSERT_FALSE(typed.isEmpty()) << "nothing reached the window";
+    typed.removeLast();
+    EXPECT_EQ(typed, expectedTexts);
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "Platform/X11Display.h"
 #include "Support/HelperWindow.h"
+#include "Support/RunUntil.h"
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,23 @@ void click(int button, QPoint at)
     xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME,
         XCB_WINDOW_NONE, 0, 0, 0);
     xcb_flush(connection);
+}
+
+// Clicks `button` where the pointer already is (a press is reported where the pointer is when
+// it is handled) and waits for a press of that button among those from index `from` on: every
+// press the input before it caused is reported by then, with no guess at how late one could come.
+bool markerReported(QSignalSpy& presses, int button, QPoint at, qsizetype from)
+{
+    click(button, at);
+    return runUntil(
+        [&] {
+            for (qsizetype i = from; i < presses.count(); ++i) {
+                if (presses.at(i).at(0).toInt() == button)
+                    return true;
+            }
+            return false;
+        },
+        30000);
 }
 
 class X11PointerMonitorTest : public ::testing::Test
@@ -50,13 +67,12 @@ TEST_F(X11PointerMonitorTest, ReportsButtonPressesInOtherApplicationsButNotTheWh
     click(6, onDesktop);
     click(7, onDesktop);
     click(1, inHelper);
-    ASSERT_TRUE(presses.wait(5000));
+    ASSERT_TRUE(presses.wait(30000));
     click(3, onDesktop);
     click(2, onDesktop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.count() >= 3; }, 5000));
-    QTest::qWait(200);
+    ASSERT_TRUE(markerReported(presses, 1, onDesktop, 1));
 
-    ASSERT_EQ(presses.count(), 3);
+    ASSERT_EQ(presses.count(), 4);
     EXPECT_EQ(presses.at(0).at(0).toInt(), 1);
     EXPECT_EQ(presses.at(0).at(1).toPoint(), inHelper);
     EXPECT_EQ(presses.at(1).at(0).toInt(), 3);
@@ -73,12 +89,13 @@ TEST_F(X11PointerMonitorTest, ReportsNothingOnceStoppedAndAgainAfterRestart)
     monitor.stop();
     EXPECT_FALSE(monitor.isRunning());
     click(1, QPoint(300, 260));
-    QTest::qWait(300);
-    EXPECT_EQ(presses.count(), 0);
 
+    // Only the clicks after the restart, each once.
     ASSERT_TRUE(monitor.start());
-    click(1, QPoint(320, 270));
-    ASSERT_TRUE(presses.wait(5000));
-    QTest::qWait(200);
-    EXPECT_EQ(presses.count(), 1);
+    ASSERT_TRUE(markerReported(presses, 1, QPoint(320, 270), 0));
+    ASSERT_TRUE(markerReported(presses, 3, QPoint(320, 270), 0));
+    ASSERT_EQ(presses.count(), 2);
+    EXPECT_EQ(presses.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(presses.at(0).at(1).toPoint(), QPoint(320, 270));
+    EXPECT_EQ(presses.at(1).at(0).toInt(), 3);
 }

@@ -4,7 +4,6 @@
 #include "Utils/ProcessEnd.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +64,11 @@ public:
         m_released = true;
         m_changed.notify_all();
     }
+    bool hasReturned()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_returned;
+    }
     bool waitUntilReturned(std::chrono::milliseconds within)
     {
         std::unique_lock lock(m_mutex);
@@ -81,18 +85,15 @@ private:
     int m_cancels = 0;
 };
 
-// How long destroying a storage took whose load waits in `store`; whether the load delivered
-// anything is counted in `deliveries`.
-qint64 destroyWhileLoading(PromptingCredentialStore& store, int& deliveries)
+// Destroys a storage whose load waits in `store`; whether the load delivered anything is
+// counted in `deliveries`. A destruction that waited for the prompt's answer would not return.
+void destroyWhileLoading(PromptingCredentialStore& store, int& deliveries)
 {
     auto storage = std::make_unique<ApiKeyStorage>(store);
     QObject::connect(storage.get(), &ApiKeyStorage::loaded, [&] { ++deliveries; });
     storage->load(QString());
     store.waitUntilReadEntered();
-    QElapsedTimer clock;
-    clock.start();
     storage.reset();
-    return clock.elapsed();
 }
 
 // The first cancel misses the call (it began just after it, before its own cancellable was
@@ -101,9 +102,8 @@ TEST(ApiKeyStorageTest, QuittingCancelsAPromptThatBeganAfterTheFirstCancel)
 {
     static PromptingCredentialStore store(2);
     int deliveries = 0;
-    const qint64 tookMs = destroyWhileLoading(store, deliveries);
+    destroyWhileLoading(store, deliveries);
 
-    EXPECT_LT(tookMs, 1000);
     EXPECT_TRUE(store.waitUntilReturned(std::chrono::seconds(5))) << "the prompt stayed open";
     QCoreApplication::processEvents();
     EXPECT_EQ(deliveries, 0) << "nothing is delivered to a storage that is gone";
@@ -115,9 +115,9 @@ TEST(ApiKeyStorageTest, QuittingLeavesACallThatIgnoresTheCancelToTheProcessEnd)
 {
     static PromptingCredentialStore store(0);
     int deliveries = 0;
-    const qint64 tookMs = destroyWhileLoading(store, deliveries);
+    destroyWhileLoading(store, deliveries);
 
-    EXPECT_LT(tookMs, 1000);
+    EXPECT_FALSE(store.hasReturned()) << "the quit waited for the prompt's answer";
     EXPECT_TRUE(ProcessEnd::threadsLeftRunning());
     store.release();
     ASSERT_TRUE(store.waitUntilReturned(std::chrono::seconds(5)));

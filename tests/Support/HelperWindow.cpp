@@ -1,6 +1,6 @@
 #include "Support/HelperWindow.h"
 
-#include <QTest>
+#include "Support/RunUntil.h"
 
 HelperWindow::HelperWindow(const QStringList& arguments)
 {
@@ -15,13 +15,23 @@ HelperWindow::~HelperWindow()
 
 quint32 HelperWindow::waitUntilReady(int timeoutMs)
 {
-    static_cast<void>(QTest::qWaitFor(
+    static_cast<void>(runUntil(
         [&] {
             readLines();
             return m_id != 0;
         },
         timeoutMs));
     return m_id;
+}
+
+bool HelperWindow::waitUntilFocused(int timeoutMs)
+{
+    return runUntil(
+        [&] {
+            readLines();
+            return m_focused;
+        },
+        timeoutMs);
 }
 
 QStringList HelperWindow::texts()
@@ -38,5 +48,7 @@ void HelperWindow::readLines()
             m_id = line.mid(6).toUInt();
         else if (line.startsWith(QLatin1String("text ")))
             m_texts << line.mid(5);
+        else if (line.startsWith(QLatin1String("focus ")))
+            m_focused = line == QLatin1String("focus in");
     }
 }

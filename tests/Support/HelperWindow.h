@@ -17,7 +17,10 @@ public:
     HelperWindow& operator=(const HelperWindow&) = delete;
 
     // The window's id once it is mapped; 0 when that was not reported within timeoutMs.
-    quint32 waitUntilReady(int timeoutMs = 10000);
+    quint32 waitUntilReady(int timeoutMs = 30000);
+    // Whether the window holds the keyboard focus (its line edit takes typed keys), as it last
+    // reported; false when it did not within timeoutMs.
+    bool waitUntilFocused(int timeoutMs = 30000);
     // Every text the line edit has reported so far, oldest first.
     QStringList texts();
 
@@ -26,5 +29,6 @@ private:
 
     QProcess m_process;
     quint32 m_id = 0;
+    bool m_focused = false;
     QStringList m_texts;
 };

@@ -8,7 +8,8 @@
 // "HelperWindow"), holding a single line edit with the keyboard focus. Prints, one line each,
 // flushed at once:
 //   ready <window id>   once the window is mapped (decimal X window id of the top level);
-//   text <whole text>   after every change of the line edit's text.
+//   text <whole text>   after every change of the line edit's text;
+//   focus in|out        whenever the window gains or loses the keyboard focus.
 // Runs until killed.
 
 #include <QApplication>
@@ -74,6 +75,10 @@ int main(int argc, char** argv)
             x11->connection(), xcb_window_t(id), uint32_t(value.size()), value.constData());
         xcb_flush(x11->connection());
     }
+
+    QObject::connect(&app, &QGuiApplication::focusWindowChanged, [&](QWindow* focused) {
+        printLine(focused && focused == window.windowHandle() ? "focus in" : "focus out");
+    });
 
     window.show();
     edit->setFocus();

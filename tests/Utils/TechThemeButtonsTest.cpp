@@ -1,3 +1,4 @@
+#include "Support/RunUntil.h"
 #include "Utils/TechPrimaryButtonStyle.h"
 #include "Utils/TechSecondaryButtonStyle.h"
 #include "Utils/TechTheme.h"
@@ -134,8 +135,11 @@ TEST_F(TechThemeButtonsTest, PickerAssignsOnEveryClickAndItsHighlightFollowsTheB
     QTest::mouseClick(picker.button(AppVisualTheme::glassNight), Qt::LeftButton);
     EXPECT_EQ(assigned,
         (QList<AppVisualTheme> { AppVisualTheme::glassNight, AppVisualTheme::glassNight }));
-    QTest::qWait(TechTheme::springDurationMs + 100);
+    // The highlight springs over; its end is where it comes to rest.
     const QColor accent = ThemePalette::night().accent;
+    EXPECT_TRUE(
+        runUntil([&] { return imageOf(picker).pixelColor(42 + 2, 4 + 2) == accent; }, 30000))
+        << "the highlight never reached Night";
     QImage image = imageOf(picker);
     EXPECT_EQ(image.pixelColor(42 + 2, 4 + 2), accent);
     EXPECT_NE(image.pixelColor(4 + 2, 4 + 2), accent);
@@ -144,9 +148,11 @@ TEST_F(TechThemeButtonsTest, PickerAssignsOnEveryClickAndItsHighlightFollowsTheB
     bound = AppVisualTheme::glassDay;
     setTheme(AppVisualTheme::glassDay);
     picker.refresh();
-    QTest::qWait(TechTheme::springDurationMs + 100);
-    image = imageOf(picker);
-    EXPECT_EQ(image.pixelColor(4 + 2, 4 + 2), ThemePalette::day().accent);
+    EXPECT_TRUE(runUntil(
+        [&] { return imageOf(picker).pixelColor(4 + 2, 4 + 2) == ThemePalette::day().accent; },
+        30000))
+        << "the highlight never reached Day";
+    EXPECT_NE(imageOf(picker).pixelColor(42 + 2, 4 + 2), ThemePalette::day().accent);
 }
 
 } // namespace

@@ -64,6 +64,11 @@ public:
     void start();
     void stop();
     bool isRunning() const;
+    // One poll at once, as the timer runs it, for a caller that must know a poll has looked
+    // rather than guess from the time passed; readInFlight() says whether it started a read,
+    // readFinished follows that read.
+    void pollNow() { poll(); }
+    bool readInFlight() const { return m_readInFlight; }
 
     // The clipboard holds a write of the program's own (a paste, a copied result): the poll
     // skips it, and `capturedHash` is the de-duplication reference from now on.

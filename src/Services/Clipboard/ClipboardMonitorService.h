@@ -111,6 +111,10 @@ public:
     void start();
     void stop();
     bool isRunning() const;
+    // One poll at once, beside the timer's, and whether a read of the clipboard is under way
+    // (clipboardReadFinished follows it): a caller advances the polls instead of waiting them out.
+    void pollNow() { m_captureLoop->pollNow(); }
+    bool clipboardReadInFlight() const { return m_captureLoop->readInFlight(); }
     // Lets the history's writer run every write handed to it and stop, for an end of the
     // process that skips the teardown; nothing is written afterwards.
     void finishWrites();

@@ -2,6 +2,7 @@
 
 #include "Data/Database/ClipRepository.h"
 #include "Support/RawDatabase.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 
 #include <QFile>
@@ -198,9 +199,12 @@ TEST_F(ClipSearcherTest, OnlyTheNewestSearchIsAnsweredAndTheGuiThreadNeverWaits)
     searcher.search(QStringLiteral("al"), ClipFilter::all, 100);
     const quint64 newest = searcher.search(QStringLiteral("alp"), ClipFilter::all, 100);
     ASSERT_TRUE(answers.wait(20000));
-    QTest::qWait(200);
+    // A later search's answer follows any a superseded one would have had.
+    const quint64 marker = searcher.search(QStringLiteral("beta"), ClipFilter::all, 100);
+    ASSERT_TRUE(runUntil(
+        [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == marker; }, 30000));
     EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for a search";
-    ASSERT_EQ(answers.count(), 1) << "the superseded searches are never answered";
+    ASSERT_EQ(answers.count(), 2) << "the superseded searches are never answered";
     EXPECT_EQ(answers.first().at(0).toULongLong(), newest);
     EXPECT_EQ(idsOf(answers.first().at(1).value<QList<ClipItem>>()), QStringList { alpha.id });
 
@@ -208,7 +212,7 @@ TEST_F(ClipSearcherTest, OnlyTheNewestSearchIsAnsweredAndTheGuiThreadNeverWaits)
     searcher.search(QStringLiteral("beta"), ClipFilter::all, 100);
     searcher.cancel();
     EXPECT_EQ(searched(searcher, QStringLiteral("also"), ClipFilter::all)->size(), 1);
-    EXPECT_EQ(answers.count(), 2);
+    EXPECT_EQ(answers.count(), 3) << "the first, the later one's and the last's";
 }
 
 TEST_F(ClipSearcherTest, ALongListArrivesFirstPageFirstAndASupersededOneStopsThere)
@@ -243,12 +247,12 @@ TEST_F(ClipSearcherTest, ALongListArrivesFirstPageFirstAndASupersededOneStopsThe
             }
         });
     const auto answered = [&](quint64 ticket) {
-        return QTest::qWaitFor(
+        return runUntil(
             [&] {
                 return std::any_of(answers.begin(), answers.end(),
                     [&](const Answer& a) { return a.ticket == ticket && a.complete; });
             },
-            20000);
+            30000);
     };
 
     // More than a page: the start of the list, then exactly the whole of it.
@@ -279,7 +283,11 @@ TEST_F(ClipSearcherTest, ALongListArrivesFirstPageFirstAndASupersededOneStopsThe
     const quint64 older = searcher.search(QStringLiteral("match"), ClipFilter::all, 100, page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return newer != 0; }, 20000));
     ASSERT_TRUE(answered(newer));
-    QTest::qWait(200);
+    // A later search's answer follows any of the superseded list's.
+    onAnswer = {};
+    const quint64 marker = searcher.search(QStringLiteral("match 2"), ClipFilter::all, 100, page);
+    ASSERT_TRUE(answered(marker));
+    answers.removeIf([&](const Answer& answer) { return answer.ticket == marker; });
     for (const Answer& answer : answers) {
         EXPECT_TRUE(answer.ticket == newer || !answer.complete) << "the superseded list arrived";
     }

@@ -1,6 +1,7 @@
 #include "Data/Database/ClipTextReader.h"
 
 #include "Data/Database/ClipRepository.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 
 #include <QElapsedTimer>
@@ -95,16 +96,25 @@ TEST_F(ClipTextReaderTest, OnlyTheNewestReadIsAnsweredAndTheGuiThreadNeverWaits)
     reader.read(first.id);
     const quint64 newest = reader.read(second.id);
     ASSERT_TRUE(answers.wait(20000));
-    QTest::qWait(200);
+    // A later read's answer follows any the superseded one would have had.
+    const auto answeredTicket = [&](quint64 ticket) {
+        return runUntil(
+            [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == ticket; },
+            30000);
+    };
+    const quint64 marker = reader.read(second.id);
+    ASSERT_TRUE(answeredTicket(marker));
     EXPECT_LE(meter.worstMs(), kMaxStallMs);
-    ASSERT_EQ(answers.count(), 1) << "the superseded read is never answered";
+    ASSERT_EQ(answers.count(), 2) << "the superseded read is never answered";
     EXPECT_EQ(answers.first().at(0).toULongLong(), newest);
     EXPECT_EQ(answers.first().at(2).value<std::optional<QString>>(), QStringLiteral("second"));
 
     // Cancelled before the event loop turned: no answer.
+    answers.clear();
     reader.read(first.id);
     reader.cancel();
-    QTest::qWait(300);
+    const quint64 afterCancel = reader.read(second.id);
+    ASSERT_TRUE(answeredTicket(afterCancel));
     EXPECT_EQ(answers.count(), 1);
 }
 

@@ -11,6 +11,7 @@
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/PeakMemory.h"
 #include "Support/RawDatabase.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 #include "Support/X11DrawerLibrary.h"
 #include "Utils/TechTheme.h"
@@ -31,6 +32,22 @@
 // has the keyboard.
 
 namespace {
+
+// Counts the paints a widget receives, for waiting until a change has been drawn.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 // What the hostile clipboard owner's test allows the GUI thread: a healthy run on a busy
 // machine has been seen past 200 ms, the faults this catches hold it for seconds.
@@ -138,6 +155,16 @@ protected:
         return preview ? qobject_cast<EditableTextPreview*>(preview->content()) : nullptr;
     }
 
+    // Whether `shown` (none: false) is drawn, once more from now on.
+    static bool painted(EditableTextPreview* shown)
+    {
+        if (!shown)
+            return false;
+        PaintCounter paints(shown->editor()->viewport());
+        shown->editor()->viewport()->update();
+        return runUntil([&] { return paints.count > 0; }, 30000);
+    }
+
     // Waits for the editor of the clip with all of its text read.
     EditableTextPreview* wholeTextEditor(const QString& clipID)
     {
@@ -166,7 +193,7 @@ TEST_F(DrawerLongTextTest, ALongTextOpensShowsItsBeginningAndPastesWhole)
     for (const Case& c : { Case { "20 MB on one line", oneLine(20'000'000) },
              Case { "5 MB in short lines", shortLines(5'000'000) } }) {
         SCOPED_TRACE(c.label);
-        store(QStringLiteral("a short note below it"));
+        const ClipItem note = store(QStringLiteral("a short note below it"));
         const ClipItem clip = store(c.text);
 
         StallMeter meter;
@@ -182,18 +209,19 @@ TEST_F(DrawerLongTextTest, ALongTextOpensShowsItsBeginningAndPastesWhole)
         EXPECT_FALSE(shown->isDirty());
 
         // Scrolled to the end of what is shown and back, then another clip selected.
+        // Each step waits until the pane has drawn it.
         QScrollBar* bar = shown->editor()->verticalScrollBar();
-        bar->setValue(bar->maximum());
-        QTest::qWait(100);
-        bar->setValue(0);
-        QTest::qWait(100);
+        for (const int value : { bar->maximum(), 0 }) {
+            PaintCounter paints(shown->editor()->viewport());
+            bar->setValue(value);
+            ASSERT_TRUE(runUntil([&] { return paints.count > 0; }, 30000));
+        }
         press(QStringLiteral("Down"));
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return controller->view()->selectedClipID() != clip.id; }, 5000));
-        QTest::qWait(300);
+            runUntil([&] { return controller->view()->selectedClipID() == note.id; }, 30000));
+        ASSERT_TRUE(painted(wholeTextEditor(note.id)));
         press(QStringLiteral("Up"));
-        ASSERT_TRUE(wholeTextEditor(clip.id));
-        QTest::qWait(300);
+        ASSERT_TRUE(painted(wholeTextEditor(clip.id)));
         EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
 
         // Return pastes all of it, as another client reads it from the clipboard.

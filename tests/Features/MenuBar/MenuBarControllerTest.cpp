@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -143,7 +144,7 @@ TEST_F(MenuBarControllerTest, PauseItemTogglesTheStoredSettingAndRebuildsTheMenu
     expectMenu(true);
 
     // Triggered from the rebuilt menu, after the old items have been released.
-    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     item(*controller.menu(), "Resume Monitoring")->trigger();
     EXPECT_FALSE(settings.monitoringPaused());
     EXPECT_EQ(defaults.boolValue("monitoring_paused"), false);
@@ -155,7 +156,7 @@ TEST_F(MenuBarControllerTest, PauseItemTogglesTheStoredSettingAndRebuildsTheMenu
     expectMenu(true);
 
     // Rebuilding does not pile up items.
-    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QList<QAction*> owned = controller.menu()->findChildren<QAction*>(Qt::FindDirectChildrenOnly);
     owned.removeAll(controller.menu()->menuAction());
     EXPECT_EQ(owned.size(), 9);
@@ -221,7 +222,7 @@ TEST_F(MenuBarControllerTest, ShortcutsChooseTheirItemsWhileTheMenuIsOpen)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     QTest::keyClick(&other, Qt::Key_O, Qt::ControlModifier);
     QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quits, 1);
 }

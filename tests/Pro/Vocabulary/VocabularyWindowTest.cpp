@@ -6,6 +6,7 @@
 #include "Settings/SettingsStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/RunUntil.h"
 #include "Utils/SettingsText.h"
 #include "Utils/TechTheme.h"
 
@@ -165,8 +166,15 @@ TEST_F(VocabularyWindowTest, RowsFitTheViewportWithOrWithoutAScrollBar)
         QListView* list = view->list();
         const auto rowsFit = [&](const char* when) {
             SCOPED_TRACE(when);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == count; }, 5000));
-            QTest::qWait(50);
+            ASSERT_TRUE(runUntil([&] { return list->model()->rowCount() == count; }, 30000));
+            // Laid out, which the list does on a later turn of the event loop: every row has
+            // its place, and forty of them need the vertical bar.
+            EXPECT_TRUE(runUntil(
+                [&] {
+                    return list->visualRect(list->model()->index(count - 1, 0)).isValid()
+                        && (count != 40 || list->verticalScrollBar()->maximum() > 0);
+                },
+                30000));
             EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
             EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
             if (count == 40) {
@@ -186,8 +194,9 @@ TEST_F(VocabularyWindowTest, RowsFitTheViewportWithOrWithoutAScrollBar)
         // A search down to one row (no vertical bar), then back to all of them: the rows are laid
         // out again while the bar is still away, and must not keep that wider width.
         viewModel.setSearchText(QStringLiteral("word %1").arg(count - 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }, 5000));
-        QTest::qWait(50);
+        ASSERT_TRUE(runUntil([&] { return list->model()->rowCount() == 1; }, 30000));
+        ASSERT_TRUE(runUntil([&] { return !list->verticalScrollBar()->isVisible(); }, 30000))
+            << "the one row was never laid out";
         viewModel.setSearchText(QString());
         rowsFit("after a search");
         // And the first row's trash button, clicked where it shows, deletes that row.

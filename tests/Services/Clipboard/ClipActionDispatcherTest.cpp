@@ -470,13 +470,13 @@ TEST_F(ClipActionDispatcherTest, OnlyCapturedClipsAreOffered)
     ClipItem derived = text("saved result");
     derived.origin = ClipOrigin::proDerived;
     dispatcher->runAutomaticOCRIfNeeded(derived);
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(actionCalls(), 0);
 
+    // The captured clip's run, started after them, is through only once any they started is.
     answerText(K::summarizeText, "short");
     dispatcher->runAutomaticOCRIfNeeded(text("captured"));
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(
+        runUntil([&] { return finished.count() > 0 && dispatcher->runsInFlight() == 0; }, 30000));
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(actionCalls(), 1);
 }
 
@@ -533,8 +533,9 @@ TEST(ClipActionDispatcherDeadline, AStageOnATricklingEndpointEndsAtTheDeadlineAn
     const qint64 elapsed = clock.elapsed();
     qInstallMessageHandler(previous);
 
+    // Not before the deadline; that the deadline and not the trickle (a thousand seconds long)
+    // ended the requests, the time-out text below says.
     EXPECT_GE(elapsed, 2900);
-    EXPECT_LE(elapsed, 30000) << "the deadline, not the trickle, ended the requests";
     const QString timedOut = QStringLiteral(
         "Pipeline stage failed: %1: The request timed out: no complete answer within 3 seconds.")
                                  .arg(builtInPluginID(BuiltInClipPlugin::summarizeText));

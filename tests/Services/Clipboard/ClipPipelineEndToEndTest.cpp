@@ -73,7 +73,7 @@ TEST_F(ClipPipelineEndToEndTest, ACopiedResultIsNeverCapturedBack)
     ASSERT_EQ(clipboardData("text/plain").output, QByteArray("Hello"));
 
     // Several polls later: the original and the saved result, nothing captured from our write.
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(harness.advancePolls());
     const QList<ClipItem> rows = harness.rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].origin, ClipOrigin::proDerived);
@@ -95,7 +95,7 @@ TEST_F(ClipPipelineEndToEndTest, ACopiedPictureWithWordsGivesADerivedTextClip)
     QSignalSpy banners(monitor, &ClipboardMonitorService::bannerMessageChanged);
 
     harness.copyExternally(clipboard, { "--format", "image/png=" + pngPath });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
+    ASSERT_TRUE(runUntil([&] { return finished.count() > 0; }, 60000));
     QCoreApplication::processEvents();
 
     ASSERT_GE(banners.count(), 1);
@@ -152,7 +152,7 @@ protected:
         QSignalSpy finished(&monitor->actionDispatcher(), &ClipActionDispatcher::runFinished);
         const int before = static_cast<int>(harness.rows().size());
         harness.copyTextExternally(clipboard, text);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(runUntil(
             [&] {
                 return harness.rows().size() > before
                     && (refusal ? monitor->bannerMessage() == refusal : finished.count() > 0);
@@ -210,7 +210,7 @@ TEST_F(ClipPipelineAITest, ACopiedTextIsSummarisedWithOneRequestAndSavedOnTop)
     EXPECT_FALSE(monitor->bannerMessage());
 
     // The saved summary is not offered again: still one request, still two clips.
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(harness.advancePolls());
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(harness.rows().size(), 2);
 }
@@ -223,7 +223,8 @@ TEST_F(ClipPipelineAITest, WithAIOffNothingIsSent)
 
     const QString refusal = QStringLiteral("AI features are switched off in Settings.");
     copyAndRun("Bonjour tout le monde", refusal);
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(harness.advancePolls());
+    ASSERT_TRUE(runUntil([&] { return monitor->actionDispatcher().runsInFlight() == 0; }, 30000));
     EXPECT_EQ(monitor->bannerMessage(), refusal);
     EXPECT_TRUE(harness.derivedRows().isEmpty());
 

@@ -122,7 +122,15 @@ TEST_F(ClipboardCaptureHostileOwnerTest, EveryOwnerKeepsTheGuiRunningAndStoresWh
             meter.resume();
         }
         if (c.stored) {
-            ASSERT_TRUE(runUntil([&] { return h.rows().size() > rowsBefore; }, 30000));
+            // The row, or this change's read back with a banner saying why there is none.
+            ASSERT_TRUE(runUntil(
+                [&] {
+                    return h.rows().size() > rowsBefore
+                        || (reads >= c.reads && monitor.bannerMessage().has_value());
+                },
+                60000));
+            ASSERT_GT(h.rows().size(), rowsBefore)
+                << qPrintable(monitor.bannerMessage().value_or(QString()));
         } else {
             ASSERT_TRUE(runUntil([&] { return reads >= c.reads; }, 30000));
         }

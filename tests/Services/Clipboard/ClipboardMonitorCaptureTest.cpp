@@ -38,7 +38,7 @@ TEST_F(ClipboardMonitorCaptureTest, EachKindCopiedByAnotherClientBecomesItsRowAn
     h.copyTextExternally(clipboard, QStringLiteral("there before start"));
     auto& monitor = h.create(clipboard, activeWindow, keystrokes);
     monitor.start();
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     ASSERT_TRUE(h.rows().isEmpty());
 
     // Plain text, exactly as given (not trimmed).
@@ -127,12 +127,12 @@ TEST_F(ClipboardMonitorCaptureTest, ConsecutiveDuplicatesAreSkippedOnlyWhileDedu
         int expectedRows = 0;
         for (const QString& copy : c.copies) {
             run.copyTextExternally(clipboard, copy);
-            // Every copy is a change of its own, also when the content repeats; let each be
-            // dealt with before the next replaces it.
+            // Every copy is a change of its own, also when the content repeats; a poll deals
+            // with each before the next replaces it.
             if (!(c.dedup && copy == previous))
                 ++expectedRows;
+            ASSERT_TRUE(run.advancePolls(1));
             EXPECT_TRUE(run.waitForRows(expectedRows));
-            QTest::qWait(ClipboardMonitorService::pollIntervalMs + 200);
             previous = copy;
         }
         QStringList texts;
@@ -152,12 +152,12 @@ TEST_F(ClipboardMonitorCaptureTest, NewestClipOfThePreviousRunIsTheFirstDuplicat
 
     auto& monitor = h.create(clipboard, activeWindow, keystrokes);
     monitor.start();
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     ASSERT_EQ(h.rows().size(), 2);
 
     // Copying it again is a new change, but the same content as the newest stored clip.
     h.copyTextExternally(clipboard, QStringLiteral("kept"));
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_EQ(h.rows().size(), 2);
 
     h.copyTextExternally(clipboard, QStringLiteral("older"));
@@ -172,13 +172,13 @@ TEST_F(ClipboardMonitorCaptureTest, CopiesWhilePausedAreNotStoredAndResumingTake
     monitor.start();
     for (const QString copy : { "one", "two", "three" }) {
         h.copyTextExternally(clipboard, copy);
-        QTest::qWait(ClipboardMonitorService::pollIntervalMs + 100);
+        ASSERT_TRUE(h.advancePolls(1));
     }
     EXPECT_TRUE(h.rows().isEmpty());
 
     h.settings.setMonitoringPaused(false);
     ASSERT_TRUE(h.waitForRows(1));
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     ASSERT_EQ(h.rows().size(), 1);
     EXPECT_EQ(h.rows().first().plainText, QStringLiteral("three"));
 }
@@ -186,7 +186,7 @@ TEST_F(ClipboardMonitorCaptureTest, CopiesWhilePausedAreNotStoredAndResumingTake
 bool makeActive(X11ActiveWindow& activeWindow, quint32 id)
 {
     activeWindow.activateWindow(id);
-    return QTest::qWaitFor([&] { return activeWindow.activeWindowId() == id; }, 5000);
+    return runUntil([&] { return activeWindow.activeWindowId() == id; }, 30000);
 }
 
 TEST_F(ClipboardMonitorCaptureTest, CopiesMadeInAnIgnoredApplicationAreNeverStored)
@@ -204,12 +204,12 @@ TEST_F(ClipboardMonitorCaptureTest, CopiesMadeInAnIgnoredApplicationAreNeverStor
 
     ASSERT_TRUE(makeActive(activeWindow, browserId));
     h.copyTextExternally(clipboard, QStringLiteral("secret from the browser"));
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_TRUE(h.rows().isEmpty());
 
     // The ignored change stays dealt with after the user moves on.
     ASSERT_TRUE(makeActive(activeWindow, editorId));
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_TRUE(h.rows().isEmpty());
 
     h.copyTextExternally(clipboard, QStringLiteral("from the editor"));
@@ -230,19 +230,19 @@ TEST(ClipboardMonitorRetryTest,
         FakeClipboard fake;
         auto& monitor = h.create(fake, noWindow, keystrokes);
         monitor.start();
-        QTest::qWait(kSeveralPollsMs);
+        ASSERT_TRUE(h.advancePolls());
         EXPECT_EQ(fake.formatsReadCount() + fake.dataReadCount(), 0)
             << "nothing is read while the change count stands still";
 
         fake.simulateCopy({ { "text/plain", QByteArray() } });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.formatsReadCount() >= 5; }, 5000));
-        QTest::qWait(kSeveralPollsMs);
+        ASSERT_TRUE(runUntil([&] { return fake.formatsReadCount() >= 5; }, 30000));
+        ASSERT_TRUE(h.advancePolls());
         EXPECT_EQ(fake.formatsReadCount(), 5);
         EXPECT_TRUE(h.rows().isEmpty());
 
         // Content that turns up after the change was given up is not captured under it.
         fake.setEntries({ { "text/plain", "too late" } });
-        QTest::qWait(kSeveralPollsMs);
+        ASSERT_TRUE(h.advancePolls());
         EXPECT_TRUE(h.rows().isEmpty());
         EXPECT_EQ(fake.formatsReadCount(), 5);
     }
@@ -254,12 +254,12 @@ TEST(ClipboardMonitorRetryTest,
         auto& monitor = h.create(fake, noWindow, keystrokes);
         monitor.start();
         fake.simulateCopy({ { "text/plain", QByteArray() } });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.formatsReadCount() >= 2; }, 5000));
+        ASSERT_TRUE(runUntil([&] { return fake.formatsReadCount() >= 2; }, 30000));
         fake.setEntries({ { "text/plain", "arrived late" } });
         ASSERT_TRUE(h.waitForRows(1));
         const int readsAtCapture = fake.formatsReadCount();
         EXPECT_LE(readsAtCapture, 4);
-        QTest::qWait(kSeveralPollsMs);
+        ASSERT_TRUE(h.advancePolls());
         EXPECT_EQ(h.rows().size(), 1);
         EXPECT_EQ(fake.formatsReadCount(), readsAtCapture);
         EXPECT_EQ(h.rows().first().sourceApp, std::nullopt);
@@ -272,11 +272,11 @@ TEST(ClipboardMonitorRetryTest,
         auto& monitor = h.create(fake, noWindow, keystrokes);
         monitor.start();
         fake.simulateCopy({ { "text/plain", QByteArray() } });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.formatsReadCount() >= 3; }, 5000));
+        ASSERT_TRUE(runUntil([&] { return fake.formatsReadCount() >= 3; }, 30000));
         fake.simulateChange();
         const int before = fake.formatsReadCount();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.formatsReadCount() >= before + 5; }, 5000));
-        QTest::qWait(kSeveralPollsMs);
+        ASSERT_TRUE(runUntil([&] { return fake.formatsReadCount() >= before + 5; }, 30000));
+        ASSERT_TRUE(h.advancePolls());
         EXPECT_EQ(fake.formatsReadCount(), before + 5);
     }
 }
@@ -295,14 +295,14 @@ TEST(ClipboardMonitorFailureTest, FailedSavesShowTheirBannerAndLeaveNoOrphanFile
     QDir(h.payloadsDirectory()).removeRecursively();
     writeFile(h.payloadsDirectory(), "not a folder");
     fake.simulateCopy({ { "image/png", png } });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.bannerMessage().has_value(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return monitor.bannerMessage().has_value(); }, 30000));
     // With the system's reason, and marked as the failure it is.
     EXPECT_EQ(monitor.bannerMessage(),
         QStringLiteral("Failed to save clipboard payload. Not a directory."));
     EXPECT_TRUE(monitor.bannerIsFailure());
     EXPECT_TRUE(h.rows().isEmpty());
     const int reads = fake.formatsReadCount();
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_EQ(fake.formatsReadCount(), reads) << "a failed save is not retried";
     QFile::remove(h.payloadsDirectory());
 
@@ -311,7 +311,7 @@ TEST(ClipboardMonitorFailureTest, FailedSavesShowTheirBannerAndLeaveNoOrphanFile
           "'refused'); END;");
     monitor.setBannerMessage(std::nullopt);
     fake.simulateCopy({ { "image/png", png } });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.bannerMessage().has_value(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return monitor.bannerMessage().has_value(); }, 30000));
     // A refusal of the database's own (a trigger) has no reason from the system to add.
     EXPECT_EQ(monitor.bannerMessage(), QStringLiteral("Failed to save clipboard item."));
     EXPECT_TRUE(monitor.bannerIsFailure());
@@ -341,7 +341,7 @@ TEST(ClipboardMonitorHistoryLimitTest, LoweringTheLimitDropsTheOldestRowsAndOnly
     }
     // More than a page: the rest of the list comes from the search thread.
     monitor.refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.clipsComplete(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return monitor.clipsComplete(); }, 20000));
     ASSERT_EQ(monitor.clips().size(), 150);
 
     // Neither a zero nor a negative limit may read as "keep nothing".
@@ -362,7 +362,7 @@ TEST(ClipboardMonitorHistoryLimitTest, LoweringTheLimitDropsTheOldestRowsAndOnly
     h.settings.setHistoryMaxCount(100);
     const QList<ClipItem> kept = h.rows();
     ASSERT_EQ(kept.size(), 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.clipsComplete(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return monitor.clipsComplete(); }, 20000));
     EXPECT_EQ(monitor.clips().size(), 100);
     EXPECT_EQ(kept.first().id, stored.last().id);
     EXPECT_EQ(kept.last().id, stored[50].id);

@@ -101,7 +101,7 @@ TEST_F(ClipboardMonitorPasteTest, EachKindIsWrittenInItsFormatsAsAnotherClientSe
 
     // Nothing of the program's own writes is captured by the polls that follow.
     const int rowsAfterPastes = h.rows().size();
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_EQ(h.rows().size(), rowsAfterPastes);
     EXPECT_EQ(keystrokes.count, 0) << "auto paste is off by default";
 }
@@ -185,7 +185,7 @@ TEST_F(ClipboardMonitorPasteTest, PicturesOfAMovedDataFolderStayShowAndPasteBack
     EXPECT_EQ(readAll(h.payloadsDirectory() + "/" + pictureId + ".png"), png);
     EXPECT_EQ(readAll(h.payloadsDirectory() + "/" + pageId + ".html"), html);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->clips().size() == 3; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return monitor->clips().size() == 3; }, 30000));
     const ClipItem picture = monitor->clips().at(2);
     ASSERT_EQ(picture.id, pictureId);
     EXPECT_EQ(picture.payloadPath, h.payloadsDirectory() + "/" + pictureId + ".png");
@@ -233,7 +233,7 @@ TEST_F(ClipboardMonitorPasteTest, UnwritableClipLeavesTheClipboardEmptyAndAddsNo
     EXPECT_TRUE(clipboardData("UTF8_STRING").output.isEmpty()) << "the earlier content is gone";
     EXPECT_EQ(h.rows().size(), 2);
     EXPECT_EQ(keystrokes.count, 1) << "the keystroke goes out even when nothing was written";
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_EQ(h.rows().size(), 2);
 }
 
@@ -247,7 +247,7 @@ TEST_F(ClipboardMonitorPasteTest, AfterAPasteTheSameContentCopiedAgainCountsAsAD
     ASSERT_EQ(h.rows().size(), 3);
 
     h.copyTextExternally(clipboard, QStringLiteral("again"));
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_EQ(h.rows().size(), 3);
 }
 
@@ -265,16 +265,19 @@ TEST(ClipboardMonitorAutoPasteTest, AutoPasteTypesTheClipIntoTheFocusedWindowOnc
     const quint32 window = helper.waitUntilReady();
     ASSERT_NE(window, 0u);
     activeWindow.activateWindow(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow.activeWindowId() == window; }, 5000));
-    QTest::qWait(300); // let the line edit take the keyboard focus
+    ASSERT_TRUE(runUntil([&] { return activeWindow.activeWindowId() == window; }, 30000));
+    ASSERT_TRUE(helper.waitUntilFocused());
 
     const ClipItem hello = h.store(ClipType::text, QStringLiteral("hello"));
     monitor.paste(hello);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.texts().contains("hello"); }, 5000))
+    ASSERT_TRUE(runUntil([&] { return helper.texts().contains("hello"); }, 30000))
         << helper.texts().join('|').toStdString();
-    QTest::qWait(500);
-    EXPECT_EQ(helper.texts(), QStringList { "hello" });
+    // A key typed after the paste lands behind any second paste keystroke the program sent.
+    QProcess::execute(QStringLiteral("xdotool"), { "type", "!" });
+    ASSERT_TRUE(runUntil([&] { return helper.texts().contains("hello!"); }, 30000))
+        << helper.texts().join('|').toStdString();
+    EXPECT_EQ(helper.texts(), (QStringList { "hello", "hello!" }));
 }
 
 TEST_F(ClipboardMonitorPasteTest, EditingReplacesTextOnlyOfTextClipsThatStillExist)
@@ -301,7 +304,7 @@ TEST_F(ClipboardMonitorPasteTest, EditingReplacesTextOnlyOfTextClipsThatStillExi
     EXPECT_EQ(rows[1].createdAt, edited.createdAt);
     EXPECT_EQ(rows[1].contentHash, ClipboardParser::hash("newest text"));
     h.copyTextExternally(clipboard, QStringLiteral("newest text"));
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_EQ(h.rows().size(), 3);
 
     // The clip went away while it was being edited: nothing is claimed.
@@ -376,7 +379,7 @@ TEST_F(ClipboardMonitorPasteTest, ClearingRemovesRowsAndFilesOnlyWhenTheDeleteSu
         QStringList { "notes.txt" });
 
     // The clipboard content of that moment is not taken in again.
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_TRUE(h.rows().isEmpty());
 
     h.store(ClipType::text, QStringLiteral("one"));

@@ -91,7 +91,7 @@ TEST_F(ClipboardMonitorStorageTest, CopyMadeWhileAnotherProgramLocksTheHistoryIs
 
     clipboard.simulateCopy(
         { { "text/plain", "copied during the backup" }, { "image/png", smallPng() } });
-    QTest::qWait(kSeveralPollsMs);
+    ASSERT_TRUE(h.advancePolls());
     EXPECT_FALSE(monitor.bannerMessage().has_value()) << "a lock is no failure to report";
 
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);

@@ -19,7 +19,9 @@
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/NoActiveWindow.h"
+#include "Support/RunUntil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -81,9 +83,27 @@ public:
     }
 
     // Every write handed to the monitor's writer has had its outcome published (banner, list).
-    bool settle(int timeoutMs = 10000) const
+    bool settle(int timeoutMs = 30000) const
     {
-        return QTest::qWaitFor([&] { return monitor->pendingWrites() == 0; }, timeoutMs);
+        return runUntil([&] { return monitor->pendingWrites() == 0; }, timeoutMs);
+    }
+
+    // Runs `count` polls of the test's own, each once the read before it is through, then waits
+    // for the read the last one started and for the writes they handed over. Afterwards what
+    // those polls were to capture is in the rows, and what they were not to is shown absent,
+    // however slowly the machine runs.
+    bool advancePolls(int count = 3) const
+    {
+        const auto readDone = [&] { return !monitor->clipboardReadInFlight(); };
+        for (int i = 0; i < count; ++i) {
+            if (!runUntil(readDone, 30000))
+                return false;
+            // Whatever has reached the process (a change notice, a queued outcome) is dealt
+            // with before the poll looks.
+            QCoreApplication::processEvents();
+            monitor->pollNow();
+        }
+        return runUntil(readDone, 30000) && settle();
     }
 
     // The rows in the file once the writes handed over so far are through.
@@ -105,9 +125,9 @@ public:
         return derived;
     }
 
-    bool waitForRows(int count, int timeoutMs = 5000) const
+    bool waitForRows(int count, int timeoutMs = 30000) const
     {
-        return QTest::qWaitFor([&] { return rows().size() >= count; }, timeoutMs)
+        return runUntil([&] { return rows().size() >= count; }, timeoutMs)
             && rows().size() == count;
     }
 

@@ -5,6 +5,7 @@
 #include "Platform/X11Keyboard.h"
 #include "Support/FakeGlobalHotkeys.h"
 #include "Support/OtherClientGrab.h"
+#include "Support/RunUntil.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -300,13 +301,24 @@ constexpr xcb_keysym_t ShiftL = 0xffe1;
 constexpr xcb_keysym_t AltL = 0xffe9;
 constexpr xcb_keysym_t ControlL = 0xffe3;
 
-// The number of toggles a key chord caused, after giving the event loop time to run them.
+// The number of toggles a key chord caused. A marker combination grabbed beside the manager's
+// is pressed after it, and its press is taken on a later turn of the event loop, as the
+// manager's actions are: once it is, every action the chord started has run.
 int togglesAfter(int& toggles, std::initializer_list<xcb_keysym_t> modifiers, const char* keyName)
 {
+    constexpr quint32 markerId = 99;
+    X11GlobalHotkeys markerKeys;
+    const bool registered = markerKeys.registerHotkey(markerId, 46 /* M */, 0x1000 | 0x800).ok();
+    EXPECT_TRUE(registered) << "the marker combination Ctrl+Alt+M is taken";
+    bool marked = false;
+    QObject::connect(
+        &markerKeys, &GlobalHotkeys::pressed, &markerKeys, [&] { marked = true; },
+        Qt::QueuedConnection);
     const int before = toggles;
     pressChord(modifiers, keyName);
-    static_cast<void>(QTest::qWaitFor([&] { return toggles != before; }, 2000));
-    QTest::qWait(100);
+    pressChord({ ControlL, AltL }, "AB07");
+    EXPECT_TRUE(registered && runUntil([&] { return marked; }, 30000))
+        << "the marker's press never came";
     return toggles - before;
 }
 

@@ -19,7 +19,9 @@
 #include "Support/NumberedPdf.h"
 #include "Support/PeakMemory.h"
 #include "Support/PngFixtures.h"
+#include "Support/RunUntil.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -211,11 +213,11 @@ TEST(ClipContentPreview, HostileRichPayloadsStaySmallAndQuiet)
                     = static_cast<RichTextPreview*>(preview->content())->document();
                 EXPECT_LE(document->characterCount(), BoundedRichDocument::kMaxCharacters + 2);
             }
-            QTest::qWait(50);
+            // One turn of the event loop with it on show, then the user moves on.
+            QCoreApplication::processEvents();
         }
         // Moved on: the preview is gone, and so is its work.
-        EXPECT_TRUE(
-            QTest::qWaitFor([] { return PreviewWork::pool().activeThreadCount() == 0; }, 1000));
+        EXPECT_TRUE(runUntil([] { return PreviewWork::pool().activeThreadCount() == 0; }, 30000));
         rusage before {};
         getrusage(RUSAGE_SELF, &before);
         QTest::qWait(500);
@@ -242,13 +244,19 @@ TEST(ClipContentPreview, RichTextShowsItsEmbeddedPicturesWithinTheLimits)
     const auto shown
         = shownPreview(clipOf(ClipType::rtf, QStringLiteral("Before after"), withPicture));
     ASSERT_EQ(shown->shown(), Shown::richText);
-    QTest::qWait(100);
-    const QImage shot = shown->grab().toImage();
     int bluePixels = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            bluePixels += shot.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
-    EXPECT_GE(bluePixels, 60 * 30 / 2) << "the picture is not in the preview";
+    // The picture is in once a paint of the preview shows it.
+    EXPECT_TRUE(runUntil(
+        [&] {
+            const QImage shot = shown->grab().toImage();
+            bluePixels = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    bluePixels += shot.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
+            return bluePixels >= 60 * 30 / 2;
+        },
+        30000))
+        << "the picture is not in the preview: " << bluePixels << " blue pixels";
 
     const QString claiming = writeFile(dir, QStringLiteral("claiming.rtf"),
         "{\\rtf1\\ansi Before {\\pict\\pngblip\\picw30000\\pich30000 " + hex + "} after}");
