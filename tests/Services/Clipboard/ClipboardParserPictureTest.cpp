@@ -1,6 +1,7 @@
 #include "Platform/X11Clipboard.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/ClipboardReads.h"
+#include "Support/MemoryClipboardSource.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -144,6 +145,23 @@ TEST_F(ClipboardParserPictureTest, ReencodedPicturesKeepTheirExactPixels)
         EXPECT_TRUE(kept.convertToFormat(QImage::Format_ARGB32_Premultiplied)
             == c.expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
+}
+
+TEST(ClipboardParserPictureCancel, ACancelledKeepIsNoVerdictOnThePicture)
+{
+    // A newer copy cancels the keep: the picture is neither too large nor too slow, and the
+    // copy's other representations are still read.
+    const MemoryClipboardSource source(
+        { { QStringLiteral("image/jpeg"), encoded(detailedPhoto(4000, 3000), "JPEG", 92) },
+            { QStringLiteral("text/plain"), "caption" } });
+    RenderCancel cancel;
+    cancel.cancel();
+    const ClipboardReading reading = ClipboardParser().read(source, {}, cancel);
+    EXPECT_FALSE(reading.oversizedPicture.has_value());
+    EXPECT_FALSE(reading.pictureTimedOut);
+    ASSERT_TRUE(reading.clip.has_value());
+    EXPECT_EQ(reading.clip->type, ClipType::text);
+    EXPECT_EQ(reading.clip->plainText, QStringLiteral("caption"));
 }
 
 } // namespace
