@@ -112,6 +112,36 @@ void parsePicture4K(benchmark::State& state)
 }
 BENCHMARK(parsePicture4K)->Unit(benchmark::kMillisecond);
 
+// A detailed 12-megapixel photo as a camera or a browser copies it: fine noise over gradients,
+// as JPEG, which the capture re-encodes as PNG.
+QByteArray samplePhotoJpeg12MP()
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    QRandomGenerator random(36);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.bounded(64));
+            line[x] = qRgb((x * 255 / 4000 + grain) & 0xFF, (y * 255 / 3000 + grain / 2) & 0xFF,
+                ((x + y) / 28 + int(random.bounded(32))) & 0xFF);
+        }
+    }
+    return pngfixtures::encoded(image, "JPEG");
+}
+
+void keepPhotoJpeg12MP(benchmark::State& state)
+{
+    const MemorySource source(QStringLiteral("image/jpeg"), samplePhotoJpeg12MP());
+    const ClipboardParser parser;
+    for (auto _ : state) {
+        auto clip = parser.parse(source, {});
+        if (!clip)
+            state.SkipWithError("the photo was not kept");
+        benchmark::DoNotOptimize(clip);
+    }
+}
+BENCHMARK(keepPhotoJpeg12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void parseRtf200K(benchmark::State& state)
 {
     const QByteArray rtf = sampleRtf();

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <optional>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +28,8 @@ namespace Protocol = RenderProtocol;
 // The program stops a slow request long before this; the alarm only ends a renderer whose
 // program can no longer do so (it stopped without closing the pipe).
 constexpr unsigned kBackstopSeconds = 60;
+// How long without a request makes a burst over.
+constexpr int kIdleTrimMs = 1500;
 
 bool readExactly(int fd, char* into, qsizetype size)
 {
@@ -97,7 +100,7 @@ int main(int argc, char** argv)
     ::signal(SIGALRM, endGroup);
     // A picture's buffers are tens of megabytes, which malloc would map and unmap afresh for
     // every request, faulting each page in again; kept in the heap, a warm renderer reuses
-    // them. The renderer's memory limit bounds the heap all the same.
+    // them through a burst (a page of thumbnails), and hands them back once it idles.
     ::mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
     ::mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     // Frames go out on a copy of standard output; whatever the libraries print lands on standard
@@ -113,7 +116,13 @@ int main(int argc, char** argv)
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication application(argc, argv);
-    while (const std::optional<Request> request = readRequest(STDIN_FILENO)) {
+    for (;;) {
+        pollfd next { STDIN_FILENO, POLLIN, 0 };
+        if (::poll(&next, 1, kIdleTrimMs) == 0)
+            ::malloc_trim(0);
+        const std::optional<Request> request = readRequest(STDIN_FILENO);
+        if (!request)
+            break;
         // A playback session keeps the renderer to itself, on the file handed as descriptor 3,
         // for as long as the video plays: no backstop, the program ends it.
         if (request->tag == Protocol::Tag::playback)

@@ -119,9 +119,15 @@ RenderLimits PictureRenderer::showLimits()
 
 RenderLimits PictureRenderer::keepLimits()
 {
+    // The largest picture accepted (PictureRequest::maxPixels) decodes and encodes in about
+    // eight times what a 12-megapixel photo takes, some 5 s of processor time on an idle
+    // machine: the processor limit gives that twice over, since a loaded machine stretches
+    // it (caches and cores shared). A renderer kept off the processor is not the picture's
+    // fault, so the wall clock is only a backstop against a renderer that hangs; a newer copy
+    // cancels the keep rather than waiting for it.
     RenderLimits limits;
-    limits.wallMs = 2500;
-    limits.cpuSeconds = 3;
+    limits.wallMs = 45000;
+    limits.cpuSeconds = 12;
     limits.addressSpaceBytes = kAddressSpace;
     limits.maxAnswerBytes = PictureRequest::pngHead + PictureRequest::maxInputBytes;
     return limits;
@@ -167,8 +173,9 @@ Result<PictureRenderer::Kept, PictureFailure> PictureRenderer::keep(
         cancel);
     if (!answer)
         return KeptResult::failure(failureOf(answer.error()));
-    const QByteArray& body = answer.value().body;
-    if (answer.value().tag != Protocol::Tag::png || body.size() < PictureRequest::pngHead)
+    const Protocol::Tag tag = answer.value().tag;
+    QByteArray body = std::move(answer.value().body);
+    if (tag != Protocol::Tag::png || body.size() < PictureRequest::pngHead)
         return KeptResult::failure(broken());
     const quint32 width = Protocol::numberAt(body, 0);
     const quint32 height = Protocol::numberAt(body, 4);
@@ -179,6 +186,8 @@ Result<PictureRenderer::Kept, PictureFailure> PictureRenderer::keep(
         || (asCopied != (body.size() == PictureRequest::pngHead))
         || (!asCopied && !body.sliced(PictureRequest::pngHead).startsWith("\x89PNG\r\n\x1a\n")))
         return KeptResult::failure(broken());
-    return PictureRenderer::Kept { asCopied ? copied : body.sliced(PictureRequest::pngHead),
+    if (!asCopied)
+        body.remove(0, PictureRequest::pngHead); // in place: no second copy of a large PNG
+    return PictureRenderer::Kept { asCopied ? copied : std::move(body),
         QSize(int(width), int(height)) };
 }

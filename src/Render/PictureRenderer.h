@@ -47,8 +47,8 @@ public:
     static Result<Kept, PictureFailure> keep(
         const QByteArray& copied, const RenderCancel& cancel = RenderCancel());
 
-    // What one picture may cost the renderer: shown, and kept at capture. A capture holds up
-    // the next copy for as long as it takes, so its wall-clock limit is short.
+    // What one picture may cost the renderer: shown, and kept at capture. A keep is bounded by
+    // its processor time; its caller cancels it once the copy is no longer wanted.
     static RenderLimits showLimits();
     static RenderLimits keepLimits();
 

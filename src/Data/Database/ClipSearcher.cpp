@@ -2,6 +2,7 @@
 
 #include "Data/Database/ClipListQuery.h"
 #include "Data/Database/ClipTextMatch.h"
+#include "Platform/ProcessMemory.h"
 #include "Utils/AppLog.h"
 
 #include <QMetaObject>
@@ -106,6 +107,9 @@ void ClipSearcher::run()
                 lock.unlock();
                 sqlite3_close(m_searchDb);
                 m_searchDb = nullptr;
+                // The search's pages, statements and results were this thread's heap: handed
+                // back now, or the allocator keeps them for a search that may never come.
+                ProcessMemory::returnFreedMemory();
                 continue;
             }
             request = std::move(*m_request);

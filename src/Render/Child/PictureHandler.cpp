@@ -6,9 +6,11 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QImageWriter>
 
 #include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <png.h>
 
 namespace {
 
@@ -63,7 +65,69 @@ QByteArray pixelsAnswer(QImage image, QSize sourceSize, qint64 answerPixels)
     return out;
 }
 
-QByteArray pngAnswer(const QImage& image, const QByteArray* keptAsCopied)
+void appendPngBytes(png_structp png, png_bytep data, size_t count)
+{
+    auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), qsizetype(count));
+}
+
+void flushNothing(png_structp)
+{ }
+
+[[noreturn]] void failPngWrite(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void ignorePngWriteWarning(png_structp, png_const_charp)
+{ }
+
+// Appends the PNG encoding of image to out; false when libpng gave up (out is then partly
+// written). The encoding is chosen for speed: a detailed photo barely compresses whatever the
+// effort (zlib's default level and the adaptive filter search take five times as long for a few
+// per cent), and the one Up filter at level 1 keeps screenshots and drawings smaller than any
+// other fast choice. Rows go from the image's own buffer, with no converted copy beside it.
+bool appendPng(QByteArray& out, QImage image)
+{
+    const bool alpha = image.hasAlphaChannel();
+    // In place where the layout allows it: the decoded picture is the only large buffer held.
+    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    png_structp png = png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, failPngWrite, ignorePngWriteWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, appendPngBytes, flushNothing);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
+        alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    // QImage's 32-bit pixels are B, G, R, A in memory on this platform; the opaque layout's
+    // unused fourth byte is dropped as libpng writes the row.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    png_set_bgr(png);
+    if (!alpha)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < image.height(); ++y)
+        png_write_row(png, image.constScanLine(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+QByteArray pngAnswer(QImage image, const QByteArray* keptAsCopied)
 {
     QByteArray out;
     Protocol::appendNumber(out, 0); // the length, once known
@@ -72,13 +136,9 @@ QByteArray pngAnswer(const QImage& image, const QByteArray* keptAsCopied)
     Protocol::appendNumber(out, quint32(image.height()));
     out.append(char(keptAsCopied ? 1 : 0));
     if (!keptAsCopied) {
-        QBuffer buffer(&out);
-        if (!buffer.open(QIODevice::WriteOnly | QIODevice::Append))
-            return Protocol::failureFrame(Protocol::Refusal::unreadable);
-        QImageWriter writer(&buffer, "PNG");
-        // zlib's fastest levels write files larger than the copied ones; the capture waits
-        // for this off the GUI thread, so the default level costs no frame.
-        if (!writer.write(image))
+        // A photo's PNG is most of its raw size: reserving that spares the growth copies.
+        out.reserve(out.size() + qsizetype(image.width()) * image.height() * 3 + 4096);
+        if (!appendPng(out, std::move(image)))
             return Protocol::failureFrame(Protocol::Refusal::unreadable);
     }
     const quint32 length = quint32(out.size() - Protocol::lengthSize);
@@ -116,12 +176,16 @@ QByteArray handlePicture(QByteArrayView body)
         options.scaledTo = wanted.scaledTo;
         options.scaleMode = wanted.cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
     }
-    const auto decoded = BoundedImageReader::decode(bytes, options);
+    auto decoded = BoundedImageReader::decode(bytes, options);
     if (!decoded)
         return refusal(decoded.error());
     if (wanted.purpose == PictureRequest::Purpose::keep) {
         // PNG bytes that decode are a lossless PNG of the picture already: kept as copied.
-        return pngAnswer(decoded.value(), BoundedImageReader::isPng(bytes) ? &bytes : nullptr);
+        const bool asCopied = BoundedImageReader::isPng(bytes);
+        QImage picture = std::move(decoded).value();
+        if (!asCopied)
+            bytes = QByteArray(); // the copied bytes are done with before the PNG grows
+        return pngAnswer(std::move(picture), asCopied ? &bytes : nullptr);
     }
     // The picture's own size: what its header declares before any scaling.
     QSize source = decoded.value().size();

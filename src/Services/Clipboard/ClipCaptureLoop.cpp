@@ -5,6 +5,7 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/ActiveWindow.h"
 #include "Platform/Clipboard.h"
+#include "Platform/ProcessMemory.h"
 #include "Services/Clipboard/ClipHistoryLimit.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Clipboard/DrawerStatus.h"
@@ -112,10 +113,13 @@ void ClipCaptureLoop::poll()
     // A locked history held the oldest waiting capture back: try it again. Copies go on being
     // read meanwhile, each joining the queue, so that none made during the lock is lost.
     storeNext();
+    const quint64 changeCount = m_clipboard.changeCount();
     if (m_readInFlight) {
+        if (changeCount != m_readChangeCount) {
+            m_readCancel.cancel();
+        }
         return;
     }
-    const quint64 changeCount = m_clipboard.changeCount();
     if (m_settings.monitoringPaused() || changeCount == m_lastChangeCount) {
         return;
     }
@@ -132,6 +136,9 @@ void ClipCaptureLoop::poll()
 void ClipCaptureLoop::startRead(quint64 changeCount)
 {
     m_readInFlight = true;
+    m_readChangeCount = changeCount;
+    m_readCancel = RenderCancel();
+    const RenderCancel cancel = m_readCancel;
     // Everything the reader's thread needs is copied or shared here: it never touches the
     // loop, and only the queued call back (to a loop that still exists) does.
     const std::shared_ptr<const ClipboardParser> parser = m_parser;
@@ -146,7 +153,7 @@ void ClipCaptureLoop::startRead(quint64 changeCount)
     m_clipboard.readContent([=](const ClipboardSource& source) {
         auto read = std::make_shared<CaptureRead>();
         read->id = id;
-        read->reading = parser->read(source, ignoredExtensions);
+        read->reading = parser->read(source, ignoredExtensions, cancel);
         read->ownerChanged = source.ownerChanged();
         if (read->reading.clip && !read->ownerChanged) {
             ParsedClip& clip = *read->reading.clip;
@@ -159,7 +166,13 @@ void ClipCaptureLoop::startRead(quint64 changeCount)
                 }
             }
             // The file holds the bytes now; the GUI thread has no use for them.
+            const bool heldPayload = clip.payloadData.has_value();
             clip.payloadData.reset();
+            if (heldPayload) {
+                // A picture's copy, request and PNG are tens of megabytes that the allocator
+                // would otherwise keep in this thread's heap long after the capture.
+                ProcessMemory::returnFreedMemory();
+            }
             // Nor for a duplicate's text, which the GUI thread would otherwise free: for a long
             // one that alone holds it for milliseconds.
             if (duplicateHash == clip.contentHash && clip.plainText) {
@@ -224,10 +237,15 @@ void ClipCaptureLoop::finishRead(quint64 changeCount, CaptureRead& read)
         m_status.reportFailure(AppLog::clipboard(),
             QStringLiteral("Picture metadata too large to keep"),
             QStringLiteral("Picture metadata too large to keep."), QtWarningMsg);
+    } else if (reading.pictureTimedOut) {
+        m_status.reportFailure(AppLog::clipboard(), QStringLiteral("Picture took too long to keep"),
+            QStringLiteral("Picture took too long to keep."), QtWarningMsg);
     }
     if (!reading.clip) {
-        // A picture too large now is too large on every retry.
-        if (reading.oversizedPicture || reading.pictureMetadataTooLarge) {
+        // A picture too large now is too large on every retry, and one too slow takes as long
+        // again.
+        if (reading.oversizedPicture || reading.pictureMetadataTooLarge
+            || reading.pictureTimedOut) {
             recordChange(changeCount);
         } else {
             markChangeCountUncapturableAfterRetry(changeCount);

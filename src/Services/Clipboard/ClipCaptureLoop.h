@@ -2,6 +2,7 @@
 
 #include "Data/Database/RepositoryError.h"
 #include "Models/ClipItem.h"
+#include "Render/RenderCancel.h"
 #include "Utils/Result.h"
 
 #include <QObject>
@@ -142,6 +143,10 @@ private:
     std::optional<quint64> m_uncapturableChangeCount;
     int m_uncapturableRetryCount = 0;
     bool m_readInFlight = false;
+    // The read in flight's copy, and what stops its picture's re-encoding once a newer copy
+    // makes it moot, so that no copy waits behind a picture that is dropped anyway.
+    quint64 m_readChangeCount = 0;
+    RenderCancel m_readCancel;
     // The front of m_waiting is with the writer.
     bool m_storeInFlight = false;
     quint64 m_hashEpoch = 0;

@@ -110,13 +110,14 @@ struct PictureOutcome
     std::optional<ParsedClip> clip;
     std::optional<QSize> tooLarge;
     bool metadataTooLarge = false;
+    bool timedOut = false;
 
-    bool refused() const { return tooLarge || metadataTooLarge; }
+    bool refused() const { return tooLarge || metadataTooLarge || timedOut; }
 };
 
-PictureOutcome pictureFrom(const QByteArray& bytes)
+PictureOutcome pictureFrom(const QByteArray& bytes, const RenderCancel& cancel)
 {
-    const auto kept = PictureRenderer::keep(bytes);
+    const auto kept = PictureRenderer::keep(bytes, cancel);
     if (kept)
         return { pictureClip(kept.value().png), std::nullopt, false };
     const PictureFailure& failure = kept.error();
@@ -126,10 +127,12 @@ PictureOutcome pictureFrom(const QByteArray& bytes)
     case PictureFailure::Reason::metadataTooLarge:
         return { std::nullopt, std::nullopt, true };
     case PictureFailure::Reason::notDecoded:
-        // More time or memory than a picture may take is a picture too large to keep; a
-        // missing renderer or a quit is no verdict on the picture.
-        if (failure.failure == RenderFailure::timedOut
-            || failure.failure == RenderFailure::outOfMemory
+        // More memory than a picture may take (or a PNG larger than any copy) is a picture too
+        // large to keep, and more time one too slow to keep; a missing renderer, a quit or a
+        // cancel is no verdict on the picture.
+        if (failure.failure == RenderFailure::timedOut)
+            return { std::nullopt, std::nullopt, false, true };
+        if (failure.failure == RenderFailure::outOfMemory
             || failure.failure == RenderFailure::malformed)
             return { std::nullopt, QSize(), false };
         return {};
@@ -139,16 +142,16 @@ PictureOutcome pictureFrom(const QByteArray& bytes)
     return {};
 }
 
-PictureOutcome parseImage(const OfferedFormats& offered)
+PictureOutcome parseImage(const OfferedFormats& offered, const RenderCancel& cancel)
 {
     const QByteArray png = offered.data(kPngType);
     if (!png.isEmpty()) {
         // An undecodable PNG or TIFF ends the picture test: other image formats are
         // usually the same picture and are not tried.
-        return pictureFrom(png);
+        return pictureFrom(png, cancel);
     }
     if (const QByteArray tiff = offered.data(kTiffType); !tiff.isEmpty())
-        return pictureFrom(tiff);
+        return pictureFrom(tiff, cancel);
 
     // Any other picture format the renderer can decode, in the owner's order.
     for (const QString& format : offered.formats()) {
@@ -159,7 +162,7 @@ PictureOutcome parseImage(const OfferedFormats& offered)
         const QByteArray data = offered.data(format);
         if (data.isEmpty())
             continue;
-        PictureOutcome outcome = pictureFrom(data);
+        PictureOutcome outcome = pictureFrom(data, cancel);
         if (outcome.clip || outcome.refused())
             return outcome;
     }
@@ -193,8 +196,8 @@ std::optional<ParsedClip> ClipboardParser::parse(
     return read(source, ignoredFileExtensions).clip;
 }
 
-ClipboardReading ClipboardParser::read(
-    const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const
+ClipboardReading ClipboardParser::read(const ClipboardSource& source,
+    const QSet<QString>& ignoredFileExtensions, const RenderCancel& cancel) const
 {
     ClipboardReading reading;
     const OfferedFormats offered(source);
@@ -211,9 +214,10 @@ ClipboardReading ClipboardParser::read(
         return reading;
     }
 
-    PictureOutcome picture = parseImage(offered);
+    PictureOutcome picture = parseImage(offered, cancel);
     reading.oversizedPicture = picture.tooLarge;
     reading.pictureMetadataTooLarge = picture.metadataTooLarge;
+    reading.pictureTimedOut = picture.timedOut;
     if (picture.clip) {
         reading.clip = std::move(picture.clip);
         return reading;

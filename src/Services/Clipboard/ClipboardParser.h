@@ -2,6 +2,7 @@
 
 #include "Models/ClipItem.h"
 #include "Platform/ClipboardSource.h"
+#include "Render/RenderCancel.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -39,6 +40,9 @@ struct ClipboardReading
     // A picture was offered whose metadata (one text, profile or unknown block) is larger than
     // the program keeps; the later tests still ran.
     bool pictureMetadataTooLarge = false;
+    // A picture was offered that the renderer could not re-encode within its processor time
+    // limit (the picture's size is no verdict then); the later tests still ran.
+    bool pictureTimedOut = false;
 };
 
 // Classifies the clipboard's current content as at most one clip. Precedence among the
@@ -57,13 +61,14 @@ public:
     std::optional<ParsedClip> parse(
         const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const;
     // parse() with the reasons a copy yields no clip beside it. A copy marked secret is not
-    // read any further and yields no clip.
-    ClipboardReading read(
-        const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions) const;
+    // read any further and yields no clip. Setting cancel stops a picture's re-encoding (the
+    // copy then yields what the later tests find, with no verdict on the picture).
+    ClipboardReading read(const ClipboardSource& source, const QSet<QString>& ignoredFileExtensions,
+        const RenderCancel& cancel = RenderCancel()) const;
 
-    // Pictures are decoded and re-encoded by the renderer (PictureRenderer), under its limits
-    // and with a short time limit, so that no picture holds up the next copy; the parser
-    // blocks while it works, on the clipboard reader's thread.
+    // Pictures are decoded and re-encoded by the renderer (PictureRenderer), under its limits;
+    // the parser blocks while it works, on the clipboard reader's thread, and the reader's
+    // owner cancels the work when a newer copy makes it moot.
 
     // SHA-256 of data as 64 lower-case hexadecimal characters: the content hash of every clip.
     static QString hash(const QByteArray& data);

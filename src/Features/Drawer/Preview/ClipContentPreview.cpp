@@ -137,14 +137,19 @@ void ClipContentPreview::loadImage()
     // A preview replaced (the selection moved on) stops its picture's decode.
     RenderCancel cancel;
     cancel.cancelWhenDestroyed(this);
+    // Pixels at the size the pane can draw them: the pane is never larger than its window, and a
+    // 4K picture's full pixels would cost the pipe and the scaling ten times over. The picture
+    // window decodes its own.
+    const QSize box = window()->size() * window()->devicePixelRatioF();
     PreviewWork::run(
-        this, [path, cancel] { return FittedImage::read(path, {}, cancel); },
-        [this](const QImage& image) {
+        this, [path, box, cancel] { return FittedImage::read(path, box, cancel); },
+        [this, path](const QImage& image) {
             if (image.isNull())
                 showContent(
                     Shown::placeholder, PreviewPlaceholder::unavailable(mediaUnavailable(), this));
             else
-                showContent(Shown::image, new ImagePreviewButton(image, m_clip.title(), this));
+                showContent(
+                    Shown::image, new ImagePreviewButton(image, m_clip.title(), path, this));
         });
 }
 

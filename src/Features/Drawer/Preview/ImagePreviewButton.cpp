@@ -5,17 +5,22 @@
 
 #include <QPainter>
 
-ImagePreviewButton::ImagePreviewButton(QImage image, QString title, QWidget* parent)
+ImagePreviewButton::ImagePreviewButton(QImage image, QString title, QString path, QWidget* parent)
     : QAbstractButton(parent)
     , m_image(std::move(image))
     , m_title(std::move(title))
+    , m_path(std::move(path))
 {
     setObjectName(QStringLiteral("ImagePreviewButton"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     m_badge = new PreviewBadge(this);
-    connect(this, &QAbstractButton::clicked, this,
-        [this] { ImagePreviewWindowController::shared().show(m_image.image(), m_title); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_path.isEmpty())
+            ImagePreviewWindowController::shared().show(m_image.image(), m_title);
+        else
+            ImagePreviewWindowController::shared().show(m_path, m_title, m_image.image());
+    });
 }
 
 void ImagePreviewButton::resizeEvent(QResizeEvent* event)

@@ -15,7 +15,9 @@ class ImagePreviewButton : public QAbstractButton
 public:
     static constexpr int margin = 12;
 
-    ImagePreviewButton(QImage image, QString title, QWidget* parent = nullptr);
+    // image is the picture at the size the pane draws it; a click has the window decode the
+    // one in path (when given) at its own size.
+    ImagePreviewButton(QImage image, QString title, QString path = {}, QWidget* parent = nullptr);
 
     const QImage& image() const { return m_image.image(); }
     QString title() const { return m_title; }
@@ -28,5 +30,6 @@ protected:
 private:
     FittedImage m_image;
     QString m_title;
+    QString m_path;
     PreviewBadge* m_badge = nullptr;
 };

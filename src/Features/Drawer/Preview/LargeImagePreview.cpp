@@ -24,6 +24,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        if (qFuzzyCompare(devicePixelRatioF(), 1.0) && size() == m_image.image().size()) {
+            // At its own size (a large picture, scrolled): drawn from the picture itself, since
+            // a pixmap of it would be a second full copy.
+            painter.drawImage(QPoint(0, 0), m_image.image());
+            return;
+        }
         const QPixmap& pixmap = m_image.pixmapFor(size(), devicePixelRatioF());
         const QSizeF shown = pixmap.deviceIndependentSize();
         painter.drawPixmap(
