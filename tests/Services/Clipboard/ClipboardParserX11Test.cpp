@@ -26,8 +26,9 @@ protected:
         const bool owning = m_lastOwner && m_lastOwner->state() != QProcess::NotRunning;
         const quint64 before = m_clipboard.changeCount();
         m_owners.stopAll();
-        if (owning)
+        if (owning) {
             EXPECT_TRUE(runUntil([&] { return m_clipboard.changeCount() > before; }, 10000));
+        }
     }
 
     // Hands the clipboard to a new clipboard-owner offering the given files and waits until
