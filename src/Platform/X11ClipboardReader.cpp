@@ -16,6 +16,8 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 #include <xcb/xfixes.h>
 
 namespace {
@@ -40,16 +42,6 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name)
     const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection,
         xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-QString atomName(xcb_connection_t* connection, xcb_atom_t atom)
-{
-    const XcbReply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
-    if (!reply)
-        return {};
-    return QString::fromLatin1(
-        xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
 }
 
 // The thread's X connection with the requestor window and the atoms every transfer uses.
@@ -145,6 +137,41 @@ public:
     }
     bool cancelled() const { return m_cancelled; }
 
+    // The names of `atoms`, in order (empty for an atom the server does not know). An atom's
+    // name never changes while the server runs, so names are kept once asked for, and those not
+    // kept yet are asked for all at once: an owner offering a hundred thousand targets costs one
+    // wait for the server, not one for each.
+    QStringList atomNames(const std::vector<xcb_atom_t>& atoms)
+    {
+        std::vector<std::pair<std::size_t, xcb_get_atom_name_cookie_t>> asked;
+        QStringList names;
+        names.reserve(qsizetype(atoms.size()));
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            const auto known = m_atomNames.constFind(atoms[i]);
+            if (known != m_atomNames.constEnd()) {
+                names << *known;
+            } else {
+                names << QString();
+                asked.emplace_back(i, xcb_get_atom_name(m_connection, atoms[i]));
+            }
+        }
+        // Owners make up atoms of their own, without end: the cache forgets rather than grows.
+        if (m_atomNames.size() + qsizetype(asked.size()) > kMaxCachedAtomNames)
+            m_atomNames.clear();
+        for (const auto& [index, cookie] : asked) {
+            const XcbReply<xcb_get_atom_name_reply_t> reply(
+                xcb_get_atom_name_reply(m_connection, cookie, nullptr));
+            if (!reply)
+                continue;
+            const QString name = QString::fromLatin1(
+                xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+            names[qsizetype(index)] = name;
+            if (m_atomNames.size() < kMaxCachedAtomNames)
+                m_atomNames.insert(atoms[index], name);
+        }
+        return names;
+    }
+
     // The next event that `matches`, or nothing when the deadline passes first, the reader is
     // being shut down, or the connection broke.
     template<typename Match>
@@ -200,6 +227,8 @@ private:
     uint32_t m_maxReadUnits = 1024;
     bool m_ownerChanged = false;
     bool m_cancelled = false;
+    static constexpr qsizetype kMaxCachedAtomNames = 200000;
+    QHash<xcb_atom_t, QString> m_atomNames;
 };
 
 // A property's value as read back.
@@ -266,16 +295,23 @@ private:
             return;
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(value->bytes.constData());
         const qsizetype count = value->bytes.size() / qsizetype(sizeof(xcb_atom_t));
-        QHash<QString, xcb_atom_t> offered;
+        std::vector<xcb_atom_t> distinct;
+        QSet<xcb_atom_t> seen;
         for (qsizetype i = 0; i < count; ++i) {
-            if (atoms[i] == XCB_ATOM_NONE)
-                continue;
-            const QString name = atomName(m_connection.get(), atoms[i]);
+            if (atoms[i] != XCB_ATOM_NONE && !seen.contains(atoms[i])) {
+                seen.insert(atoms[i]);
+                distinct.push_back(atoms[i]);
+            }
+        }
+        const QStringList names = m_connection.atomNames(distinct);
+        QHash<QString, xcb_atom_t> offered;
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+            const QString& name = names.at(qsizetype(i));
             if (name.isEmpty() || kMetaTargets.contains(name) || offered.contains(name))
                 continue;
-            offered.insert(name, atoms[i]);
+            offered.insert(name, distinct[i]);
             m_formats << name;
-            m_targetOf.insert(name, atoms[i]);
+            m_targetOf.insert(name, distinct[i]);
         }
         // A string offered only under X11's own names still reads as "text/plain".
         if (!offered.contains(kPlainText)) {
@@ -296,6 +332,12 @@ private:
     {
         return std::min(
             m_changeDeadline, Clock::now() + std::chrono::milliseconds(m_limits.requestTimeoutMs));
+    }
+
+    // While pieces of a transfer keep coming, each may take up to the silence limit.
+    Clock::time_point silenceDeadline() const
+    {
+        return Clock::now() + std::chrono::milliseconds(m_limits.silenceTimeoutMs);
     }
 
     bool timeIsUp() const { return Clock::now() >= m_changeDeadline || m_connection.cancelled(); }
@@ -405,7 +447,7 @@ private:
                     return notify->window == window && notify->atom == property
                         && notify->state == XCB_PROPERTY_NEW_VALUE;
                 },
-                requestDeadline());
+                silenceDeadline());
             if (!notice || m_connection.ownerChanged()) {
                 if (!notice && !m_connection.cancelled())
                     qCWarning(AppLog::clipboard(),

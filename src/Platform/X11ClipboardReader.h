@@ -15,10 +15,12 @@
 // reader asks for, each by ConvertSelection into a property of a small unmapped window, read in
 // chunks, INCR transfers included.
 //
-// Nothing here ever waits without a deadline: a request that makes no progress for
+// Nothing here ever waits without a deadline: a request the owner does not answer within
 // `requestTimeoutMs` counts as refused, and once `changeTimeoutMs` have passed since the read
-// began every further format counts as absent. A format larger than `maxFormatBytes` counts as
-// absent too (with a log line). After any transfer that did not end cleanly the requestor window
+// began no further format is asked for (each counts as absent). A transfer under way is never
+// cut for taking long, however large it is and however loaded the machine: only silence ends it,
+// when no new piece arrives for `silenceTimeoutMs`. A format larger than `maxFormatBytes` counts
+// as absent too (with a log line). After any transfer that did not end cleanly the requestor window
 // is replaced, so a late answer to it cannot be taken for the answer to the next request.
 //
 // XFixes tells the reader of every change of the selection's owner; one that arrives while a
@@ -33,6 +35,7 @@ public:
     {
         int requestTimeoutMs = 1000;
         int changeTimeoutMs = 3000;
+        int silenceTimeoutMs = 4000;
         qint64 maxFormatBytes = qint64(64) * 1024 * 1024;
     };
 
