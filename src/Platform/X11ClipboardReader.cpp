@@ -178,7 +178,9 @@ public:
     XcbReply<xcb_generic_event_t> waitFor(Match matches, Clock::time_point deadline)
     {
         xcb_flush(m_connection);
-        while (!m_cancelled && isValid()) {
+        // A new owner makes the rest of the read worthless: it is dropped, and the next read
+        // asks the new owner, so no copy waits behind a slow one.
+        while (!m_cancelled && !m_ownerChanged && isValid()) {
             while (XcbReply<xcb_generic_event_t> event { xcb_poll_for_event(m_connection) }) {
                 note(event.get());
                 if (matches(event.get()))
@@ -246,7 +248,7 @@ public:
     Transfer(Connection& connection, const X11ClipboardReader::Limits& limits)
         : m_connection(connection)
         , m_limits(limits)
-        , m_changeDeadline(Clock::now() + std::chrono::milliseconds(limits.changeTimeoutMs))
+        , m_changeDeadline(Clock::now() + std::chrono::milliseconds(limits.targetsTimeoutMs))
     {
         m_connection.discardPendingEvents();
         const XcbReply<xcb_get_selection_owner_reply_t> owner(
@@ -289,8 +291,12 @@ private:
     {
         if (!m_hasOwner)
             return;
+        // Asked for once, and waited for as long as it takes a program to list a huge set of
+        // targets: asking again would only make it list them again. The formats' own time
+        // starts once the list is in.
         const std::optional<PropertyValue> value
-            = convert(m_connection.targets(), QStringLiteral("TARGETS"));
+            = convert(m_connection.targets(), QStringLiteral("TARGETS"), m_limits.targetsTimeoutMs);
+        m_changeDeadline = Clock::now() + std::chrono::milliseconds(m_limits.changeTimeoutMs);
         if (!value || value->format != 32)
             return;
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(value->bytes.constData());
@@ -328,10 +334,9 @@ private:
             m_latin1Text.insert(kLatin1String);
     }
 
-    Clock::time_point requestDeadline() const
+    Clock::time_point requestDeadline(int timeoutMs) const
     {
-        return std::min(
-            m_changeDeadline, Clock::now() + std::chrono::milliseconds(m_limits.requestTimeoutMs));
+        return std::min(m_changeDeadline, Clock::now() + std::chrono::milliseconds(timeoutMs));
     }
 
     // While pieces of a transfer keep coming, each may take up to the silence limit.
@@ -344,7 +349,8 @@ private:
 
     // Asks the owner for one target and reads the answer; nothing when refused, too slow, too
     // large or cut short.
-    std::optional<PropertyValue> convert(xcb_atom_t target, const QString& name) const
+    std::optional<PropertyValue> convert(
+        xcb_atom_t target, const QString& name, std::optional<int> answerTimeoutMs = {}) const
     {
         if (timeIsUp() || m_connection.ownerChanged())
             return std::nullopt;
@@ -362,9 +368,9 @@ private:
                 const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
                 return notify->requestor == window && notify->target == target;
             },
-            requestDeadline());
+            requestDeadline(answerTimeoutMs.value_or(m_limits.requestTimeoutMs)));
         if (!notice) {
-            if (!m_connection.cancelled())
+            if (!m_connection.cancelled() && !m_connection.ownerChanged())
                 qCWarning(AppLog::clipboard(), "Clipboard owner did not answer for %s in time",
                     qUtf8Printable(name));
             m_connection.replaceWindow();
@@ -449,7 +455,7 @@ private:
                 },
                 silenceDeadline());
             if (!notice || m_connection.ownerChanged()) {
-                if (!notice && !m_connection.cancelled())
+                if (!notice && !m_connection.cancelled() && !m_connection.ownerChanged())
                     qCWarning(AppLog::clipboard(),
                         "Clipboard owner stopped sending %s before the end", qUtf8Printable(name));
                 m_connection.replaceWindow();
@@ -484,7 +490,7 @@ private:
 
     Connection& m_connection;
     const X11ClipboardReader::Limits& m_limits;
-    const Clock::time_point m_changeDeadline;
+    mutable Clock::time_point m_changeDeadline;
     bool m_hasOwner = false;
     mutable bool m_targetsRead = false;
     mutable QStringList m_formats;
