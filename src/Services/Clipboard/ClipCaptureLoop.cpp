@@ -459,12 +459,12 @@ void ClipCaptureLoop::finishStore(
             front.bytes -= front.unwrittenPayload ? front.unwrittenPayload->size() : 0;
             front.unwrittenPayload.reset();
         }
-        const bool firstTime = !m_heldBySpace;
-        m_heldBySpace = true;
-        if (firstTime
-            || m_status.bannerMessage() != waitingForSpaceMessage(int(m_waiting.size()))) {
+        // Said again only when more copies wait: the front is retried at every poll.
+        if (!m_heldBySpace || int(m_waiting.size()) != m_waitingForSpaceShown) {
+            m_waitingForSpaceShown = int(m_waiting.size());
             reportWaitingForSpace();
         }
+        m_heldBySpace = true;
         return;
     }
     if (!outcome.payloadError && !inserted && inserted.error().isBusy()) {

@@ -172,6 +172,8 @@ private:
     int m_droppedWhileLocked = 0;
     // The last store found the disk full, and none has gone through since.
     bool m_heldBySpace = false;
+    // How many waited when the banner last said so.
+    int m_waitingForSpaceShown = 0;
     // Captures stored since the disk was last full, for the banner that says they are saved.
     int m_savedAfterSpace = 0;
 };
