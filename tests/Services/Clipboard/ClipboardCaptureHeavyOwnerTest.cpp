@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <unistd.h>
@@ -32,13 +33,26 @@ qint64 processorTicks()
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
-// A shell spinning on every core until the object goes.
+// Transfers the reader gave up before their end, counted from every thread's log.
+std::atomic<int> cutTransfers = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void countCutTransfers(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("before the end")))
+        ++cutTransfers;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// Shells spinning, two on every core, until the object goes: the load at which big copies
+// used to be cut off.
 class BusyCores
 {
 public:
     BusyCores()
     {
-        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
             auto process = std::make_unique<QProcess>();
             process->start(QStringLiteral("sh"), { "-c", "while :; do :; done" });
             EXPECT_TRUE(process->waitForStarted(5000));
@@ -82,9 +96,19 @@ TEST_F(ClipboardCaptureHeavyOwnerTest, A50MegabyteTextCopiedWhileEveryCoreIsBusy
 
     auto& monitor = h.create(clipboard, activeWindow, keystrokes);
     monitor.start();
+    previousHandler = qInstallMessageHandler(countCutTransfers);
     const BusyCores busy;
     h.owners.start(clipboard, { "--format", "text/plain=" + path });
-    ASSERT_TRUE(runUntil([&] { return h.rows().size() == 1; }, 240000));
+    // The store of 50 MB on a machine this busy takes a while: waited for here, not bounded.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return monitor.pendingWrites() == 0
+                && monitor.repository().fetch(QString(), ClipFilter::all, 10).value().size() == 1;
+        },
+        240000));
+    qInstallMessageHandler(previousHandler);
+    // Stored at the first try: the transfer, slow as it is, was never cut for taking long.
+    EXPECT_EQ(cutTransfers.load(), 0);
     const ClipItem stored = h.rows().first();
     const std::optional<QString> whole = monitor.fullText(stored);
     ASSERT_TRUE(whole.has_value());
