@@ -43,6 +43,8 @@ packages=(
   gstreamer1.0-tools ffmpeg
   # tests: checking the installed menu entry
   desktop-file-utils
+  # tests: auto paste into real terminals and editors, and the sqlite3 shell beside the program
+  xterm qterminal mousepad kwrite sqlite3
 )
 
 # One query for the whole list: the test command runs this before its checks, so it stays quick.

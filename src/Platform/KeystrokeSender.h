@@ -6,7 +6,7 @@ class KeystrokeSender
 public:
     virtual ~KeystrokeSender() = default;
 
-    // One press and release of the desktop's paste shortcut (Ctrl+V), sent at once; the sender
-    // does not learn whether any window received it.
+    // One press and release of the paste shortcut of the window that gets it (Ctrl+V, or a
+    // terminal's own), sent at once; the sender does not learn whether any window received it.
     virtual void sendPaste() = 0;
 };

@@ -16,6 +16,8 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 #include <xcb/xfixes.h>
 
 namespace {
@@ -40,16 +42,6 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name)
     const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection,
         xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-QString atomName(xcb_connection_t* connection, xcb_atom_t atom)
-{
-    const XcbReply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
-    if (!reply)
-        return {};
-    return QString::fromLatin1(
-        xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
 }
 
 // The thread's X connection with the requestor window and the atoms every transfer uses.
@@ -145,13 +137,50 @@ public:
     }
     bool cancelled() const { return m_cancelled; }
 
+    // The names of `atoms`, in order (empty for an atom the server does not know). An atom's
+    // name never changes while the server runs, so names are kept once asked for, and those not
+    // kept yet are asked for all at once: an owner offering a hundred thousand targets costs one
+    // wait for the server, not one for each.
+    QStringList atomNames(const std::vector<xcb_atom_t>& atoms)
+    {
+        std::vector<std::pair<std::size_t, xcb_get_atom_name_cookie_t>> asked;
+        QStringList names;
+        names.reserve(qsizetype(atoms.size()));
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            const auto known = m_atomNames.constFind(atoms[i]);
+            if (known != m_atomNames.constEnd()) {
+                names << *known;
+            } else {
+                names << QString();
+                asked.emplace_back(i, xcb_get_atom_name(m_connection, atoms[i]));
+            }
+        }
+        // Owners make up atoms of their own, without end: the cache forgets rather than grows.
+        if (m_atomNames.size() + qsizetype(asked.size()) > kMaxCachedAtomNames)
+            m_atomNames.clear();
+        for (const auto& [index, cookie] : asked) {
+            const XcbReply<xcb_get_atom_name_reply_t> reply(
+                xcb_get_atom_name_reply(m_connection, cookie, nullptr));
+            if (!reply)
+                continue;
+            const QString name = QString::fromLatin1(
+                xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+            names[qsizetype(index)] = name;
+            if (m_atomNames.size() < kMaxCachedAtomNames)
+                m_atomNames.insert(atoms[index], name);
+        }
+        return names;
+    }
+
     // The next event that `matches`, or nothing when the deadline passes first, the reader is
     // being shut down, or the connection broke.
     template<typename Match>
     XcbReply<xcb_generic_event_t> waitFor(Match matches, Clock::time_point deadline)
     {
         xcb_flush(m_connection);
-        while (!m_cancelled && isValid()) {
+        // A new owner makes the rest of the read worthless: it is dropped, and the next read
+        // asks the new owner, so no copy waits behind a slow one.
+        while (!m_cancelled && !m_ownerChanged && isValid()) {
             while (XcbReply<xcb_generic_event_t> event { xcb_poll_for_event(m_connection) }) {
                 note(event.get());
                 if (matches(event.get()))
@@ -200,6 +229,8 @@ private:
     uint32_t m_maxReadUnits = 1024;
     bool m_ownerChanged = false;
     bool m_cancelled = false;
+    static constexpr qsizetype kMaxCachedAtomNames = 200000;
+    QHash<xcb_atom_t, QString> m_atomNames;
 };
 
 // A property's value as read back.
@@ -217,7 +248,7 @@ public:
     Transfer(Connection& connection, const X11ClipboardReader::Limits& limits)
         : m_connection(connection)
         , m_limits(limits)
-        , m_changeDeadline(Clock::now() + std::chrono::milliseconds(limits.changeTimeoutMs))
+        , m_changeDeadline(Clock::now() + std::chrono::milliseconds(limits.targetsTimeoutMs))
     {
         m_connection.discardPendingEvents();
         const XcbReply<xcb_get_selection_owner_reply_t> owner(
@@ -260,22 +291,33 @@ private:
     {
         if (!m_hasOwner)
             return;
+        // Asked for once, and waited for as long as it takes a program to list a huge set of
+        // targets: asking again would only make it list them again. The formats' own time
+        // starts once the list is in.
         const std::optional<PropertyValue> value
-            = convert(m_connection.targets(), QStringLiteral("TARGETS"));
+            = convert(m_connection.targets(), QStringLiteral("TARGETS"), m_limits.targetsTimeoutMs);
+        m_changeDeadline = Clock::now() + std::chrono::milliseconds(m_limits.changeTimeoutMs);
         if (!value || value->format != 32)
             return;
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(value->bytes.constData());
         const qsizetype count = value->bytes.size() / qsizetype(sizeof(xcb_atom_t));
-        QHash<QString, xcb_atom_t> offered;
+        std::vector<xcb_atom_t> distinct;
+        QSet<xcb_atom_t> seen;
         for (qsizetype i = 0; i < count; ++i) {
-            if (atoms[i] == XCB_ATOM_NONE)
-                continue;
-            const QString name = atomName(m_connection.get(), atoms[i]);
+            if (atoms[i] != XCB_ATOM_NONE && !seen.contains(atoms[i])) {
+                seen.insert(atoms[i]);
+                distinct.push_back(atoms[i]);
+            }
+        }
+        const QStringList names = m_connection.atomNames(distinct);
+        QHash<QString, xcb_atom_t> offered;
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+            const QString& name = names.at(qsizetype(i));
             if (name.isEmpty() || kMetaTargets.contains(name) || offered.contains(name))
                 continue;
-            offered.insert(name, atoms[i]);
+            offered.insert(name, distinct[i]);
             m_formats << name;
-            m_targetOf.insert(name, atoms[i]);
+            m_targetOf.insert(name, distinct[i]);
         }
         // A string offered only under X11's own names still reads as "text/plain".
         if (!offered.contains(kPlainText)) {
@@ -292,17 +334,23 @@ private:
             m_latin1Text.insert(kLatin1String);
     }
 
-    Clock::time_point requestDeadline() const
+    Clock::time_point requestDeadline(int timeoutMs) const
     {
-        return std::min(
-            m_changeDeadline, Clock::now() + std::chrono::milliseconds(m_limits.requestTimeoutMs));
+        return std::min(m_changeDeadline, Clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
+
+    // While pieces of a transfer keep coming, each may take up to the silence limit.
+    Clock::time_point silenceDeadline() const
+    {
+        return Clock::now() + std::chrono::milliseconds(m_limits.silenceTimeoutMs);
     }
 
     bool timeIsUp() const { return Clock::now() >= m_changeDeadline || m_connection.cancelled(); }
 
     // Asks the owner for one target and reads the answer; nothing when refused, too slow, too
     // large or cut short.
-    std::optional<PropertyValue> convert(xcb_atom_t target, const QString& name) const
+    std::optional<PropertyValue> convert(
+        xcb_atom_t target, const QString& name, std::optional<int> answerTimeoutMs = {}) const
     {
         if (timeIsUp() || m_connection.ownerChanged())
             return std::nullopt;
@@ -320,9 +368,9 @@ private:
                 const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
                 return notify->requestor == window && notify->target == target;
             },
-            requestDeadline());
+            requestDeadline(answerTimeoutMs.value_or(m_limits.requestTimeoutMs)));
         if (!notice) {
-            if (!m_connection.cancelled())
+            if (!m_connection.cancelled() && !m_connection.ownerChanged())
                 qCWarning(AppLog::clipboard(), "Clipboard owner did not answer for %s in time",
                     qUtf8Printable(name));
             m_connection.replaceWindow();
@@ -405,9 +453,9 @@ private:
                     return notify->window == window && notify->atom == property
                         && notify->state == XCB_PROPERTY_NEW_VALUE;
                 },
-                requestDeadline());
+                silenceDeadline());
             if (!notice || m_connection.ownerChanged()) {
-                if (!notice && !m_connection.cancelled())
+                if (!notice && !m_connection.cancelled() && !m_connection.ownerChanged())
                     qCWarning(AppLog::clipboard(),
                         "Clipboard owner stopped sending %s before the end", qUtf8Printable(name));
                 m_connection.replaceWindow();
@@ -442,7 +490,7 @@ private:
 
     Connection& m_connection;
     const X11ClipboardReader::Limits& m_limits;
-    const Clock::time_point m_changeDeadline;
+    mutable Clock::time_point m_changeDeadline;
     bool m_hasOwner = false;
     mutable bool m_targetsRead = false;
     mutable QStringList m_formats;

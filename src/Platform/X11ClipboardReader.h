@@ -15,11 +15,14 @@
 // reader asks for, each by ConvertSelection into a property of a small unmapped window, read in
 // chunks, INCR transfers included.
 //
-// Nothing here ever waits without a deadline: a request that makes no progress for
-// `requestTimeoutMs` counts as refused, and once `changeTimeoutMs` have passed since the read
-// began every further format counts as absent. A format larger than `maxFormatBytes` counts as
-// absent too (with a log line). After any transfer that did not end cleanly the requestor window
-// is replaced, so a late answer to it cannot be taken for the answer to the next request.
+// Nothing here ever waits without a deadline: TARGETS is asked for once and waited for up to
+// `targetsTimeoutMs`; a format request the owner does not answer within `requestTimeoutMs` counts
+// as refused, and once `changeTimeoutMs` have passed since the targets came no further format is
+// asked for (each counts as absent). A change of owner ends any wait at once. A transfer under way
+// is never cut for taking long, however large it is and however loaded the machine: only silence
+// ends it, when no new piece arrives for `silenceTimeoutMs`. A format larger than `maxFormatBytes`
+// counts as absent too (with a log line). After any transfer that did not end cleanly the requestor
+// window is replaced, so a late answer to it cannot be taken for the answer to the next request.
 //
 // XFixes tells the reader of every change of the selection's owner; one that arrives while a
 // read runs marks the read as interrupted (ClipboardSource::ownerChanged), so the caller drops
@@ -33,6 +36,10 @@ public:
     {
         int requestTimeoutMs = 1000;
         int changeTimeoutMs = 3000;
+        int silenceTimeoutMs = 4000;
+        // How long the owner may take to list its targets (a program offering a hundred
+        // thousand of them takes seconds): asked for once per read, and waited for.
+        int targetsTimeoutMs = 30000;
         qint64 maxFormatBytes = qint64(64) * 1024 * 1024;
     };
 

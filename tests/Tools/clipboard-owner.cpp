@@ -2,11 +2,13 @@
 // representations at once, the way a real application's copy does, for end-to-end tests.
 //
 // Usage:
-//   clipboard-owner [--format MIME=FILE]... [--text MIME=STRING]...
+//   clipboard-owner [--format MIME=FILE]... [--text MIME=STRING]... [--filler-formats N]
 //
 //   --format MIME=FILE   offer the bytes of FILE as MIME (read once at start)
 //   --text MIME=STRING   offer STRING (its UTF-8 bytes) as MIME; an empty STRING offers the
 //                        format with no data, like an owner whose conversion yields nothing
+//   --filler-formats N   also offer N made-up formats ("application/x-filler-1" ...), each
+//                        holding one byte, after the others: an owner with a huge TARGETS list
 //
 // MIME may carry parameters ("text/plain;charset=utf-8=/tmp/a.txt" offers /tmp/a.txt as
 // "text/plain;charset=utf-8"): the split is at the first '=' that does not belong to a
@@ -33,6 +35,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
+#include <QVariant>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +47,9 @@ namespace {
 int usage(const char* message)
 {
     std::fprintf(stderr, "clipboard-owner: %s\n", message);
-    std::fprintf(
-        stderr, "usage: clipboard-owner [--format MIME=FILE]... [--text MIME=STRING]...\n");
+    std::fprintf(stderr,
+        "usage: clipboard-owner [--format MIME=FILE]... [--text MIME=STRING]... "
+        "[--filler-formats N]\n");
     return 2;
 }
 
@@ -88,6 +92,42 @@ xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection)
     return owner;
 }
 
+// The given content, then `count` made-up formats: made up when asked for, since QMimeData's
+// own list would take quadratic time to fill.
+class FillerMimeData : public QMimeData
+{
+public:
+    FillerMimeData(std::unique_ptr<QMimeData> content, int count)
+        : m_content(std::move(content))
+    {
+        m_formats = m_content->formats();
+        m_formats.reserve(m_formats.size() + count);
+        for (int n = 1; n <= count; ++n)
+            m_formats << QStringLiteral("application/x-filler-%1").arg(n);
+    }
+
+    QStringList formats() const override { return m_formats; }
+    bool hasFormat(const QString& mime) const override
+    {
+        return m_content->hasFormat(mime)
+            || mime.startsWith(QLatin1String("application/x-filler-"));
+    }
+
+protected:
+    QVariant retrieveData(const QString& mime, QMetaType type) const override
+    {
+        if (m_content->hasFormat(mime))
+            return m_content->data(mime);
+        if (mime.startsWith(QLatin1String("application/x-filler-")))
+            return QByteArray("f");
+        return QMimeData::retrieveData(mime, type);
+    }
+
+private:
+    std::unique_ptr<QMimeData> m_content;
+    QStringList m_formats;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,8 +136,13 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
     auto content = std::make_unique<QMimeData>();
+    int fillers = 0;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& option = arguments.at(i);
+        if (option == QLatin1String("--filler-formats") && i + 1 < arguments.size()) {
+            fillers = arguments.at(++i).toInt();
+            continue;
+        }
         if (option != QLatin1String("--format") && option != QLatin1String("--text"))
             return usage("unknown option");
         if (i + 1 >= arguments.size())
@@ -117,6 +162,9 @@ int main(int argc, char** argv)
         }
         content->setData(mime, file.readAll());
     }
+
+    if (fillers > 0)
+        content = std::make_unique<FillerMimeData>(std::move(content), fillers);
 
     xcb_connection_t* connection = X11Display::qtConnection();
     if (!connection) {

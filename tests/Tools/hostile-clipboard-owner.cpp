@@ -8,6 +8,8 @@
 //   --mode silent    answers TARGETS (listing MIME) but never answers a request for MIME
 //   --mode incr      sends MIME by INCR in pieces of --chunk bytes, --delay-ms before each
 //   --mode exit-mid  starts an INCR transfer of MIME, sends one piece and exits at once
+//   --mode stall-mid starts an INCR transfer of MIME, sends one piece and then nothing more,
+//                    while it goes on owning the selection (a hung program)
 //   --mode plain     sends MIME in one property (no INCR), however large
 //   --type MIME      the one format offered
 //   --file FILE      the bytes offered (else --size bytes of "0123456789" repeated)
@@ -149,6 +151,8 @@ int main(int argc, char** argv)
             // Gone in the middle of the transfer, as a crashing program is.
             std::_Exit(0);
         }
+        if (mode == QLatin1String("stall-mid"))
+            transfer.active = false; // never another piece
     };
 
     while (true) {

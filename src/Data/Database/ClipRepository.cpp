@@ -395,6 +395,15 @@ int ClipRepository::changes() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+std::optional<qint64> ClipRepository::dataVersion() const
+{
+    const SqliteStatement statement(m_db, "PRAGMA data_version");
+    if (!statement.prepared() || sqlite3_step(statement.get()) != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
 Result<void, RepositoryError> ClipRepository::updatePlainText(
     const QString& id, const QString& text, const QString& contentHash)
 {

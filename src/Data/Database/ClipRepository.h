@@ -109,6 +109,11 @@ public:
     // Rows the last completed INSERT, UPDATE or DELETE of this connection changed.
     int changes() const;
 
+    // SQLite's count of changes committed to the file by other connections (another program,
+    // or this program's writer), as this connection sees it: it moves whenever the history may
+    // differ from what this connection last read. Costs one page read; absent on failure.
+    std::optional<qint64> dataVersion() const;
+
     // Deletes every row. True when the DELETE completed.
     bool clear();
 

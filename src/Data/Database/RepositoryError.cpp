@@ -21,6 +21,16 @@ QString sentence(const QString& what, int systemErrno)
 
 } // namespace
 
+bool RepositoryError::isFull() const
+{
+    if ((m_code & 0xff) == SQLITE_FULL) {
+        return true;
+    }
+    // The error number is SQLite's own record of the write behind an I/O error.
+    return (m_code & 0xff) == SQLITE_IOERR && m_code != SQLITE_IOERR_NOMEM
+        && (m_systemErrno == ENOSPC || m_systemErrno == EDQUOT);
+}
+
 std::optional<QString> RepositoryError::systemReason() const
 {
     // SQLite keeps the error number of a failed system call for its I/O and open errors only;

@@ -33,6 +33,9 @@ public:
     // SQLite's own message, e.g. "UNIQUE constraint failed: clips.id".
     const QString& sqliteMessage() const { return m_message; }
     bool isBusy() const { return m_busy; }
+    // The file refused the write for want of space (SQLITE_FULL, or a write that failed with
+    // ENOSPC or EDQUOT): the same statement may well succeed once space is freed.
+    bool isFull() const;
     int code() const { return m_code; }
     int systemErrno() const { return m_systemErrno; }
 

@@ -16,7 +16,21 @@
 #include <QFile>
 #include <QPointer>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+namespace {
+
+// A payload write refused for want of space: it may well succeed once space is freed. The
+// store reports the system's own words, so they are what is compared.
+bool isOutOfSpace(const QString& writeError)
+{
+    return writeError == QString::fromLocal8Bit(std::strerror(ENOSPC))
+        || writeError == QString::fromLocal8Bit(std::strerror(EDQUOT));
+}
+
+} // namespace
 
 ClipCaptureLoop::ClipCaptureLoop(Clipboard& clipboard, ActiveWindow& activeWindow,
     const SettingsStore& settings, std::shared_ptr<const ClipboardParser> parser,
@@ -104,12 +118,15 @@ struct ClipCaptureLoop::CaptureRead
     QString id;
     std::optional<QString> payloadPath;
     std::optional<QString> payloadError;
+    // The disk had no space for the payload: its bytes wait with the clip instead.
+    std::optional<QByteArray> unwrittenPayload;
     // The clip's text was left on the reader's thread, the clip being taken for a duplicate.
     bool textLeftOut = false;
 };
 
 void ClipCaptureLoop::poll()
 {
+    Q_EMIT polled();
     // A locked history held the oldest waiting capture back: try it again. Copies go on being
     // read meanwhile, each joining the queue, so that none made during the lock is lost.
     storeNext();
@@ -163,6 +180,9 @@ void ClipCaptureLoop::startRead(quint64 changeCount)
                     read->payloadPath = written.value();
                 } else {
                     read->payloadError = written.error();
+                    if (isOutOfSpace(written.error())) {
+                        read->unwrittenPayload = clip.payloadData;
+                    }
                 }
             }
             // The file holds the bytes now; the GUI thread has no use for them.
@@ -260,6 +280,22 @@ void ClipCaptureLoop::finishRead(quint64 changeCount, CaptureRead& read)
         recordChange(changeCount);
         return;
     }
+    if (read.payloadError && read.unwrittenPayload) {
+        // The disk is full: the copy waits in memory, its payload with it, for space to return.
+        ClipItem item;
+        item.id = read.id;
+        item.createdAt = ClipItem::now();
+        item.type = parsed.type;
+        item.plainText = std::move(read.reading.clip->plainText);
+        item.sourceApp = m_activeWindow.activeApplication().name;
+        item.isPinned = false;
+        item.contentHash = parsed.contentHash;
+        item.origin = ClipOrigin::original;
+        recordChange(changeCount);
+        enqueue(std::move(item), std::move(read.unwrittenPayload),
+            parsed.payloadExtension.value_or(QString()));
+        return;
+    }
     if (read.payloadError) {
         m_status.reportFailure(AppLog::clipboard(),
             QStringLiteral("Payload write failed: ") + *read.payloadError,
@@ -308,12 +344,32 @@ QString ClipCaptureLoop::droppedWhileLockedMessage(int count)
               .arg(count);
 }
 
-void ClipCaptureLoop::enqueue(ClipItem item)
+QString ClipCaptureLoop::waitingForSpaceMessage(int count)
+{
+    return count == 1
+        ? QStringLiteral("The disk is full: 1 copy waits and is saved once there is space.")
+        : QStringLiteral("The disk is full: %1 copies wait and are saved once there is space.")
+              .arg(count);
+}
+
+QString ClipCaptureLoop::savedAfterSpaceMessage(int count)
+{
+    return count == 1
+        ? QStringLiteral("There is space again: the copy that waited is saved.")
+        : QStringLiteral("There is space again: the %1 copies that waited are saved.").arg(count);
+}
+
+void ClipCaptureLoop::enqueue(
+    ClipItem item, std::optional<QByteArray> unwrittenPayload, const QString& payloadExtension)
 {
     WaitingClip waiting;
-    // What the queue holds in memory: the text, and a little for the rest of the clip.
+    // What the queue holds in memory: the text, a payload not written yet, and a little for the
+    // rest of the clip.
     waiting.bytes = qint64(item.plainText ? item.plainText->size() : 0) * qint64(sizeof(QChar))
-        + qint64(item.payloadPath ? item.payloadPath->size() * sizeof(QChar) : 0) + 512;
+        + qint64(item.payloadPath ? item.payloadPath->size() * sizeof(QChar) : 0)
+        + qint64(unwrittenPayload ? unwrittenPayload->size() : 0) + 512;
+    waiting.unwrittenPayload = std::move(unwrittenPayload);
+    waiting.payloadExtension = payloadExtension;
     waiting.hashEpoch = m_hashEpoch;
     waiting.item = std::move(item);
     m_waitingBytes += waiting.bytes;
@@ -360,30 +416,76 @@ void ClipCaptureLoop::storeNext()
     m_storeInFlight = true;
     const std::shared_ptr<PayloadStore> payloads = m_payloadStore;
     const int limit = ClipHistoryLimit::current(m_settings);
-    const quint64 hashEpoch = m_waiting.front().hashEpoch;
-    const ClipItem item = m_waiting.front().item;
-    m_writer.post([this, payloads, limit, hashEpoch, item](
+    const WaitingClip& front = m_waiting.front();
+    const quint64 hashEpoch = front.hashEpoch;
+    const ClipItem item = front.item;
+    const std::optional<QByteArray> unwritten = front.unwrittenPayload;
+    const QString extension = front.payloadExtension;
+    m_writer.post([this, payloads, limit, hashEpoch, item, unwritten, extension](
                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
-        const auto inserted = repository.insert(item);
-        if (inserted) {
+        StoreOutcome outcome;
+        ClipItem stored = item;
+        if (unwritten) {
+            auto written = payloads->write(*unwritten, stored.id, extension);
+            if (!written) {
+                outcome.payloadError = written.error();
+                outcome.payloadOutOfSpace = isOutOfSpace(written.error());
+                return [this, item, outcome, hashEpoch] { finishStore(item, outcome, hashEpoch); };
+            }
+            stored.payloadPath = written.value();
+            outcome.writtenPayloadPath = stored.payloadPath;
+        }
+        outcome.inserted = repository.insert(stored);
+        if (outcome.inserted) {
             // Until now a clear had to leave the file alone; from here it goes with the row.
-            if (item.payloadPath) {
-                payloads->markStored(*item.payloadPath);
+            if (stored.payloadPath) {
+                payloads->markStored(*stored.payloadPath);
             }
             ClipHistoryLimit::prune(repository, *payloads, limit);
-        } else if (!inserted.error().isBusy() && item.payloadPath) {
+        } else if (!outcome.inserted.error().isBusy() && !outcome.inserted.error().isFull()
+            && stored.payloadPath) {
             // No row refers to the file: it would only ever be found by clearing everything.
-            payloads->removeFile(*item.payloadPath);
+            payloads->removeFile(*stored.payloadPath);
         }
-        return [this, item, inserted, hashEpoch] { finishStore(item, inserted, hashEpoch); };
+        return [this, stored, outcome, hashEpoch] { finishStore(stored, outcome, hashEpoch); };
     });
 }
 
+void ClipCaptureLoop::reportWaitingForSpace()
+{
+    m_status.reportFailure(AppLog::clipboard(),
+        QStringLiteral("Clip insert delayed: the disk is full (%1 waiting)").arg(m_waiting.size()),
+        waitingForSpaceMessage(int(m_waiting.size())), QtWarningMsg,
+        DrawerStatus::BannerTone::failure);
+}
+
 void ClipCaptureLoop::finishStore(
-    const ClipItem& item, const Result<void, RepositoryError>& inserted, quint64 hashEpoch)
+    const ClipItem& item, const StoreOutcome& outcome, quint64 hashEpoch)
 {
     m_storeInFlight = false;
-    if (!inserted && inserted.error().isBusy()) {
+    const Result<void, RepositoryError>& inserted = outcome.inserted;
+    const bool outOfSpace = outcome.payloadOutOfSpace
+        || (!outcome.payloadError && !inserted && inserted.error().isFull());
+    if (outOfSpace) {
+        // The disk is full: the clip waits, with every copy made after it, and is tried again
+        // at the next poll. A payload written meanwhile is kept and named from now on.
+        if (!m_waiting.empty() && m_waiting.front().item.id == item.id
+            && outcome.writtenPayloadPath) {
+            WaitingClip& front = m_waiting.front();
+            front.item.payloadPath = outcome.writtenPayloadPath;
+            m_waitingBytes -= front.unwrittenPayload ? front.unwrittenPayload->size() : 0;
+            front.bytes -= front.unwrittenPayload ? front.unwrittenPayload->size() : 0;
+            front.unwrittenPayload.reset();
+        }
+        // Said again only when more copies wait: the front is retried at every poll.
+        if (!m_heldBySpace || int(m_waiting.size()) != m_waitingForSpaceShown) {
+            m_waitingForSpaceShown = int(m_waiting.size());
+            reportWaitingForSpace();
+        }
+        m_heldBySpace = true;
+        return;
+    }
+    if (!outcome.payloadError && !inserted && inserted.error().isBusy()) {
         // Another program holds the database (a backup, a sqlite3 shell): the clip waits, with
         // its payload file and every copy made after it, for the next poll.
         if (!m_heldByLock) {
@@ -401,7 +503,13 @@ void ClipCaptureLoop::finishStore(
     if (m_waiting.empty()) {
         m_droppedWhileLocked = 0;
     }
-    if (!inserted) {
+    if (outcome.payloadError) {
+        m_status.reportFailure(AppLog::clipboard(),
+            QStringLiteral("Payload write failed: ") + *outcome.payloadError,
+            DrawerStatus::withReason(
+                QStringLiteral("Failed to save clipboard payload."), *outcome.payloadError),
+            QtCriticalMsg, DrawerStatus::BannerTone::failure);
+    } else if (!inserted) {
         const RepositoryError& error = inserted.error();
         const QString banner = QStringLiteral("Failed to save clipboard item.");
         const std::optional<QString> reason = error.systemReason();
@@ -412,6 +520,14 @@ void ClipCaptureLoop::finishStore(
     } else {
         // Pruned already, on the writer's thread, right after the insert.
         adoptCapturedHash(item.contentHash, hashEpoch);
+        if (m_heldBySpace) {
+            ++m_savedAfterSpace;
+            if (m_waiting.empty()) {
+                m_heldBySpace = false;
+                m_status.setBannerMessage(
+                    savedAfterSpaceMessage(std::exchange(m_savedAfterSpace, 0)));
+            }
+        }
         Q_EMIT clipStored(item);
     }
     // The rest go in the order they were copied.
@@ -421,9 +537,9 @@ void ClipCaptureLoop::finishStore(
 void ClipCaptureLoop::handOverWaitingClips()
 {
     // The front is with the writer already when a store is in flight.
-    std::vector<ClipItem> items;
+    std::vector<WaitingClip> items;
     for (std::size_t i = m_storeInFlight ? 1 : 0; i < m_waiting.size(); ++i) {
-        items.push_back(m_waiting[i].item);
+        items.push_back(m_waiting[i]);
     }
     m_waiting.clear();
     m_waitingBytes = 0;
@@ -434,8 +550,18 @@ void ClipCaptureLoop::handOverWaitingClips()
     const int limit = ClipHistoryLimit::current(m_settings);
     m_writer.post([payloads, limit, items = std::move(items)](
                       ClipRepository& repository) -> ClipHistoryWriter::Continuation {
-        for (const ClipItem& item : items) {
-            // A history still locked keeps the rest out; their files go at the next start.
+        for (const WaitingClip& waiting : items) {
+            ClipItem item = waiting.item;
+            if (waiting.unwrittenPayload) {
+                auto written
+                    = payloads->write(*waiting.unwrittenPayload, item.id, waiting.payloadExtension);
+                if (!written) {
+                    break;
+                }
+                item.payloadPath = written.value();
+            }
+            // A history still locked (or a disk still full) keeps the rest out; their files go
+            // at the next start.
             if (!repository.insert(item)) {
                 break;
             }

@@ -33,9 +33,10 @@ struct ClipCaptureWaitingBound
 // The capture half of the clipboard monitor: a 0.4 s poll that turns each new clipboard change
 // into a stored clip. It skips what the settings exclude (a pause, an ignored application, a
 // consecutive duplicate), retries a change that could not be read up to maxUncapturableRetries
-// polls, keeps the captures made while another program locks the history waiting in memory
-// (within a bound) and stores them in order once it is free, and prunes the history to its limit
-// after each insert. Failures go to the drawer's banner.
+// polls, keeps the captures made while another program locks the history or while the disk is
+// full waiting in memory (within a bound; a payload the disk refused waits as bytes) and stores
+// them in order once the history takes them again, and prunes the history to its limit after
+// each insert. Failures go to the drawer's banner.
 //
 // The poll and every decision live on the GUI thread. The poll reads only the clipboard's change
 // counter while nothing changes; a new change is handed to the clipboard's reader thread, which
@@ -92,8 +93,14 @@ public:
     // The banner shown when captures had to be given up: "N copies made while the history was
     // locked could not be kept."
     static QString droppedWhileLockedMessage(int count);
+    // The banner while captures wait for space: "The disk is full: N copies wait and are saved
+    // once there is space."; and once they are saved.
+    static QString waitingForSpaceMessage(int count);
+    static QString savedAfterSpaceMessage(int count);
 
 Q_SIGNALS:
+    // At the start of every poll, before anything of the clipboard is looked at.
+    void polled();
     // A read of the clipboard came back from the reader's thread, whatever it found.
     void readFinished();
     // A captured clip is stored (and the history pruned).
@@ -108,6 +115,19 @@ private:
         // reference instead of it.
         quint64 hashEpoch = 0;
         qint64 bytes = 0;
+        // The payload the disk had no space for when it was read, written again with the row.
+        std::optional<QByteArray> unwrittenPayload;
+        QString payloadExtension;
+    };
+    // What storing the front of the queue came to, on the writer's thread.
+    struct StoreOutcome
+    {
+        Result<void, RepositoryError> inserted;
+        // The payload file written with this store, also when the insert then failed.
+        std::optional<QString> writtenPayloadPath;
+        // Why the payload could not be written (the insert was not tried).
+        std::optional<QString> payloadError;
+        bool payloadOutOfSpace = false;
     };
 
     void poll();
@@ -115,11 +135,12 @@ private:
     void finishRead(quint64 changeCount, CaptureRead& read);
     // Queues a capture behind those waiting, gives up the oldest beyond the bound, and starts
     // storing when nothing is being stored.
-    void enqueue(ClipItem item);
+    void enqueue(ClipItem item, std::optional<QByteArray> unwrittenPayload = std::nullopt,
+        const QString& payloadExtension = {});
     void dropOldestBeyondBound();
     void storeNext();
-    void finishStore(
-        const ClipItem& item, const Result<void, RepositoryError>& inserted, quint64 hashEpoch);
+    void finishStore(const ClipItem& item, const StoreOutcome& outcome, quint64 hashEpoch);
+    void reportWaitingForSpace();
     // What the next capture is compared with: the newest one waiting, else the last stored.
     std::optional<QString> duplicateReference() const;
     // The de-duplication reference as an asynchronous write found it, unless the reference was
@@ -159,4 +180,10 @@ private:
     bool m_heldByLock = false;
     // Captures given up since the history was last free, for the banner.
     int m_droppedWhileLocked = 0;
+    // The last store found the disk full, and none has gone through since.
+    bool m_heldBySpace = false;
+    // How many waited when the banner last said so.
+    int m_waitingForSpaceShown = 0;
+    // Captures stored since the disk was last full, for the banner that says they are saved.
+    int m_savedAfterSpace = 0;
 };

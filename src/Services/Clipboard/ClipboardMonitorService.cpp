@@ -88,6 +88,8 @@ ClipboardMonitorService::ClipboardMonitorService(SettingsStore& settings,
         m_parser, m_payloadStore, *m_writer, m_status, m_repository->newestContentHash());
     connect(m_captureLoop.get(), &ClipCaptureLoop::readFinished, this,
         &ClipboardMonitorService::clipboardReadFinished);
+    connect(m_captureLoop.get(), &ClipCaptureLoop::polled, this,
+        &ClipboardMonitorService::noticeOutsideChanges);
     connect(m_captureLoop.get(), &ClipCaptureLoop::clipStored, this, [this](const ClipItem& clip) {
         refresh();
         // The post-capture pipeline (runAutomaticOCRIfNeeded) takes the new clip from here.
@@ -216,8 +218,28 @@ void ClipboardMonitorService::finishWrites()
     m_writer->finish();
 }
 
+void ClipboardMonitorService::noticeOutsideChanges()
+{
+    // A write of the program's own is under way: its outcome refreshes the list anyway, and
+    // an outside change made meanwhile is seen at the next poll.
+    if (m_writer->pending() > 0) {
+        return;
+    }
+    const std::optional<qint64> version = m_repository->dataVersion();
+    if (!version || version == m_listedDataVersion) {
+        return;
+    }
+    // Rows another program deleted must neither stay listed (a paste would store them again)
+    // nor stand as the last capture that a new copy is compared with.
+    refresh();
+    m_captureLoop->adoptHistoryChange(
+        m_repository->newestContentHash(), m_captureLoop->hashEpoch());
+}
+
 void ClipboardMonitorService::refresh()
 {
+    // Read first: a change committed while the list is read is seen again at the next poll.
+    m_listedDataVersion = m_repository->dataVersion();
     const int limit = historyLimit();
     if (m_searchText.trimmed().isEmpty()) {
         m_searcher->endSearching();

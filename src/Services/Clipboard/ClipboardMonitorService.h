@@ -214,6 +214,9 @@ private:
     int historyLimit() const;
     ClipItem withFullText(const ClipItem& clip) const;
     void publishClips(QList<ClipItem> clips, bool complete);
+    // On every poll: when another connection (another program) changed the history since the
+    // last refresh, the list is read again and the de-duplication reference follows it.
+    void noticeOutsideChanges();
 
     QList<ClipItem> m_clips;
     bool m_clipsComplete = true;
@@ -225,6 +228,8 @@ private:
     std::unique_ptr<ClipRepository> m_repository;
     std::unique_ptr<ClipSearcher> m_searcher;
     quint64 m_searchTicket = 0;
+    // PRAGMA data_version when the list was last read.
+    std::optional<qint64> m_listedDataVersion;
     // Shared with reads still running on the reader's thread.
     std::shared_ptr<PayloadStore> m_payloadStore;
     std::shared_ptr<ClipboardParser> m_parser;

@@ -1,6 +1,8 @@
 #include "ClipboardMonitorTestSupport.h"
+#include "Services/Clipboard/ClipCaptureLoop.h"
 #include "Support/FakeClipboard.h"
 #include "Support/PngFixtures.h"
+#include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 
 #include <QImage>
@@ -393,11 +395,14 @@ TEST_F(ClipboardMonitorStorageTest, ACaptureTheDiskRefusesSaysWhyWithTheFailureS
     {
         const char* name;
         bool tinyFileSystem;
-        const char* reason;
+        QString banner;
     };
     const Case cases[] = {
-        { "full file system", true, "The disk is full (No space left on device)." },
-        { "file-size limit", false, "The history file could not be written (File too large)." },
+        // Refused for want of space, the copy waits for space to return.
+        { "full file system", true, ClipCaptureLoop::waitingForSpaceMessage(1) },
+        { "file-size limit", false,
+            "Failed to save clipboard item. The history file could not be written (File too "
+            "large)." },
     };
     const QString bigText(1 << 20, QLatin1Char('z'));
     for (const Case& c : cases) {
@@ -431,8 +436,7 @@ TEST_F(ClipboardMonitorStorageTest, ACaptureTheDiskRefusesSaysWhyWithTheFailureS
 
         clipboard.simulateCopy({ { "text/plain", bigText.toUtf8() } });
         EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.bannerMessage().has_value(); }, 15000));
-        EXPECT_EQ(monitor.bannerMessage(),
-            QStringLiteral("Failed to save clipboard item. ") + QString::fromUtf8(c.reason));
+        EXPECT_EQ(monitor.bannerMessage(), c.banner);
         EXPECT_TRUE(monitor.bannerIsFailure());
         setrlimit(RLIMIT_FSIZE, &saved);
 
@@ -444,4 +448,86 @@ TEST_F(ClipboardMonitorStorageTest, ACaptureTheDiskRefusesSaysWhyWithTheFailureS
             ::umount2(mountPoint.constData(), MNT_DETACH);
         }
     }
+}
+
+// Copies made while the disk is full, a picture among them whose file finds no space either,
+// wait in memory with the banner saying so, and once space is freed all of them are stored in
+// the order they were copied, the picture with its file. A tiny file system in a private mount
+// namespace, where one can be mounted.
+TEST(ClipboardMonitorFullDiskTest, CopiesMadeWhileTheDiskIsFullAreStoredOnceThereIsSpace)
+{
+    MonitorHarness h;
+    const QByteArray mountPoint = QFile::encodeName(h.dir.path());
+    // Threads started from here on (the clipboard's reader, the history's writer) share the
+    // namespace.
+    if (::unshare(CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m,mode=0700") != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    // The monitor goes before its file system does.
+    struct Unmount
+    {
+        MonitorHarness& harness;
+        QByteArray path;
+        ~Unmount()
+        {
+            harness.monitor.reset();
+            ::umount2(path.constData(), MNT_DETACH);
+        }
+    } unmount { h, mountPoint };
+
+    FakeClipboard clipboard;
+    NoActiveWindow activeWindow;
+    CountingKeystrokes keystrokes;
+    auto& monitor = h.create(clipboard, activeWindow, keystrokes);
+    monitor.start();
+    ASSERT_TRUE(h.settle());
+    int reads = 0;
+    QObject::connect(&monitor, &ClipboardMonitorService::clipboardReadFinished, [&] { ++reads; });
+
+    // Whatever space is left goes to a file of another program's.
+    const QString filler = h.dir.filePath(QStringLiteral("filler"));
+    {
+        QFile file(filler);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (file.write(block) == block.size() && file.flush()) { }
+    }
+
+    // Texts longer than the pages the log already holds, so that each needs new space.
+    const auto text
+        = [](const char* head) { return QByteArray(head) + QByteArray(100 * 1024, '.'); };
+    const QByteArray png = smallPng();
+    const QList<QList<FakeClipboard::Entry>> copies {
+        { { "text/plain", text("first while full") } },
+        { { "image/png", png } },
+        { { "text/plain", text("third while full") } },
+        { { "text/plain", text("fourth while full") } },
+    };
+    for (const auto& copy : copies) {
+        const int before = reads;
+        clipboard.simulateCopy(copy);
+        ASSERT_TRUE(runUntil([&] { return reads > before; }, 10000));
+    }
+    // Each copy is handed to the writer and refused before the banner counts it.
+    ASSERT_TRUE(runUntil(
+        [&] { return monitor.bannerMessage() == ClipCaptureLoop::waitingForSpaceMessage(4); },
+        10000))
+        << qPrintable(monitor.bannerMessage().value_or(QString()));
+    EXPECT_TRUE(monitor.bannerIsFailure());
+    EXPECT_TRUE(h.rows().isEmpty());
+
+    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(runUntil([&] { return h.rows().size() == 4; }, 15000));
+    const QList<ClipItem> rows = h.rows();
+    EXPECT_EQ(monitor.fullText(rows.at(0)), QString::fromUtf8(text("fourth while full")));
+    EXPECT_EQ(monitor.fullText(rows.at(1)), QString::fromUtf8(text("third while full")));
+    EXPECT_EQ(rows.at(2).type, ClipType::media);
+    ASSERT_TRUE(rows.at(2).payloadPath.has_value());
+    EXPECT_EQ(readAll(*rows.at(2).payloadPath), png);
+    EXPECT_EQ(monitor.fullText(rows.at(3)), QString::fromUtf8(text("first while full")));
+    EXPECT_EQ(monitor.bannerMessage(), ClipCaptureLoop::savedAfterSpaceMessage(4));
+    EXPECT_FALSE(monitor.bannerIsFailure());
+    EXPECT_EQ(h.payloadFiles().size(), 1);
 }
