@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -170,6 +171,26 @@ RendererSandbox::RendererSandbox(const Options& options)
     m_uidMap = QByteArray::number(::geteuid()) + ' ' + QByteArray::number(::geteuid()) + " 1\n";
     m_gidMap = QByteArray::number(::getegid()) + ' ' + QByteArray::number(::getegid()) + " 1\n";
 
+    // Only a child that is PID 1 of its namespace gets a /tmp of its own: nothing it leaves
+    // there outlives it unseen.
+    m_privateTmp = options.mayStartProcesses;
+    if (m_privateTmp) {
+        QStringList kept = options.writableFolders;
+        kept.prepend(m_folder);
+        for (const QString& folder : kept) {
+            const QString path = QDir::cleanPath(folder);
+            if (!path.startsWith(QStringLiteral("/tmp/")))
+                continue;
+            Kept entry { QFile::encodeName(path), {} };
+            const QStringList parts = path.mid(5).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            QString step = QStringLiteral("/tmp");
+            for (const QString& part : parts) {
+                step += QLatin1Char('/') + part;
+                entry.steps.push_back(QFile::encodeName(step));
+            }
+            m_keptInTmp.push_back(entry);
+        }
+    }
     prepareLandlock(options);
     prepareSeccomp(options);
     logMissingLayersOnce(landlockAbi(), !m_filter.empty());
@@ -244,17 +265,21 @@ void RendererSandbox::prepareLandlock(const Options& options)
     };
     // What the decoders and LibreOffice read: libraries, plug-ins, fonts, locales, the time zone,
     // the user database (LibreOffice asks for its user's name), and the processor count.
-    for (const char* path : { "/usr", "/opt", "/etc/fonts", "/etc/ld.so.cache", "/etc/ld.so.conf",
-             "/etc/ld.so.conf.d", "/etc/localtime", "/etc/passwd", "/etc/group",
-             "/etc/nsswitch.conf", "/etc/libreoffice", "/etc/mime.types", "/var/cache/fontconfig",
-             "/proc", "/sys/devices/system/cpu", "/dev/urandom", "/dev/random", "/dev/zero" })
+    for (const char* path :
+        { "/usr", "/opt", "/etc/fonts", "/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d",
+            "/etc/localtime", "/etc/passwd", "/etc/group", "/etc/nsswitch.conf", "/etc/libreoffice",
+            "/etc/mime.types", "/var/cache/fontconfig", "/var/lib/libreoffice", "/proc",
+            "/sys/devices/system/cpu", "/dev/urandom", "/dev/random", "/dev/zero" })
         allow(QString::fromLatin1(path), kFsReadOnly);
     allow(QStringLiteral("/dev/null"), kFsFileRights);
     if (!options.program.isEmpty())
         allow(options.program, LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE);
     allow(m_folder, ruleset.handledAccessFs);
+    m_tmpRights = ruleset.handledAccessFs;
     for (const QString& folder : options.writableFolders)
         allow(folder, ruleset.handledAccessFs);
+    for (const QString& folder : options.socketFolders)
+        allow(folder, LANDLOCK_ACCESS_FS_MAKE_SOCK);
 }
 
 void RendererSandbox::prepareSeccomp(const Options& options)
@@ -339,6 +364,68 @@ bool RendererSandbox::childInNewPidNamespace()
     return g_newPidNamespace;
 }
 
+void RendererSandbox::mountPrivateTmp() const
+{
+    // A /tmp of its own, where LibreOffice makes (and removes) its pipe and nothing of the
+    // desktop's (its X socket, other programs' files) shows. The folders it is given that lay in
+    // the old /tmp (its private folder, a writable one) are put back in the new one.
+    constexpr size_t kMaxKept = 8;
+    int kept[kMaxKept];
+    const size_t count = std::min(m_keptInTmp.size(), kMaxKept);
+    for (size_t i = 0; i < count; ++i)
+        kept[i] = ::open(m_keptInTmp[i].path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=1g") != 0) {
+        for (size_t i = 0; i < count; ++i)
+            if (kept[i] >= 0)
+                ::close(kept[i]);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (kept[i] < 0)
+            continue;
+        for (const QByteArray& step : m_keptInTmp[i].steps)
+            ::mkdir(step.constData(), 0700);
+        char link[32] = "/proc/self/fd/";
+        char digits[12];
+        int length = 0;
+        for (int value = kept[i]; value > 0 || length == 0; value /= 10)
+            digits[length++] = char('0' + value % 10);
+        size_t at = 14;
+        while (length > 0)
+            link[at++] = digits[--length];
+        link[at] = 0;
+        ::mount(link, m_keptInTmp[i].path.constData(), nullptr, MS_BIND, nullptr);
+        ::close(kept[i]);
+    }
+    // LibreOffice run by root takes its shared extension cache for writable and aborts when it
+    // is not: it gets an empty one of its own.
+    const char* const shared = "/usr/lib/libreoffice/share/uno_packages";
+    const bool sharedMounted
+        = ::mount("tmpfs", shared, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=64m") == 0;
+    if (m_landlockRuleset >= 0) {
+        if (sharedMounted) {
+            const int cache = ::open(shared, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            landlock_path_beneath_attr rule {};
+            rule.allowed_access = m_tmpRights;
+            rule.parent_fd = cache;
+            if (cache >= 0) {
+                ::syscall(SYS_landlock_add_rule, m_landlockRuleset, LANDLOCK_RULE_PATH_BENEATH,
+                    &rule, 0U);
+                ::close(cache);
+            }
+        }
+        const int tmp = ::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        landlock_path_beneath_attr rule {};
+        rule.allowed_access = m_tmpRights;
+        rule.parent_fd = tmp;
+        if (tmp >= 0) {
+            ::syscall(
+                SYS_landlock_add_rule, m_landlockRuleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0U);
+            ::close(tmp);
+        }
+    }
+}
+
 bool RendererSandbox::enterInChild() const
 {
     if (m_folder.isEmpty())
@@ -362,8 +449,11 @@ bool RendererSandbox::enterInChild() const
         writeWhole("/proc/self/uid_map", m_uidMap);
         writeWhole("/proc/self/gid_map", m_gidMap);
     }
-    if (made & CLONE_NEWNS)
+    if (made & CLONE_NEWNS) {
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+        if (m_privateTmp)
+            mountPrivateTmp();
+    }
     if (::chdir(m_folderPath.constData()) != 0)
         return false;
     dropCapabilities();

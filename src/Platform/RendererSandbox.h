@@ -32,6 +32,8 @@ public:
         QString program;
         // Folders besides the private one that the child may write in (LibreOffice's profile).
         QStringList writableFolders;
+        // Folders it may make local sockets in, and nothing else (LibreOffice's pipe in /tmp).
+        QStringList socketFolders;
         // NAME=value entries added to the child's environment.
         QStringList environment;
         // Whether the child may start processes (the renderer starts LibreOffice). Only a child
@@ -69,6 +71,7 @@ public:
 private:
     void prepareLandlock(const Options& options);
     void prepareSeccomp(const Options& options);
+    void mountPrivateTmp() const;
 
     QString m_folder;
     QByteArray m_folderPath;
@@ -77,5 +80,14 @@ private:
     QByteArray m_uidMap;
     QByteArray m_gidMap;
     int m_landlockRuleset = -1;
+    quint64 m_tmpRights = 0;
+    bool m_privateTmp = false;
+    struct Kept
+    {
+        QByteArray path;
+        // The folders to make, outermost first, before it is put back.
+        std::vector<QByteArray> steps;
+    };
+    std::vector<Kept> m_keptInTmp;
     std::vector<sock_filter> m_filter;
 };

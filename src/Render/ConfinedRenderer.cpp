@@ -128,6 +128,17 @@ ssize_t sendWithDescriptor(int socket, const char* bytes, size_t size, int descr
     return ::sendmsg(socket, &message, MSG_NOSIGNAL);
 }
 
+// The folders a renderer may change, as one key the pool keeps renderers apart by.
+const QString kSocketMark = QStringLiteral("socket:");
+
+QStringList sandboxKey(const RenderLimits& limits)
+{
+    QStringList key = limits.writableFolders;
+    for (const QString& folder : limits.socketFolders)
+        key.append(kSocketMark + folder);
+    return key;
+}
+
 Result<RenderAnswer, RenderError> failed(RenderFailure failure)
 {
     return Result<RenderAnswer, RenderError>::failure({ failure, {}, {} });
@@ -393,7 +404,13 @@ private:
         const QString& program, bool& startedAtAll)
     {
         RendererSandbox::Options options;
-        options.writableFolders = writable;
+        // The pool's key names both kinds of folder (sandboxKey).
+        for (const QString& folder : writable) {
+            if (folder.startsWith(kSocketMark))
+                options.socketFolders.append(folder.mid(kSocketMark.size()));
+            else
+                options.writableFolders.append(folder);
+        }
         options.program = program;
         // It starts LibreOffice; its PID namespace ends whatever it starts with it.
         options.mayStartProcesses = true;
@@ -539,7 +556,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         return failed(RenderFailure::cancelled);
     const QString program = RendererProgram::path();
     const qint64 addressSpace = RendererProgram::sanitizedBuild() ? 0 : limits.addressSpaceBytes;
-    std::optional<Child> taken = m_pool->take(addressSpace, limits.writableFolders, program);
+    std::optional<Child> taken = m_pool->take(addressSpace, sandboxKey(limits), program);
     // An idle renderer that spoke out of turn, or ended, since its last answer is not asked:
     // what it said would be taken for the answer to this question.
     for (int tries = 0; taken && tries < maxIdle + 1; ++tries) {
@@ -547,7 +564,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if (::poll(&idle, 1, 0) == 0)
             break;
         m_pool->retire(*taken);
-        taken = m_pool->take(addressSpace, limits.writableFolders, program);
+        taken = m_pool->take(addressSpace, sandboxKey(limits), program);
     }
     if (!taken)
         return failed(
@@ -572,7 +589,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if (errno != EPERM || tries > 0)
             break;
         m_pool->retire(child);
-        taken = m_pool->take(addressSpace, limits.writableFolders, program);
+        taken = m_pool->take(addressSpace, sandboxKey(limits), program);
         if (!taken)
             return failed(
                 m_pool->missing(program) ? RenderFailure::rendererMissing : RenderFailure::stopped);

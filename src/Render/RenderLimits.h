@@ -15,4 +15,6 @@ struct RenderLimits
     // Folders the renderer may write in besides its private one (fixed when it starts, like the
     // memory limit; renderers are kept apart by them too).
     QStringList writableFolders;
+    // Folders it may make local sockets in, nothing more (fixed when it starts, likewise).
+    QStringList socketFolders;
 };

@@ -167,6 +167,8 @@ Result convert(
     limits.addressSpaceBytes = OfficeDocumentConverter::memoryLimitBytes;
     limits.maxAnswerBytes = 4096;
     limits.writableFolders = { officeRoot() };
+    // LibreOffice's pipe to itself, which it makes in /tmp whatever TMPDIR says.
+    limits.socketFolders = { QStringLiteral("/tmp") };
     const auto answer = ConfinedRenderer::shared().run(RenderProtocol::Tag::office,
         OfficeRequest::body({ program, profile, document, output }), limits, cancel);
 
