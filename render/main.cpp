@@ -6,6 +6,7 @@
 // input that sends a decoder into an endless loop or a giant allocation costs this process,
 // never the program.
 
+#include "Render/Child/HandedFile.h"
 #include "Render/Child/RenderDispatch.h"
 #include "Render/Child/VideoPlaybackSession.h"
 #include "Render/RenderProtocol.h"
@@ -15,10 +16,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <optional>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +64,43 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
+// The first byte of a request, and the file the program handed with it (closed again at the end
+// of the request, HandedFile). Any descriptor beyond one is closed at once.
+bool readFirstByte(int fd, char* into)
+{
+    for (;;) {
+        iovec part { into, 1 };
+        alignas(cmsghdr) char space[CMSG_SPACE(4 * sizeof(int))] {};
+        msghdr message {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+        const ssize_t got = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == ENOTSOCK)
+            return readExactly(fd, into, 1);
+        if (got <= 0)
+            return false;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+             header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+                continue;
+            const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int received = -1;
+                std::memcpy(&received, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+                if (i == 0)
+                    HandedFile::take(received);
+                else
+                    ::close(received);
+            }
+        }
+        return true;
+    }
+}
+
 struct Request
 {
     Protocol::Tag tag;
@@ -71,7 +111,7 @@ struct Request
 std::optional<Request> readRequest(int fd)
 {
     char header[Protocol::headerSize];
-    if (!readExactly(fd, header, sizeof header))
+    if (!readFirstByte(fd, header) || !readExactly(fd, header + 1, sizeof header - 1))
         return std::nullopt;
     const quint32 length = Protocol::numberAt(QByteArrayView(header, sizeof header), 0);
     if (length < 1 || length > 1 + Protocol::maxRequestBody)
@@ -96,6 +136,11 @@ void endGroup(int)
 
 int main(int argc, char** argv)
 {
+    // A renderer started for one document finds that document's file at descriptor 3.
+    if (::fcntl(3, F_GETFD) >= 0) {
+        ::fcntl(3, F_SETFD, FD_CLOEXEC);
+        HandedFile::keepForLife(3);
+    }
     ::signal(SIGTERM, endGroup);
     ::signal(SIGALRM, endGroup);
     // A picture's buffers are tens of megabytes, which malloc would map and unmap afresh for
@@ -129,6 +174,7 @@ int main(int argc, char** argv)
             return VideoPlaybackSession::run(request->body, 3, STDIN_FILENO, out);
         ::alarm(kBackstopSeconds);
         const QByteArray answer = RenderDispatch::answer(request->tag, request->body);
+        HandedFile::endRequest();
         if (answer.isEmpty())
             return 2;
         if (!writeAll(out, answer))

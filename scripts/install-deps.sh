@@ -13,6 +13,8 @@ packages=(
   libxcb1-dev libxcb-xfixes0-dev libxcb-xtest0-dev libxcb-xinput-dev libxcb-xkb-dev
   libxcb-ewmh-dev libxcb-icccm4-dev libxkbcommon-dev libxkbcommon-x11-dev
   libsecret-1-dev
+  # the renderer's sandbox: its seccomp filter
+  libseccomp-dev
   # pictures: PNG decoded under our own limits, HEIC photos
   libpng-dev libheif-dev
   # video previews: GStreamer in the renderer for the first frame and for playback, and

@@ -1,5 +1,7 @@
 #include "Platform/ConfinedProcess.h"
 
+#include "Platform/RendererSandbox.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -21,12 +23,14 @@ QList<QProcess*>& retired()
     return processes;
 }
 
-void retire(std::unique_ptr<QProcess> process)
+void retire(std::unique_ptr<QProcess> process, std::shared_ptr<RendererSandbox> sandbox)
 {
     QProcess* raw = process.release();
     raw->disconnect();
     retired().append(raw);
-    QObject::connect(raw, &QProcess::finished, raw, [raw] {
+    // The private folder goes once nothing can write in it any more.
+    QObject::connect(raw, &QProcess::finished, raw, [raw, sandbox]() mutable {
+        sandbox.reset();
         retired().removeOne(raw);
         raw->deleteLater();
     });
@@ -55,12 +59,21 @@ ConfinedProcess::~ConfinedProcess()
     if (!isRunning())
         return;
     kill();
-    retire(std::move(m_process));
+    retire(std::move(m_process), std::move(m_sandbox));
 }
 
 void ConfinedProcess::start(const QString& program, const QStringList& arguments, Limits limits)
 {
     const pid_t parent = ::getpid();
+    if (!limits.sandbox) {
+        RendererSandbox::Options options;
+        options.writableFolders = limits.writableFolders;
+        options.program = program;
+        m_sandbox = std::make_shared<RendererSandbox>(options);
+        limits.sandbox = m_sandbox.get();
+        QObject::connect(m_process.get(), &QProcess::finished, this, [this] { m_sandbox.reset(); });
+    }
+    m_process->setEnvironment(limits.sandbox->environmentList());
     // Runs in the child between fork and exec.
     m_process->setChildProcessModifier([limits, parent] { confineChild(limits, parent); });
     m_process->start(program, arguments);
@@ -73,8 +86,9 @@ void ConfinedProcess::confineChild(const Limits& limits, pid_t parent)
 {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, limits.parentDeathSignal);
-    // The program may have gone between the fork and the line above.
-    if (::getppid() != parent)
+    // The program may have gone between the fork and the line above. (In a PID namespace of its
+    // own the child sees no parent at all; its input's end tells it instead.)
+    if (::getppid() != parent && !RendererSandbox::childInNewPidNamespace())
         ::_exit(127);
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     // The program's own descriptors (the X connection, the history file) stay with it: they
@@ -98,6 +112,8 @@ void ConfinedProcess::confineChild(const Limits& limits, pid_t parent)
         const rlimit space { rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes) };
         ::setrlimit(RLIMIT_AS, &space);
     }
+    if (limits.sandbox && !limits.sandbox->enterInChild())
+        ::_exit(127);
 }
 
 void ConfinedProcess::kill()

@@ -6,13 +6,16 @@
 
 #include <csignal>
 #include <memory>
+
+class RendererSandbox;
 #include <sys/types.h>
 
 // A child program that reads untrusted input: it runs in a process group of its own under an
 // address-space limit, inherits none of the program's descriptors but its three pipes, cannot
 // gain privileges, dies with the program (parent-death signal), never writes a core file, and
-// is killed with its whole group on kill() or when this object goes. (It still runs as the user:
-// this bounds what a hostile file costs, it is no sandbox.) Nothing here ever waits for
+// is killed with its whole group on kill() or when this object goes; and it runs in a
+// RendererSandbox of its own, whose private folder goes once the child has ended. Nothing here
+// ever waits for
 // the child: a killed child is reaped in the background when the kernel lets it go, so the GUI
 // thread and the quit never stand still for it.
 class ConfinedProcess : public QObject
@@ -30,6 +33,10 @@ public:
         // A descriptor of the program's (a file to decode, opened here) that the child gets as
         // descriptor 3, so that it never has to open the file by its path; -1 hands none.
         int handedDescriptor = -1;
+        // Folders besides its private one that the child may write in.
+        QStringList writableFolders;
+        // The sandbox the child enters last; start() makes one when none is given.
+        const RendererSandbox* sandbox = nullptr;
     };
 
     // The descriptor a child finds Limits::handedDescriptor at.
@@ -38,8 +45,9 @@ public:
     // The confinement above, applied in a child between fork and exec (only async-signal-safe
     // calls): its own process group, the parent-death signal (the child ends itself at once
     // when parent is no longer its parent), no new privileges, no core file, the address-space
-    // limit, the handed descriptor moved to 3, and every other descriptor above 2 closed at exec.
-    // Shared by every way the program starts a child that reads outside data.
+    // limit, the handed descriptor moved to 3, every other descriptor above 2 closed at exec,
+    // and then the sandbox. Shared by every way the program starts a child that reads outside
+    // data.
     static void confineChild(const Limits& limits, pid_t parent);
 
     explicit ConfinedProcess(QObject* parent = nullptr);
@@ -59,4 +67,5 @@ public:
 
 private:
     std::unique_ptr<QProcess> m_process;
+    std::shared_ptr<RendererSandbox> m_sandbox;
 };

@@ -1,6 +1,7 @@
 #include "Render/ConfinedRenderer.h"
 
 #include "Platform/ConfinedProcess.h"
+#include "Platform/RendererSandbox.h"
 #include "Render/RendererProgram.h"
 
 #include <QFile>
@@ -28,8 +29,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -49,9 +48,12 @@ struct Child
     int input = -1;
     int output = -1;
     qint64 addressSpace = 0;
+    QStringList writableFolders;
     // The program it runs: a test that names another renderer gets a renderer of that one.
     QString program;
     Clock::time_point idleSince;
+    // The processor limit of its current request, in seconds of its whole life.
+    long long cpuLimit = 0;
 };
 
 void closeDescriptor(int& fd)
@@ -107,6 +109,36 @@ void prepareForAnswer(QByteArray& buffer)
         reinterpret_cast<quintptr>(buffer.data()) + buffer.size() - start, MADV_POPULATE_WRITE);
 }
 
+// The first bytes of a request, with the file to decode as ancillary data: the renderer takes it
+// with the head it reads first.
+ssize_t sendWithDescriptor(int socket, const char* bytes, size_t size, int descriptor)
+{
+    iovec part { const_cast<char*>(bytes), size };
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] {};
+    msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
+    return ::sendmsg(socket, &message, MSG_NOSIGNAL);
+}
+
+// The folders a renderer may change, as one key the pool keeps renderers apart by.
+const QString kSocketMark = QStringLiteral("socket:");
+
+QStringList sandboxKey(const RenderLimits& limits)
+{
+    QStringList key = limits.writableFolders;
+    for (const QString& folder : limits.socketFolders)
+        key.append(kSocketMark + folder);
+    return key;
+}
+
 Result<RenderAnswer, RenderError> failed(RenderFailure failure)
 {
     return Result<RenderAnswer, RenderError>::failure({ failure, {}, {} });
@@ -123,13 +155,15 @@ public:
         std::thread([this] { launch(); }).detach();
     }
 
-    std::optional<Child> take(qint64 addressSpace, const QString& program)
+    std::optional<Child> take(
+        qint64 addressSpace, const QStringList& writable, const QString& program)
     {
         std::unique_lock lock(m_mutex);
         if (m_stopping)
             return std::nullopt;
         const auto found = std::find_if(m_idle.begin(), m_idle.end(), [&](const Child& child) {
-            return child.addressSpace == addressSpace && child.program == program;
+            return child.addressSpace == addressSpace && child.writableFolders == writable
+                && child.program == program;
         });
         if (found != m_idle.end()) {
             Child child = *found;
@@ -144,7 +178,7 @@ public:
         // Started by the launcher; this worker waits, the GUI thread never does.
         auto started = std::make_shared<std::promise<std::optional<Child>>>();
         std::future<std::optional<Child>> result = started->get_future();
-        m_jobs.push_back({ addressSpace, program, started, false });
+        m_jobs.push_back({ addressSpace, writable, program, started, false });
         m_wake.notify_all();
         lock.unlock();
         std::optional<Child> child = result.get();
@@ -207,7 +241,12 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         RenderFailure why = RenderFailure::stopped;
-        if (reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        // A renderer that is PID 1 of its namespace ignores SIGXCPU; the hard limit's SIGKILL
+        // a second later ends it, after it used its allowance.
+        const long long used = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec;
+        if (reaped && WIFSIGNALED(status)
+            && (WTERMSIG(status) == SIGXCPU
+                || (WTERMSIG(status) == SIGKILL && child.cpuLimit > 0 && used >= child.cpuLimit)))
             why = RenderFailure::timedOut;
         std::lock_guard lock(m_mutex);
         if (reaped) {
@@ -215,6 +254,7 @@ public:
             ::kill(-child.pid, SIGKILL);
             closeDescriptor(child.input);
             closeDescriptor(child.output);
+            m_sandboxes.erase(child.pid);
             child.pid = 0;
         } else {
             retireLocked(child);
@@ -228,11 +268,12 @@ public:
         if (m_stopping || m_warming || m_missing.find(program) != m_missing.end())
             return;
         for (const Child& child : m_idle) {
-            if (child.addressSpace == addressSpace && child.program == program)
+            if (child.addressSpace == addressSpace && child.writableFolders.isEmpty()
+                && child.program == program)
                 return;
         }
         m_warming = true;
-        m_jobs.push_back({ addressSpace, program, nullptr, true });
+        m_jobs.push_back({ addressSpace, {}, program, nullptr, true });
         m_wake.notify_all();
     }
 
@@ -276,6 +317,7 @@ private:
     struct Job
     {
         qint64 addressSpace = 0;
+        QStringList writableFolders;
         QString program;
         std::shared_ptr<std::promise<std::optional<Child>>> started;
         bool warm = false;
@@ -308,9 +350,13 @@ private:
                 }
             }
             m_killed.erase(std::remove_if(m_killed.begin(), m_killed.end(),
-                               [](pid_t pid) {
+                               [this](pid_t pid) {
                                    const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-                                   return done == pid || (done < 0 && errno == ECHILD);
+                                   const bool gone = done == pid || (done < 0 && errno == ECHILD);
+                                   // Its private folder goes with it.
+                                   if (gone)
+                                       m_sandboxes.erase(pid);
+                                   return gone;
                                }),
                 m_killed.end());
             if (!m_jobs.empty()) {
@@ -320,7 +366,7 @@ private:
                 if (!m_stopping) {
                     lock.unlock();
                     bool startedAtAll = true;
-                    child = spawn(job.addressSpace, job.program, startedAtAll);
+                    child = spawn(job.addressSpace, job.writableFolders, job.program, startedAtAll);
                     lock.lock();
                     if (!startedAtAll)
                         m_missing[job.program] = Clock::now();
@@ -354,8 +400,21 @@ private:
     }
 
     // Forks and execs one renderer; startedAtAll is false when the program could not be run.
-    std::optional<Child> spawn(qint64 addressSpace, const QString& program, bool& startedAtAll)
+    std::optional<Child> spawn(qint64 addressSpace, const QStringList& writable,
+        const QString& program, bool& startedAtAll)
     {
+        RendererSandbox::Options options;
+        // The pool's key names both kinds of folder (sandboxKey).
+        for (const QString& folder : writable) {
+            if (folder.startsWith(kSocketMark))
+                options.socketFolders.append(folder.mid(kSocketMark.size()));
+            else
+                options.writableFolders.append(folder);
+        }
+        options.program = program;
+        // It starts LibreOffice; its PID namespace ends whatever it starts with it.
+        options.mayStartProcesses = true;
+        auto sandbox = std::make_shared<RendererSandbox>(options);
         const QByteArray path = QFile::encodeName(program);
         int input[2] = { -1, -1 };
         int output[2] = { -1, -1 };
@@ -372,9 +431,10 @@ private:
         ConfinedProcess::Limits limits;
         limits.addressSpaceBytes = addressSpace;
         limits.parentDeathSignal = SIGTERM;
+        limits.sandbox = sandbox.get();
         const pid_t parent = ::getpid();
         char* const arguments[] = { const_cast<char*>(path.constData()), nullptr };
-        const pid_t pid = ::fork();
+        const pid_t pid = sandbox->forkIntoNamespaces();
         if (pid == 0) {
             // The child, until exec: async-signal-safe calls only.
             ::dup2(input[1], STDIN_FILENO);
@@ -386,7 +446,7 @@ private:
             for (const int signal : { SIGPIPE, SIGTERM, SIGINT, SIGXCPU, SIGHUP })
                 ::signal(signal, SIG_DFL);
             ConfinedProcess::confineChild(limits, parent);
-            ::execve(path.constData(), arguments, environ);
+            ::execve(path.constData(), arguments, sandbox->environment());
             const int error = errno;
             [[maybe_unused]] const ssize_t told = ::write(exec[1], &error, sizeof error);
             ::_exit(127);
@@ -414,6 +474,7 @@ private:
             ::close(output[0]);
             std::lock_guard lock(m_mutex);
             m_killed.push_back(pid);
+            m_sandboxes[pid] = sandbox;
             startedAtAll = false;
             return std::nullopt;
         }
@@ -426,7 +487,10 @@ private:
         child.input = input[0];
         child.output = output[0];
         child.addressSpace = addressSpace;
+        child.writableFolders = writable;
         child.program = program;
+        std::lock_guard lock(m_mutex);
+        m_sandboxes[pid] = sandbox;
         return child;
     }
 
@@ -436,6 +500,8 @@ private:
     std::vector<Child> m_idle;
     std::set<pid_t> m_busy;
     std::vector<pid_t> m_killed;
+    // The sandbox of every renderer not yet reaped: its private folder goes at the reaping.
+    std::map<pid_t, std::shared_ptr<RendererSandbox>> m_sandboxes;
     std::map<QString, Clock::time_point> m_missing;
     bool m_stopping = false;
     bool m_warming = false;
@@ -481,7 +547,7 @@ void ConfinedRenderer::endIdle()
 }
 
 Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind,
-    QByteArrayView body, const RenderLimits& limits, const RenderCancel& cancel)
+    QByteArrayView body, const RenderLimits& limits, const RenderCancel& cancel, int handedFile)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(limits.wallMs, 1));
     if (body.size() > Protocol::maxRequestBody)
@@ -490,7 +556,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         return failed(RenderFailure::cancelled);
     const QString program = RendererProgram::path();
     const qint64 addressSpace = RendererProgram::sanitizedBuild() ? 0 : limits.addressSpaceBytes;
-    std::optional<Child> taken = m_pool->take(addressSpace, program);
+    std::optional<Child> taken = m_pool->take(addressSpace, sandboxKey(limits), program);
     // An idle renderer that spoke out of turn, or ended, since its last answer is not asked:
     // what it said would be taken for the answer to this question.
     for (int tries = 0; taken && tries < maxIdle + 1; ++tries) {
@@ -498,7 +564,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if (::poll(&idle, 1, 0) == 0)
             break;
         m_pool->retire(*taken);
-        taken = m_pool->take(addressSpace, program);
+        taken = m_pool->take(addressSpace, sandboxKey(limits), program);
     }
     if (!taken)
         return failed(
@@ -506,11 +572,28 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
     Child child = *taken;
 
     // The processor limit for this request: what the renderer has used, plus the allowance.
-    // The hard limit a second later ends a renderer that ignores SIGXCPU.
-    if (const long long used = cpuSecondsOf(child.pid); used >= 0) {
+    // The hard limit a second later ends a renderer that ignores SIGXCPU. An unprivileged
+    // program can lower a hard limit but never raise it again: a renderer whose hard limit was
+    // set for a shorter request than this one is not used for it (it would cut a conversion
+    // short at the allowance of a picture), a fresh one is.
+    for (int tries = 0; tries < 2; ++tries) {
+        const long long used = cpuSecondsOf(child.pid);
+        if (used < 0)
+            break;
         const rlim_t soft = rlim_t(used + std::max(limits.cpuSeconds, 1));
         const rlimit cpu { soft, soft + 1 };
-        ::prlimit(child.pid, RLIMIT_CPU, &cpu, nullptr);
+        if (::prlimit(child.pid, RLIMIT_CPU, &cpu, nullptr) == 0) {
+            child.cpuLimit = (long long)soft;
+            break;
+        }
+        if (errno != EPERM || tries > 0)
+            break;
+        m_pool->retire(child);
+        taken = m_pool->take(addressSpace, sandboxKey(limits), program);
+        if (!taken)
+            return failed(
+                m_pool->missing(program) ? RenderFailure::rendererMissing : RenderFailure::stopped);
+        child = *taken;
     }
 
     QByteArray head;
@@ -549,7 +632,9 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
                 = headSent < head.size() ? head.constData() + headSent : body.data() + bodySent;
             const qsizetype left
                 = headSent < head.size() ? head.size() - headSent : body.size() - bodySent;
-            const ssize_t put = ::send(child.input, from, size_t(left), MSG_NOSIGNAL);
+            const ssize_t put = headSent == 0 && handedFile >= 0
+                ? sendWithDescriptor(child.input, from, size_t(left), handedFile)
+                : ::send(child.input, from, size_t(left), MSG_NOSIGNAL);
             if (put > 0) {
                 (headSent < head.size() ? headSent : bodySent) += put;
             } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
@@ -591,7 +676,9 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
                 break;
             if (got == 0) {
                 const RenderFailure why = m_pool->buried(child);
-                return failed(why);
+                // buried() says timedOut only for SIGXCPU.
+                return Result<RenderAnswer, RenderError>::failure(
+                    { why, {}, {}, why == RenderFailure::timedOut });
             }
             if (got < 0) {
                 if (errno == EINTR)

@@ -26,8 +26,8 @@
 // Renderers are started by one long-lived launcher thread: a child's parent-death signal fires
 // when the thread that forked it ends, and pool threads come and go. Each runs in a process group
 // of its own, with no descriptor of the program's but its three pipes, no new privileges and no
-// core file (Platform/ConfinedProcess), and ends with the program. This bounds what an input can
-// cost; it is no sandbox.
+// core file (Platform/ConfinedProcess), in a sandbox of its own (Platform/RendererSandbox; the
+// renderer is PID 1 of its namespace where the kernel allows), and ends with the program.
 class ConfinedRenderer
 {
 public:
@@ -37,8 +37,11 @@ public:
     // The program's renderers. Never destroyed: a quit must not wait for a renderer.
     static ConfinedRenderer& shared();
 
+    // handedFile, when not -1, is a descriptor of the program's (a file to decode, opened here)
+    // that goes to the renderer with the request, so that it never opens the file by its path.
     Result<RenderAnswer, RenderError> run(RenderProtocol::Tag kind, QByteArrayView body,
-        const RenderLimits& limits, const RenderCancel& cancel = RenderCancel());
+        const RenderLimits& limits, const RenderCancel& cancel = RenderCancel(),
+        int handedFile = -1);
 
     // Starts a renderer under limits in the background when none is idle, so that the next
     // request finds one warm. Returns at once; safe on the GUI thread.

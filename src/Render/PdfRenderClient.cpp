@@ -1,6 +1,7 @@
 #include "Render/PdfRenderClient.h"
 
 #include "Platform/ConfinedProcess.h"
+#include "Render/OpenedFile.h"
 #include "Render/RenderProtocol.h"
 #include "Render/RendererProgram.h"
 
@@ -45,6 +46,9 @@ PdfRenderClient::PdfRenderClient(const QString& pdfPath, QObject* parent)
     limits.parentDeathSignal = SIGTERM;
     if (!RendererProgram::sanitizedBuild())
         limits.addressSpaceBytes = memoryLimitBytes;
+    // The document goes over open, as descriptor 3: the renderer's sandbox refuses its path.
+    const OpenedFile document(pdfPath);
+    limits.handedDescriptor = document.descriptor();
     m_renderer->start(rendererProgram(), {}, limits);
     const QByteArray path = pdfPath.toUtf8();
     if (m_failure)

@@ -1,6 +1,7 @@
 #include "Render/PictureRenderer.h"
 
 #include "Render/ConfinedRenderer.h"
+#include "Render/OpenedFile.h"
 
 #include <memory>
 
@@ -99,8 +100,12 @@ Shown show(PictureRequest::Source source, QByteArrayView data,
     const PictureRequest::Options wanted = requestOptions(options);
     RenderLimits limits = PictureRenderer::showLimits();
     limits.maxAnswerBytes = PictureRequest::pixelsHead + wanted.answerPixels * 4;
-    auto answer = ConfinedRenderer::shared().run(
-        Protocol::Tag::picture, PictureRequest::encode(wanted, source, data), limits, cancel);
+    std::optional<OpenedFile> file;
+    if (source == PictureRequest::Source::path)
+        file.emplace(QString::fromUtf8(data));
+    auto answer = ConfinedRenderer::shared().run(Protocol::Tag::picture,
+        PictureRequest::encode(wanted, source, data), limits, cancel,
+        file ? file->descriptor() : -1);
     if (!answer)
         return Shown::failure(failureOf(answer.error()));
     return pixelsFrom(std::move(answer).value(), wanted);

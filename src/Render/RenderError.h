@@ -29,6 +29,8 @@ struct RenderError
     // For refused: the renderer's reason code and its short text.
     RenderProtocol::Refusal code = RenderProtocol::Refusal::unreadable;
     QString reason;
+    // For timedOut: the renderer met its processor limit (SIGXCPU), not the wall clock.
+    bool processorLimit = false;
 };
 
 // One whole answer frame: its tag and its body.

@@ -1,6 +1,7 @@
 #include "Render/VideoFrameClient.h"
 
 #include "Render/ConfinedRenderer.h"
+#include "Render/OpenedFile.h"
 #include "Render/VideoFrameRequest.h"
 
 VideoFrameClient::Frame VideoFrameClient::read(
@@ -12,8 +13,9 @@ VideoFrameClient::Frame VideoFrameClient::read(
     limits.wallMs = VideoFrameRequest::wallLimitMs;
     limits.cpuSeconds = VideoFrameRequest::wallLimitMs / 1000;
     limits.maxAnswerBytes = VideoFrameRequest::maxAnswerBytes(wanted);
-    const auto answer = ConfinedRenderer::shared().run(
-        RenderProtocol::Tag::videoFrame, VideoFrameRequest::body(path, wanted), limits, cancel);
+    const OpenedFile file(path);
+    const auto answer = ConfinedRenderer::shared().run(RenderProtocol::Tag::videoFrame,
+        VideoFrameRequest::body(path, wanted), limits, cancel, file.descriptor());
     if (!answer.ok()) {
         const RenderError& error = answer.error();
         switch (error.failure) {

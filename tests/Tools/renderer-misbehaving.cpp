@@ -10,6 +10,8 @@
 
 #include "Render/RenderProtocol.h"
 
+#include <QFile>
+
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -57,7 +59,10 @@ int main()
         if (!readExactly(body.data(), size_t(body.size())))
             return 0;
         if (body == "pid") {
-            writeAll(Protocol::frame(Protocol::Tag::pixels, QByteArray::number(::getpid())));
+            // As the program knows it: in a PID namespace of its own the renderer is 1 to itself,
+            // but /proc is the program's, where "self" names it by the program's number.
+            const QByteArray self = QFile::symLinkTarget(QStringLiteral("/proc/self")).toUtf8();
+            writeAll(Protocol::frame(Protocol::Tag::pixels, self.mid(self.lastIndexOf('/') + 1)));
         } else if (body == "refuse") {
             writeAll(Protocol::failureFrame(
                 Protocol::Refusal::unreadable, QStringLiteral("Not a picture.")));

@@ -193,7 +193,13 @@ bool ClipRepository::openConnection(bool first)
         // SQLite opens it (SQLite gives its journal the same mode). An existing file is left as
         // it is. Only the first connection may do this: once one is open, closing any
         // descriptor of the file would drop every lock SQLite holds on it in this process.
-        const int fd = ::open(localPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // The history may be kept behind a link: the file is made where the link leads, since
+        // SQLite makes its logs beside that file, with that file's mode.
+        QString target = m_databasePath;
+        for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
+            target = QFileInfo(target).symLinkTarget();
+        const int fd = ::open(QFile::encodeName(target).constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
         }

@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -130,8 +132,23 @@ QByteArray handleOffice(QByteArrayView body)
     while (::waitpid(launcher, &status, 0) < 0 && errno == EINTR) { }
     endLeftovers();
 
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return refused(QStringLiteral("LibreOffice could not read this document."));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // How it ended, for the program's log: a signal (SIGXCPU is the processor limit) or a
+        // status, and the processor time LibreOffice used.
+        rusage used {};
+        ::getrusage(RUSAGE_CHILDREN, &used);
+        const QString how = WIFSIGNALED(status)
+            ? QStringLiteral("killed by signal %1 (%2)")
+                  .arg(WTERMSIG(status))
+                  .arg(QString::fromLatin1(::sigabbrev_np(WTERMSIG(status))))
+            : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+        return refused(QStringLiteral("LibreOffice could not read this document (%1, after %2 s "
+                                      "of processor time).")
+                           .arg(how)
+                           .arg(double(used.ru_utime.tv_sec + used.ru_stime.tv_sec)
+                                   + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6,
+                               0, 'f', 1));
+    }
     const QFileInfoList made
         = QDir(request->outputFolder).entryInfoList({ QStringLiteral("*.pdf") }, QDir::Files);
     if (made.isEmpty() || made.first().size() == 0)

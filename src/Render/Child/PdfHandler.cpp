@@ -1,7 +1,9 @@
 #include "Render/Child/PdfHandler.h"
 
+#include "Render/Child/HandedFile.h"
 #include "Render/RenderProtocol.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
@@ -34,7 +36,19 @@ QByteArray handlePdfOpen(QByteArrayView body)
         return {};
     document() = std::make_unique<QPdfDocument>();
     QPdfDocument& pdf = *document();
-    if (pdf.load(QString::fromUtf8(body)) != QPdfDocument::Error::None || pdf.pageCount() < 1
+    // The program hands the document over open; its path is only a name here.
+    static QFile handed;
+    QPdfDocument::Error loaded = QPdfDocument::Error::FileNotFound;
+    if (HandedFile::descriptor() >= 0) {
+        if (handed.open(
+                HandedFile::descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            pdf.load(&handed);
+            loaded = pdf.error();
+        }
+    } else {
+        loaded = pdf.load(QString::fromUtf8(body));
+    }
+    if (loaded != QPdfDocument::Error::None || pdf.pageCount() < 1
         || pdf.pageCount() > Protocol::maxPages)
         return refusal(Protocol::Refusal::unreadable);
     const int sized = std::min(pdf.pageCount(), Protocol::sizesUpFront);

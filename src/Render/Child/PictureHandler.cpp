@@ -1,6 +1,7 @@
 #include "Render/Child/PictureHandler.h"
 
 #include "Render/Child/BoundedImageReader.h"
+#include "Render/Child/HandedFile.h"
 #include "Render/PictureRequest.h"
 #include "Render/RenderProtocol.h"
 
@@ -158,8 +159,12 @@ QByteArray handlePicture(QByteArrayView body)
 
     QByteArray bytes;
     if (request->source == PictureRequest::Source::path) {
+        // The program hands the file over open; the sandbox would refuse its path.
         QFile file(QString::fromUtf8(request->data));
-        if (!file.open(QIODevice::ReadOnly))
+        const bool opened = HandedFile::descriptor() >= 0
+            ? file.open(HandedFile::descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+            : file.open(QIODevice::ReadOnly);
+        if (!opened)
             return Protocol::failureFrame(Protocol::Refusal::unreadable);
         if (file.size() > BoundedImageReader::kMaxInputBytes) {
             const auto refused = BoundedImageReader::decodeFile(file.fileName());

@@ -1,5 +1,7 @@
 #include "Render/Child/VideoFrameReader.h"
 
+#include "Render/Child/HandedFile.h"
+
 #include <QDeadlineTimer>
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <gst/video/video.h>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -136,7 +139,9 @@ VideoFrameReader::Frame VideoFrameReader::read(
         return { {}, QStringLiteral("GStreamer could not be started.") };
 
     ElementPtr pipeline(gst_pipeline_new(nullptr));
-    GstElement* source = gst_element_factory_make("filesrc", nullptr);
+    // A file the program handed over is read from its descriptor: the sandbox refuses the path.
+    const int handed = HandedFile::descriptor();
+    GstElement* source = gst_element_factory_make(handed >= 0 ? "fdsrc" : "filesrc", nullptr);
     GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
     GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
     GstElement* scale = gst_element_factory_make("videoscale", nullptr);
@@ -148,7 +153,12 @@ VideoFrameReader::Frame VideoFrameReader::read(
         return { {}, QStringLiteral("GStreamer's base plug-ins are not installed.") };
     }
     gst_bin_add_many(GST_BIN(pipeline.get()), source, decoder, convert, scale, sink, nullptr);
-    g_object_set(source, "location", path.toLocal8Bit().constData(), nullptr);
+    if (handed >= 0) {
+        ::lseek(handed, 0, SEEK_SET);
+        g_object_set(source, "fd", handed, nullptr);
+    } else {
+        g_object_set(source, "location", path.toLocal8Bit().constData(), nullptr);
+    }
 
     GstCaps* caps
         = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "pixel-aspect-ratio",

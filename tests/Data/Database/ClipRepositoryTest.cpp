@@ -137,6 +137,23 @@ TEST_F(ClipRepositoryTest, FreshDatabaseGetsTheTableAndIndexesInAnOwnerOnlyFile)
     EXPECT_TRUE(again.fetch(QString(), ClipFilter::all, 10).value().isEmpty());
 }
 
+TEST_F(ClipRepositoryTest, HistoryBehindALinkIsCreatedOwnerOnlyWithItsLogs)
+{
+    // clips.sqlite a link (through a second link) to a file not made yet in another folder.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString real = m_dir.filePath(QStringLiteral("elsewhere/real.sqlite"));
+    ASSERT_TRUE(QFile::link(real, m_dir.filePath(QStringLiteral("hop.sqlite"))));
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("hop.sqlite")), databasePath()));
+
+    ClipRepository repository(databasePath());
+    insertAll(
+        repository, { makeClip(QStringLiteral("a"), 1, ClipType::text, QStringLiteral("x")) });
+    for (const QString& path :
+        { real, real + QStringLiteral("-wal"), real + QStringLiteral("-shm") })
+        EXPECT_EQ(modeOf(path), 0600u) << qPrintable(path);
+    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 10).value().size(), 1);
+}
+
 TEST_F(ClipRepositoryTest, OlderDatabaseGainsTheNewColumnsAndMediaTypesOnOpen)
 {
     QFile script(

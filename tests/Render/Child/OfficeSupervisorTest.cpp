@@ -115,14 +115,16 @@ TEST_F(OfficeSupervisorTest, AConverterThatFailsOrMakesNothingIsRefusedWithItsRe
         QString reason;
     };
     const Case cases[] = {
+        // How it ended is in the reason, for the program's log.
         { "exits with an error", fake("exit 1"), Protocol::Refusal::unreadable,
-            QStringLiteral("LibreOffice could not read this document.") },
+            QStringLiteral("LibreOffice could not read this document (exit status 1, after ") },
         { "killed by a signal", fake("kill -KILL $$"), Protocol::Refusal::unreadable,
-            QStringLiteral("LibreOffice could not read this document.") },
+            QStringLiteral("LibreOffice could not read this document (killed by signal 9 (KILL), "
+                           "after ") },
         { "exits cleanly but makes no PDF", fake("exit 0"), Protocol::Refusal::unreadable,
             QStringLiteral("LibreOffice made no PDF of this document.") },
         { "cannot be run", file(QStringLiteral("missing")), Protocol::Refusal::unreadable,
-            QStringLiteral("LibreOffice could not read this document.") },
+            QStringLiteral("LibreOffice could not read this document (exit status 127, after ") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +133,7 @@ TEST_F(OfficeSupervisorTest, AConverterThatFailsOrMakesNothingIsRefusedWithItsRe
         const auto failure = Protocol::parseFailure(answer.body);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->code, c.code);
-        EXPECT_EQ(failure->reason, c.reason);
+        EXPECT_TRUE(failure->reason.startsWith(c.reason)) << qPrintable(failure->reason);
     }
 
     for (const QByteArray& malformed : { QByteArray(), QByteArray(3, '\0'),

@@ -10,13 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <mutex>
 
 namespace {
+
+Q_LOGGING_CATEGORY(previewLog, "Vellisent.preview", QtInfoMsg)
 
 std::atomic<qint64> g_timeLimitMs { OfficeDocumentConverter::defaultTimeLimit.count() };
 
@@ -42,10 +46,40 @@ void releaseSlot(int slot)
     g_busySlots.remove(slot);
 }
 
+QString officeRoot()
+{
+    return AppPaths::cacheHome() + QStringLiteral("/Vellisent/LibreOffice");
+}
+
 QString profileFolder(int slot)
 {
-    return AppPaths::cacheHome() + QStringLiteral("/Vellisent/LibreOffice/profile-")
-        + QString::number(slot);
+    return officeRoot() + QStringLiteral("/profile-") + QString::number(slot);
+}
+
+// The folder one conversion works in: the document's copy goes in, the PDF comes out. It lies
+// beside the profiles, the only place of the program's that the converting renderer may write.
+QString makeWorkFolder()
+{
+    if (!AppPaths::ensureDirectory(officeRoot()))
+        return {};
+    QTemporaryDir work(officeRoot() + QStringLiteral("/work-XXXXXX"));
+    if (!work.isValid())
+        return {};
+    work.setAutoRemove(false);
+    return work.path();
+}
+
+// The document, copied into the work folder (its sandbox lets LibreOffice read nothing of the
+// home), under a name that keeps its kind. Empty when it is too large or unreadable.
+QString copyInto(const QString& work, const QString& path)
+{
+    const QFileInfo source(path);
+    if (!source.isFile() || source.size() > OfficeDocumentConverter::maxDocumentBytes)
+        return {};
+    const QString suffix = source.suffix().toLower();
+    const QString copy = work + QStringLiteral("/document")
+        + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    return QFile::copy(path, copy) ? copy : QString();
 }
 
 // Settings a new profile starts with: no macros at all, whatever the document asks, and no
@@ -115,9 +149,16 @@ Result convert(
     const QString profile = profileFolder(slot);
     if (!prepareProfile(profile))
         return { Status::failed, {} };
-    const QString work = cache.makeWorkFolder();
+    const QString work = makeWorkFolder();
     if (work.isEmpty())
         return { Status::failed, {} };
+    const QString document = copyInto(work, path);
+    if (document.isEmpty()) {
+        QDir(work).removeRecursively();
+        return { Status::failed, {} };
+    }
+    const QString output = work + QStringLiteral("/pdf");
+    QDir().mkpath(output);
 
     RenderLimits limits;
     limits.wallMs = int(limit.count());
@@ -125,9 +166,11 @@ Result convert(
     limits.cpuSeconds = int(std::max<qint64>(2, 2 * limit.count() / 1000));
     limits.addressSpaceBytes = OfficeDocumentConverter::memoryLimitBytes;
     limits.maxAnswerBytes = 4096;
+    limits.writableFolders = { officeRoot() };
+    // LibreOffice's pipe to itself, which it makes in /tmp whatever TMPDIR says.
+    limits.socketFolders = { QStringLiteral("/tmp") };
     const auto answer = ConfinedRenderer::shared().run(RenderProtocol::Tag::office,
-        OfficeRequest::body({ program, profile, QFileInfo(path).absoluteFilePath(), work }), limits,
-        cancel);
+        OfficeRequest::body({ program, profile, document, output }), limits, cancel);
 
     Result result { Status::failed, {} };
     bool remember = false;
@@ -135,17 +178,22 @@ Result convert(
         const std::optional<QString> name = answer.value().tag == RenderProtocol::Tag::converted
             ? OfficeRequest::convertedName(answer.value().body)
             : std::nullopt;
-        const QFileInfo made(work + QLatin1Char('/') + name.value_or(QString()));
+        const QFileInfo made(output + QLatin1Char('/') + name.value_or(QString()));
         if (name && made.isFile() && !made.isSymLink() && made.size() > 0) {
             if (const std::optional<QString> stored
                 = cache.store(*key, QStringLiteral("pdf"), made.absoluteFilePath()))
                 result = { Status::converted, *stored };
         }
     } else {
-        switch (answer.error().failure) {
+        const RenderError& error = answer.error();
+        qCWarning(previewLog, "The conversion of an office document failed (%d): %s",
+            int(error.failure), qUtf8Printable(error.reason));
+        switch (error.failure) {
         case RenderFailure::timedOut:
             result.status = Status::timedOut;
-            remember = true;
+            // The processor limit is the document's doing; the wall clock may be the machine's
+            // (every core busy), and the next selection tries again.
+            remember = error.processorLimit;
             break;
         case RenderFailure::refused:
         case RenderFailure::outOfMemory:

@@ -17,8 +17,9 @@
 // folder of the program's own (one per conversion running at the same time, kept for later
 // runs), prepared so that it never runs a document's macros and never loads what a document
 // links to. The PDF is kept in the PreviewCache, so the same unchanged file converts once; so is
-// a conversion that failed or ran out of time, so that selecting the file again shows why at
-// once rather than trying for as long again, until the file changes.
+// a conversion that failed or ran out of processor time, so that selecting the file again shows
+// why at once rather than trying for as long again, until the file changes. One that ran out of
+// wall-clock time is not remembered: a busy machine, not the document, may have been the cause.
 class OfficeDocumentConverter : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,9 @@ public:
     // The renderer's address-space limit while it converts, which LibreOffice inherits: about
     // three times what LibreOffice maps for a plain document.
     static constexpr qint64 memoryLimitBytes = 1536LL * 1024 * 1024;
+    // The largest document converted: it is copied for LibreOffice, whose sandbox reads nothing
+    // of the home.
+    static constexpr qint64 maxDocumentBytes = 256LL * 1024 * 1024;
 
     explicit OfficeDocumentConverter(QString path, QObject* parent = nullptr);
     // Cancels a conversion still running: its renderer's group is killed, LibreOffice with it.

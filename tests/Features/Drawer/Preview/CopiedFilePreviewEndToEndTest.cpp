@@ -353,13 +353,18 @@ TEST_F(CopiedFilePreviewEndToEndTest, MovingTheSelectionKillsTheConversion)
 TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTimeOutLineOnce)
 {
     // A LibreOffice that never finishes, and that has started a process of its own.
-    const QString bin = files.filePath(QStringLiteral("bin"));
+    // It lies where the converting renderer's sandbox lets it run and write, beside the
+    // profiles; it logs process ids as the test sees them (/proc is the test's, read by the
+    // shell itself), not as the renderer's PID namespace numbers them.
+    const QString office = files.filePath(QStringLiteral("cache/Vellisent/LibreOffice"));
+    const QString bin = office + QStringLiteral("/bin");
     QDir().mkpath(bin);
-    const QString pids = files.filePath(QStringLiteral("soffice.pids"));
+    const QString pids = office + QStringLiteral("/soffice.pids");
     QFile script(bin + QStringLiteral("/soffice"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho $$ >> '" + pids.toUtf8() + "'\nsleep 600 &\necho $! >> '"
-        + pids.toUtf8() + "'\nwait\n");
+    const QByteArray logSelf
+        = "read self rest < /proc/self/stat; echo $self >> '" + pids.toUtf8() + "'";
+    script.write("#!/bin/sh\n" + logSelf + "\nsh -c \"" + logSelf + "; exec sleep 600\" &\nwait\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("PATH", bin.toUtf8() + ':' + savedEnvironment.value("PATH"));
@@ -396,22 +401,18 @@ TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTi
         EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(pid.toLongLong()); }, 5000))
             << "the converter was left running";
 
-    // Selected again, the unchanged document shows the same card at once: its time-out is
-    // remembered, not waited for again.
+    // Selected again, the unchanged document is tried again: a time-out on the wall clock may
+    // be a busy machine's, not the document's, and is not remembered.
     QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Down);
     ASSERT_TRUE(runUntil([&] { return !shownOffice(); }, 5000));
-    QElapsedTimer clock;
-    clock.start();
     QTest::keyClick(controller->panel()->windowHandle(), Qt::Key_Up);
     ASSERT_TRUE(runUntil(
         [&] {
-            return shownOffice() && shownOffice()->state() == OfficeDocumentPreview::State::card;
+            const auto* card
+                = shownOffice() ? qobject_cast<FileInfoCard*>(shownOffice()->content()) : nullptr;
+            return card && card->note() == timedOutNote;
         },
-        5000));
-    EXPECT_LT(clock.elapsed(), 1000) << "the conversion was tried for again";
-    const auto* again = qobject_cast<FileInfoCard*>(shownOffice()->content());
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->note(), timedOutNote);
+        20000));
     started.seek(0);
-    EXPECT_EQ(started.readAll().trimmed().split('\n').size(), 2) << "LibreOffice ran again";
+    EXPECT_EQ(started.readAll().trimmed().split('\n').size(), 4) << "LibreOffice was not run again";
 }

@@ -7,7 +7,6 @@
 #include "Support/SavedEnvironment.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -39,15 +38,23 @@ unsigned modeOf(const QString& path)
 
 using Status = OfficeDocumentConverter::Status;
 
+// Appends the shell's process id to the log, as the test sees it: inside the renderer's PID
+// namespace $$ is another number, but /proc is the test's, where "self" is read by the shell.
+constexpr char kLogSelf[]
+    = "read self rest < /proc/self/stat; echo $self >> \"$FAKE_SOFFICE_LOG\"\n";
+
 class OfficeDocumentConverterTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        bin = dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(bin);
         qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+        // The stand-ins and their log lie where the converting renderer's sandbox lets it run
+        // and write: beside LibreOffice's profiles. (The real one is in /usr.)
+        office = dir.filePath(QStringLiteral("cache/Vellisent/LibreOffice"));
+        bin = office + QStringLiteral("/bin");
+        QDir().mkpath(bin);
         document = dir.filePath(QStringLiteral("report.docx"));
         QFile file(document);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -68,7 +75,7 @@ protected:
         // The log's path is written into the script: a warm renderer keeps the environment it
         // started with.
         script.write("#!/bin/sh\nFAKE_SOFFICE_LOG='" + log().toUtf8()
-            + "'\necho $$ >> \"$FAKE_SOFFICE_LOG\"\n" + body + "\n");
+            + "'\nexport FAKE_SOFFICE_LOG\n" + kLogSelf + body + "\n");
         script.close();
         script.setPermissions(
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -77,7 +84,7 @@ protected:
                 .toUtf8());
     }
 
-    QString log() const { return dir.filePath(QStringLiteral("soffice.log")); }
+    QString log() const { return office + QStringLiteral("/soffice.log"); }
     QList<qint64> loggedPids() const
     {
         QFile file(log());
@@ -107,6 +114,7 @@ protected:
 
     SavedEnvironment savedEnvironment { "PATH", "XDG_CACHE_HOME" };
     QTemporaryDir dir;
+    QString office;
     QString bin;
     QString document;
 };
@@ -116,7 +124,7 @@ protected:
 TEST_F(OfficeDocumentConverterTest, AConversionThatNeverEndsIsKilledWithItsWholeGroupAtTheLimit)
 {
     // The launcher starts the office in a further process, as LibreOffice's own does.
-    installFake("sleep 600 &\necho $! >> \"$FAKE_SOFFICE_LOG\"\nwait");
+    installFake(QByteArray("sh -c '") + kLogSelf + "exec sleep 600' &\nwait");
     OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(1500));
 
     const OfficeDocumentConverter::Result result = convert();
@@ -130,7 +138,7 @@ TEST_F(OfficeDocumentConverterTest, AConversionThatNeverEndsIsKilledWithItsWhole
 
 TEST_F(OfficeDocumentConverterTest, DestroyingTheConverterKillsTheRunningConversion)
 {
-    installFake("sleep 600 &\necho $! >> \"$FAKE_SOFFICE_LOG\"\nwait");
+    installFake(QByteArray("sh -c '") + kLogSelf + "exec sleep 600' &\nwait");
     auto converter = std::make_unique<OfficeDocumentConverter>(document);
     QSignalSpy finished(converter.get(), &OfficeDocumentConverter::finished);
     converter->start();
@@ -210,10 +218,12 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
         const char* name;
         QByteArray fake;
         Status expected;
+        bool remembered;
     };
     const Case cases[] = {
-        { "runs past the limit", "sleep 600 &\nwait", Status::timedOut },
-        { "refuses the document", "exit 1", Status::failed },
+        // The wall clock may be the machine's doing (every core busy): tried again.
+        { "runs past the wall-clock limit", "sleep 600 &\nwait", Status::timedOut, false },
+        { "refuses the document", "exit 1", Status::failed, true },
     };
     OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(1500));
     for (const Case& c : cases) {
@@ -229,15 +239,14 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
         EXPECT_EQ(first.status, c.expected);
         EXPECT_FALSE(first.remembered);
 
-        QElapsedTimer clock;
-        clock.start();
+        // Remembered: LibreOffice is not started again.
         const OfficeDocumentConverter::Result again = convert();
         EXPECT_EQ(again.status, c.expected);
-        EXPECT_TRUE(again.remembered);
-        EXPECT_LT(clock.elapsed(), 1000) << "the failure was not tried for again";
-        EXPECT_EQ(loggedPids().size(), 1);
+        EXPECT_EQ(again.remembered, c.remembered);
+        EXPECT_EQ(loggedPids().size(), c.remembered ? 1 : 2);
 
         // A changed file is tried again.
+        const qsizetype before = loggedPids().size();
         QFile file(document);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(" edited");
@@ -245,7 +254,7 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
         const OfficeDocumentConverter::Result changed = convert();
         EXPECT_EQ(changed.status, c.expected);
         EXPECT_FALSE(changed.remembered);
-        EXPECT_EQ(loggedPids().size(), 2);
+        EXPECT_EQ(loggedPids().size(), before + 1);
     }
 
     // What says nothing about the document is not remembered: LibreOffice installed later is

@@ -55,6 +55,23 @@ bool processGone(qint64 pid)
     return pid > 0 && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+// A process's RLIMIT_AS in bytes, 0 when unknown, -1 when unlimited.
+qint64 addressSpaceLimitOf(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : limits.readAll().split('\n')) {
+        if (!line.startsWith("Max address space"))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 4)
+            return 0;
+        return fields.at(3) == "unlimited" ? -1 : fields.at(3).toLongLong();
+    }
+    return 0;
+}
+
 // The renderer of a view while one runs for it, else 0.
 qint64 rendererOf(const PdfPagesView& view)
 {
@@ -75,8 +92,6 @@ TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
     ASSERT_TRUE(HostilePdfs::write(loop, HostilePdfs::loop()));
     const QString garbage = dir.filePath(QStringLiteral("garbage.pdf"));
     ASSERT_TRUE(HostilePdfs::write(garbage, "%PDF-1.4\n" + QByteArray(20000, '\x9c')));
-    const QString report = dir.filePath(QStringLiteral("greedy-report"));
-    qputenv("VELLISENT_TEST_GREEDY_REPORT", report.toLocal8Bit());
 
     using Failure = PdfRenderClient::Failure;
     struct Case
@@ -113,10 +128,15 @@ TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
             [&] { return qobject_cast<ClickableFilePreview*>(preview.content()); }, 10000));
         FilePreview* file = static_cast<ClickableFilePreview*>(preview.content())->filePreview();
         qint64 renderer = 0;
+        // The memory limit it runs under, read while it runs (its sandbox lets it report
+        // nothing outside itself).
+        qint64 addressLimit = 0;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 if (auto* view = file->findChild<PdfPagesView*>())
                     renderer = std::max(renderer, rendererOf(*view));
+                if (renderer > 0 && addressLimit == 0)
+                    addressLimit = addressSpaceLimitOf(renderer);
                 return file->kind() == FilePreview::Kind::card;
             },
             PdfRenderClient::openLimitMs + PdfRenderClient::pageLimitMs + 10000));
@@ -130,14 +150,13 @@ TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
                 << "renderer " << renderer << " still there";
         }
         EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for the renderer";
+        // The looping one runs until its time limit, long enough to be seen.
+        if (c.file == loop) {
+            EXPECT_GT(addressLimit, 0);
+            EXPECT_LE(addressLimit, PdfRenderClient::memoryLimitBytes)
+                << "the renderer ran without its limit";
+        }
     }
-
-    QFile held(report);
-    ASSERT_TRUE(held.open(QIODevice::ReadOnly)) << "the greedy renderer ran out of memory";
-    const qint64 bytes = held.readAll().trimmed().toLongLong();
-    EXPECT_GT(bytes, 0);
-    EXPECT_LE(bytes, PdfRenderClient::memoryLimitBytes) << "the renderer ran without its limit";
-    qunsetenv("VELLISENT_TEST_GREEDY_REPORT");
 }
 
 // Going from a renderer stuck on a looping file to the next clip kills it at once, without
