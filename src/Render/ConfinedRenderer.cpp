@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <set>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -374,23 +375,42 @@ private:
         limits.parentDeathSignal = SIGTERM;
         const pid_t parent = ::getpid();
         char* const arguments[] = { const_cast<char*>(path.constData()), nullptr };
-        const pid_t pid = ::fork();
+        // vfork, not fork: a fork copies the page tables of the whole program and write-protects
+        // its heap while it holds the address space's lock, so the GUI thread's next page faults
+        // waited for it (tens of milliseconds at a large history). The child shares the memory
+        // until exec, so no signal handler of the program may run in it: all are blocked across
+        // the call and the child resets every handled one before it unblocks them.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+        const pid_t pid = ::vfork();
         if (pid == 0) {
-            // The child, until exec: async-signal-safe calls only.
+            // The child, until exec: async-signal-safe calls only, and no writes to the memory it
+            // shares with the program beyond its own stack.
             ::dup2(input[1], STDIN_FILENO);
             ::dup2(output[1], STDOUT_FILENO);
             ::dup2(nothing, STDERR_FILENO);
+            struct sigaction defaultAction = {};
+            defaultAction.sa_handler = SIG_DFL;
+            for (int signal = 1; signal < NSIG; ++signal) {
+                struct sigaction current = {};
+                if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN
+                    && current.sa_handler != SIG_DFL)
+                    ::sigaction(signal, &defaultAction, nullptr);
+            }
+            for (const int signal : { SIGPIPE, SIGTERM, SIGINT, SIGXCPU, SIGHUP })
+                ::sigaction(signal, &defaultAction, nullptr);
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (const int signal : { SIGPIPE, SIGTERM, SIGINT, SIGXCPU, SIGHUP })
-                ::signal(signal, SIG_DFL);
             ConfinedProcess::confineChild(limits, parent);
             ::execve(path.constData(), arguments, environ);
             const int error = errno;
             [[maybe_unused]] const ssize_t told = ::write(exec[1], &error, sizeof error);
             ::_exit(127);
         }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         ::close(input[1]);
         ::close(output[1]);
         ::close(exec[1]);
