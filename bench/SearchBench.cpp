@@ -16,6 +16,11 @@
 // keystroke a text of about 100 KB is saved (which prunes the oldest clip and lists again), and
 // every ninth keystroke a long text is edited, all on the history's writer thread while the
 // search thread reads.
+//
+// BM_SearchMemory20000Clips types four letters into a history of 20,000 clips and reports the
+// private memory of the program and its renderers after them ("searching_private_MiB"), then
+// clears the field and reports it once the finished search has let go ("finished_private_MiB",
+// the lowest reading within five seconds).
 
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -40,6 +45,7 @@
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
 #include "Support/MixedHistory.h"
+#include "Support/RendererMemory.h"
 #include "Support/StallMeter.h"
 
 #include <QApplication>
@@ -61,10 +67,10 @@ constexpr int kClipCount = 5000;
 // The monitor over the mixed history.
 struct Library : DrawerLibrary
 {
-    Library()
-        : DrawerLibrary(kClipCount)
+    explicit Library(int clipCount = kClipCount)
+        : DrawerLibrary(clipCount)
     {
-        seedMixedHistory(databasePath(), dir.filePath(QStringLiteral("picture.png")), kClipCount);
+        seedMixedHistory(databasePath(), dir.filePath(QStringLiteral("picture.png")), clipCount);
         open(std::make_unique<ClipRepository>(databasePath()));
     }
 };
@@ -84,6 +90,54 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+struct Keystroke
+{
+    bool shown = false;
+    qint64 shownNs = 0;
+    double listedMs = 0;
+};
+
+// Types the one key that turns the field's text into after (a letter, or Backspace) and waits
+// until the list shows that search's clips.
+Keystroke typeUntilShown(
+    Library& library, QLineEdit* field, QWidget* viewport, const QString& after)
+{
+    const QString before = field->text();
+    const bool typing = after.size() > before.size();
+    const int key = typing ? int(after.back().toUpper().unicode()) : int(Qt::Key_Backspace);
+    const QString keyText = typing ? QString(after.back()) : QString();
+
+    ResultPaintWatcher watcher;
+    Keystroke typed;
+    QElapsedTimer clock;
+    const auto connection
+        = QObject::connect(library.monitor.get(), &ClipboardMonitorService::clipsChanged, [&] {
+              if (library.monitor->searchText() == after) {
+                  watcher.listed = true;
+                  typed.listedMs = clock.nsecsElapsed() / 1e6;
+              }
+          });
+    viewport->installEventFilter(&watcher);
+    clock.start();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
+    QCoreApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, keyText);
+    QCoreApplication::sendEvent(field, &release);
+    // An empty list that stays empty is not painted again.
+    const bool wasEmpty = library.monitor->clips().isEmpty();
+    const auto shown = [&] {
+        return watcher.painted
+            || (watcher.listed && wasEmpty && library.monitor->clips().isEmpty());
+    };
+    while (!shown() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    typed.shownNs = clock.nsecsElapsed();
+    typed.shown = shown();
+    viewport->removeEventFilter(&watcher);
+    QObject::disconnect(connection);
+    return typed;
+}
 
 void runSearchCycle(benchmark::State& state, bool interleaveWrites)
 {
@@ -143,42 +197,13 @@ void runSearchCycle(benchmark::State& state, bool interleaveWrites)
             if (step % 9 == 0 && !edited.id.isEmpty())
                 library.monitor->updateTextClip(edited, written + QStringLiteral("edited"));
         }
-        const QString before = field->text();
         const QString after = steps.at(step++ % steps.size());
-        const bool typing = after.size() > before.size();
-        const int key = typing ? int(after.back().toUpper().unicode()) : int(Qt::Key_Backspace);
-        const QString keyText = typing ? QString(after.back()) : QString();
-
-        ResultPaintWatcher watcher;
-        double listedAtMs = 0;
-        QElapsedTimer clock;
-        const auto connection
-            = QObject::connect(library.monitor.get(), &ClipboardMonitorService::clipsChanged, [&] {
-                  if (library.monitor->searchText() == after) {
-                      watcher.listed = true;
-                      listedAtMs = clock.nsecsElapsed() / 1e6;
-                  }
-              });
-        viewport->installEventFilter(&watcher);
-        clock.start();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
-        QCoreApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, keyText);
-        QCoreApplication::sendEvent(field, &release);
-        // An empty list that stays empty is not painted again.
-        const bool wasEmpty = library.monitor->clips().isEmpty();
-        const auto shown = [&] {
-            return watcher.painted
-                || (watcher.listed && wasEmpty && library.monitor->clips().isEmpty());
-        };
-        while (!shown() && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        worstKeystroke = std::max(worstKeystroke, clock.nsecsElapsed());
+        const Keystroke typed = typeUntilShown(library, field, viewport, after);
+        state.SetIterationTime(double(typed.shownNs) / 1e9);
+        worstKeystroke = std::max(worstKeystroke, typed.shownNs);
+        const double listedAtMs = typed.listedMs;
         listedTotalMs += listedAtMs;
-        viewport->removeEventFilter(&watcher);
-        QObject::disconnect(connection);
-        if (!shown()) {
+        if (!typed.shown) {
             state.SkipWithError("the search's clips were never painted");
             break;
         }
@@ -190,6 +215,53 @@ void runSearchCycle(benchmark::State& state, bool interleaveWrites)
     state.counters["rss_MiB"] = double(residentKiB()) / 1024.0;
     controller.close();
 }
+
+void BM_SearchMemory20000Clips(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Library library(20000);
+        DrawerWindowController controller(
+            *library.monitor, *library.settings, [](const ClipItem&) {}, [] {},
+            library.activeWindow, library.pointerMonitor, library.windowManager,
+            [] { return std::make_unique<ApertiumSystemTranslator>(); });
+        controller.open();
+        QLineEdit* field = controller.view()->searchBar()->field();
+        field->setFocus();
+        QWidget* viewport = controller.view()->clipList()->viewport();
+        {
+            PaintWatcher first;
+            viewport->installEventFilter(&first);
+            waitForPaint(first);
+            viewport->removeEventFilter(&first);
+        }
+        const QString word = QStringLiteral("depl");
+        bool shown = true;
+        for (int i = 1; i <= word.size() && shown; ++i)
+            shown = typeUntilShown(library, field, viewport, word.left(i)).shown;
+        const auto privateMiB = [] {
+            const RendererMemory memory = RendererMemory::of();
+            return double(memory.program().privateKiB + memory.renderers().privateKiB) / 1024.0;
+        };
+        const double searching = privateMiB();
+        for (int i = word.size() - 1; i >= 0 && shown; --i)
+            shown = typeUntilShown(library, field, viewport, word.left(i)).shown;
+        if (!shown) {
+            state.SkipWithError("the search's clips were never painted");
+            break;
+        }
+        double finished = privateMiB();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            finished = std::min(finished, privateMiB());
+        }
+        state.counters["searching_private_MiB"] = searching;
+        state.counters["finished_private_MiB"] = finished;
+        controller.close();
+    }
+}
+BENCHMARK(BM_SearchMemory20000Clips)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SearchKeystrokeToPaintedResult(benchmark::State& state)
 {

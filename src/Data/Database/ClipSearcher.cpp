@@ -2,7 +2,6 @@
 
 #include "Data/Database/ClipListQuery.h"
 #include "Data/Database/ClipTextMatch.h"
-#include "Platform/ProcessMemory.h"
 #include "Utils/AppLog.h"
 
 #include <QMetaObject>
@@ -107,9 +106,9 @@ void ClipSearcher::run()
                 lock.unlock();
                 sqlite3_close(m_searchDb);
                 m_searchDb = nullptr;
-                // The search's pages, statements and results were this thread's heap: handed
-                // back now, or the allocator keeps them for a search that may never come.
-                ProcessMemory::returnFreedMemory();
+                // No trim of the heap here: it holds the lock of every arena while it walks it,
+                // the GUI thread's too, and would stall the list being published for the empty
+                // field by a tenth of a second to give back a few megabytes.
                 continue;
             }
             request = std::move(*m_request);
