@@ -45,6 +45,8 @@ public:
         m_underWay = std::move(underWay);
         m_turnsWhileUnderWay = 0;
     }
+    // Stops counting and keeps the count.
+    void stopWatching() { m_underWay = nullptr; }
     int turnsWhileUnderWay() const { return m_turnsWhileUnderWay; }
     // The longest gap between ticks, in nanoseconds, for a benchmark's figure.
     qint64 worstNs() const { return m_worstNs; }
