@@ -4,16 +4,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
-// The longest gap between the ticks of a 5 ms timer on the GUI thread while it runs: how long
-// the event loop was kept from turning. The tests bound it; the benchmarks report it.
+// Ticks a 5 ms timer on the GUI thread. The benchmarks report the longest gap between ticks
+// (how long the event loop was kept from turning). The tests count the ticks handled while
+// some slow work is known to be under way elsewhere: a loaded machine makes a healthy run tick
+// later but never stops it ticking, while work done on the GUI thread holds it from the work's
+// start to its end, so no tick ever sees that work under way.
 class StallMeter
 {
 public:
-    // The longest stall the tests allow the GUI thread. On a busy machine a healthy run has been
-    // seen past 200 ms; the faults they catch (a read waiting on its deadline or on another
-    // connection's lock, a decode or a render on the GUI thread) hold it for a second or more,
-    // so the bound sits between.
+    // A wall-clock bound on the longest gap, which a loaded machine breaks on a healthy run. Kept
+    // only until the last checks that use it count turns under way instead.
     static constexpr qint64 healthyBoundMs = 750;
 
     StallMeter()
@@ -24,11 +27,27 @@ public:
             const qint64 now = m_clock.nsecsElapsed();
             m_worstNs = std::max(m_worstNs, now - m_lastNs);
             m_lastNs = now;
+            ++m_ticks;
+            if (m_underWay && m_underWay())
+                ++m_turnsWhileUnderWay;
         });
         m_clock.start();
         m_timer.start();
     }
     qint64 worstMs() const { return m_worstNs / 1000000; }
+    // Ticks handled so far.
+    int ticks() const { return m_ticks; }
+    // From now on, counts the ticks at which underWay() holds. It must say what the program
+    // reports (a read begun and not finished, a row not yet written, a renderer still alive),
+    // never what the clock says.
+    void watch(std::function<bool()> underWay)
+    {
+        m_underWay = std::move(underWay);
+        m_turnsWhileUnderWay = 0;
+    }
+    // Stops counting and keeps the count.
+    void stopWatching() { m_underWay = nullptr; }
+    int turnsWhileUnderWay() const { return m_turnsWhileUnderWay; }
     // The longest gap between ticks, in nanoseconds, for a benchmark's figure.
     qint64 worstNs() const { return m_worstNs; }
     // The same, counting the gap still open since the last tick: for a figure read the moment
@@ -50,4 +69,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastNs = 0;
     qint64 m_worstNs = 0;
+    int m_ticks = 0;
+    std::function<bool()> m_underWay;
+    int m_turnsWhileUnderWay = 0;
 };

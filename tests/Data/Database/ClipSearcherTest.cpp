@@ -22,10 +22,6 @@
 
 namespace {
 
-// The fault this catches keeps the GUI thread for as long as the other connection's lock is
-// held (two seconds here); the bound leaves room for what a busy machine shows on a healthy run.
-constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
-
 QStringList idsOf(const QList<ClipItem>& items)
 {
     QStringList ids;
@@ -189,21 +185,32 @@ TEST_F(ClipSearcherTest, OnlyTheNewestSearchIsAnsweredAndTheGuiThreadNeverWaits)
     const ClipItem alpha = add(ClipType::text, QStringLiteral("alpha"));
     add(ClipType::text, QStringLiteral("also"));
     add(ClipType::text, QStringLiteral("beta"));
+    {
+        // Older long texts no search matches, so that each search reads for a while.
+        RawDatabase raw(databasePath());
+        ASSERT_TRUE(raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 4) INSERT INTO clips (id, created_at, type, plain_text, "
+                             "content_hash) SELECT 'long-' || i, i, 'text', "
+                             "printf('%.*c', 4194304, 'w'), 'h' FROM n"));
+    }
     ClipSearcher searcher(databasePath(), ClipRepository::kListTextPrefix);
     QSignalSpy answers(&searcher, &ClipSearcher::finished);
 
     // Asked one after another before the event loop turns: whatever the thread got through,
-    // only the last is answered.
+    // only the last is answered. Searched on the GUI thread, or waited for there, the answer
+    // would be in before the loop turned twice with the search still unanswered.
     StallMeter meter;
+    meter.watch([&] { return answers.isEmpty(); });
     searcher.search(QStringLiteral("a"), ClipFilter::all, 100);
     searcher.search(QStringLiteral("al"), ClipFilter::all, 100);
     const quint64 newest = searcher.search(QStringLiteral("alp"), ClipFilter::all, 100);
+    EXPECT_TRUE(answers.isEmpty()) << "answered before the call returned";
     ASSERT_TRUE(answers.wait(20000));
+    EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "the GUI thread waited for a search";
     // A later search's answer follows any a superseded one would have had.
     const quint64 marker = searcher.search(QStringLiteral("beta"), ClipFilter::all, 100);
     ASSERT_TRUE(runUntil(
         [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == marker; }, 30000));
-    EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for a search";
     ASSERT_EQ(answers.count(), 2) << "the superseded searches are never answered";
     EXPECT_EQ(answers.first().at(0).toULongLong(), newest);
     EXPECT_EQ(idsOf(answers.first().at(1).value<QList<ClipItem>>()), QStringList { alpha.id });

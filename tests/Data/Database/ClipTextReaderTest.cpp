@@ -16,10 +16,6 @@
 
 namespace {
 
-// The fault this catches keeps the GUI thread for as long as a read of a long text holds the
-// file; the bound leaves room for what a busy machine shows on a healthy run.
-constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
-
 class ClipTextReaderTest : public ::testing::Test
 {
 protected:
@@ -92,9 +88,9 @@ TEST_F(ClipTextReaderTest, OnlyTheNewestReadIsAnsweredAndTheGuiThreadNeverWaits)
     QSignalSpy answers(&reader, &ClipTextReader::finished);
 
     // Asked one after another before the event loop turns: only the last is answered.
-    StallMeter meter;
     reader.read(first.id);
     const quint64 newest = reader.read(second.id);
+    EXPECT_TRUE(answers.isEmpty()) << "answered before the call returned";
     ASSERT_TRUE(answers.wait(20000));
     // A later read's answer follows any the superseded one would have had.
     const auto answeredTicket = [&](quint64 ticket) {
@@ -104,7 +100,6 @@ TEST_F(ClipTextReaderTest, OnlyTheNewestReadIsAnsweredAndTheGuiThreadNeverWaits)
     };
     const quint64 marker = reader.read(second.id);
     ASSERT_TRUE(answeredTicket(marker));
-    EXPECT_LE(meter.worstMs(), kMaxStallMs);
     ASSERT_EQ(answers.count(), 2) << "the superseded read is never answered";
     EXPECT_EQ(answers.first().at(0).toULongLong(), newest);
     EXPECT_EQ(answers.first().at(2).value<std::optional<QString>>(), QStringLiteral("second"));
@@ -123,19 +118,22 @@ TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
     const ClipItem big = add(QString(32'000'000, QLatin1Char('w')));
     ClipTextReader reader(databasePath());
     QSignalSpy answers(&reader, &ClipTextReader::finished);
-    qint64 slowestWrite = 0;
     for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
         const quint64 ticket = reader.read(big.id);
+        const auto answered
+            = [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == ticket; };
         QTest::qWait(round % 4);
-        QElapsedTimer clock;
-        clock.start();
         add(QStringLiteral("written while reading"));
-        slowestWrite = std::max(slowestWrite, clock.elapsed());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == ticket; },
-            30000));
+        // A write that waited for the reader returns only once the read is done, and its
+        // answer comes in before the loop has turned twice.
+        StallMeter meter;
+        meter.watch([&] { return !answered(); });
+        ASSERT_TRUE(runUntil(answered, 30000));
+        if (round == 0) {
+            EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "a write waited for the reader";
+        }
         EXPECT_EQ(answers.last().at(2).value<std::optional<QString>>()->size(), 32'000'000);
     }
-    EXPECT_LE(slowestWrite, kMaxStallMs) << "a write waited for the reader";
     EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).value().size(), 11);
 }

@@ -320,12 +320,14 @@ TEST_F(DrawerEndToEndTest, DeeplyNestedTablesInThePreviewNeitherStallTheGuiNorHo
     ASSERT_TRUE(handlePostedEvents());
     (void)controller->panel()->grab();
 
-    meter.pause();
+    // The slide out runs for 0.36 s of the clock: a preview layout holding the GUI thread
+    // through it would leave the loop no turn between the first frame and the panel gone.
+    const QPoint openAt = controller->panel()->pos();
+    meter.watch(
+        [&] { return controller->panel()->isVisible() && controller->panel()->pos() != openAt; });
     run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
-    meter.resume();
-    // The slide out takes 0.36 s; the preview's layout must not hold it up (the stall meter).
     ASSERT_TRUE(runUntil([&] { return !controller->panel()->isVisible(); }, 5000));
-    EXPECT_LE(meter.worstMs(), 750) << "the GUI thread stalled";
+    EXPECT_GE(meter.turnsWhileUnderWay(), 1) << "the GUI thread stalled in the slide out";
 }
 
 } // namespace

@@ -49,10 +49,6 @@ protected:
     }
 };
 
-// What the hostile clipboard owner's test allows the GUI thread: a healthy run on a busy
-// machine has been seen past 200 ms, the faults this catches hold it for seconds.
-constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
-
 // Runs a desktop tool to its end while the event loop goes on (this program may have to serve
 // the selection the tool reads).
 QByteArray run(const QString& program, const QStringList& arguments, int timeoutMs = 30000)
@@ -165,11 +161,18 @@ protected:
         return runUntil([&] { return paints.count > 0; }, 30000);
     }
 
+    // The clip's editor is up and the whole of its text still being read.
+    bool readingWholeText(const QString& clipID)
+    {
+        const EditableTextPreview* shown = editor();
+        return shown && shown->clip().id == clipID && !shown->isEditable();
+    }
+
     // Waits for the editor of the clip with all of its text read.
     EditableTextPreview* wholeTextEditor(const QString& clipID)
     {
         EditableTextPreview* shown = nullptr;
-        const bool ready = QTest::qWaitFor(
+        const bool ready = runUntil(
             [&] {
                 shown = editor();
                 return shown && shown->clip().id == clipID && shown->isEditable();
@@ -196,10 +199,16 @@ TEST_F(DrawerLongTextTest, ALongTextOpensShowsItsBeginningAndPastesWhole)
         const ClipItem note = store(QStringLiteral("a short note below it"));
         const ClipItem clip = store(c.text);
 
+        // The whole text is read and laid out off the GUI thread: the loop turns while it is
+        // under way, however slow the machine. Read or laid out on the GUI thread, it would be
+        // done before the editor could be seen waiting for it.
         StallMeter meter;
+        meter.watch([&] { return readingWholeText(clip.id); });
         openDrawer();
         EditableTextPreview* shown = wholeTextEditor(clip.id);
         ASSERT_TRUE(shown);
+        EXPECT_GE(meter.turnsWhileUnderWay(), 1) << "the GUI thread read the whole text";
+        meter.stopWatching();
         EXPECT_EQ(controller->view()->selectedClipID(), clip.id);
         const QString head = shown->editor()->toPlainText();
         EXPECT_TRUE(c.text.startsWith(head.left(2000))) << "the pane shows the beginning";
@@ -222,10 +231,8 @@ TEST_F(DrawerLongTextTest, ALongTextOpensShowsItsBeginningAndPastesWhole)
         ASSERT_TRUE(painted(wholeTextEditor(note.id)));
         press(QStringLiteral("Up"));
         ASSERT_TRUE(painted(wholeTextEditor(clip.id)));
-        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
 
         // Return pastes all of it, as another client reads it from the clipboard.
-        meter.pause();
         pasted.clear();
         press(QStringLiteral("Return"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return pasted.contains(clip.id); }, 10000));

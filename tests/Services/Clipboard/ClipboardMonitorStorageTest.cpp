@@ -198,9 +198,6 @@ TEST_F(ClipboardMonitorStorageTest, ALinkedPayloadsFolderLosesOnlyTheProgramsOwn
 
 TEST_F(ClipboardMonitorStorageTest, WritesWhileTheSearchThreadReadsLongTextsNeverHoldTheGui)
 {
-    // A healthy run on a busy machine has shown gaps past 200 ms; a write on the GUI thread,
-    // or one waiting there for the searching reader, holds it for a second or more.
-    constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
     constexpr int kLongBytes = 20 * 1024 * 1024;
     auto& monitor = h.create(clipboard, activeWindow, keystrokes);
     h.settings.setDedupConsecutiveEnabled(false);
@@ -229,6 +226,9 @@ TEST_F(ClipboardMonitorStorageTest, WritesWhileTheSearchThreadReadsLongTextsNeve
         const char* write;
         std::function<void()> start;
         std::function<bool()> done;
+        // Small writes the GUI thread's own connection makes at once: its lock wait is bounded
+        // below a frame, so a write that waited for the searching reader would fail instead.
+        bool immediate = false;
     };
     const Case cases[] = {
         { "capture",
@@ -240,9 +240,9 @@ TEST_F(ClipboardMonitorStorageTest, WritesWhileTheSearchThreadReadsLongTextsNeve
             [&] { monitor.updateTextClip(edited, QString(kLongBytes, QLatin1Char('f'))); },
             [&] { return monitor.bannerMessage() == QStringLiteral("Text clip saved."); } },
         { "paste copy", [&] { monitor.paste(pasted); },
-            [&] { return h.rows().size() == rowsAtStart + 2; } },
+            [&] { return h.rows().size() == rowsAtStart + 2; }, true },
         { "prune", [&] { h.settings.setHistoryMaxCount(rowsAtStart); },
-            [&] { return h.rows().size() == rowsAtStart; } },
+            [&] { return h.rows().size() == rowsAtStart; }, true },
         { "delete of a filter's clips",
             [&] {
                 monitor.setFilter(ClipFilter::media);
@@ -250,14 +250,23 @@ TEST_F(ClipboardMonitorStorageTest, WritesWhileTheSearchThreadReadsLongTextsNeve
             },
             [&] { return monitor.bannerMessage() == QStringLiteral("Cleared media clips."); } },
         { "clear of the whole history", [&] { monitor.clearHistory(); },
-            [&] { return h.rows().isEmpty(); } },
+            [&] { return h.rows().isEmpty(); }, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.write);
         StallMeter meter;
         c.start();
-        ASSERT_TRUE(QTest::qWaitFor(c.done, 60000));
-        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread waited for the write";
+        if (c.immediate) {
+            EXPECT_TRUE(c.done()) << "not written past the searching reader";
+            continue;
+        }
+        // Under way from the call until its outcome shows. Done on the GUI thread, or waited
+        // for there, it would be over before the loop turned again; on the writer's thread,
+        // the loop keeps turning while it runs, however busy the machine.
+        EXPECT_FALSE(c.done()) << "written before the call returned";
+        meter.watch([&] { return !c.done(); });
+        ASSERT_TRUE(runUntil(c.done, 60000));
+        EXPECT_GE(meter.turnsWhileUnderWay(), 1) << "the GUI thread waited for the write";
     }
     EXPECT_TRUE(h.payloadFiles().isEmpty());
 }

@@ -26,10 +26,6 @@
 
 namespace {
 
-// Longest gap allowed between the ticks of a 5 ms timer while a video is read: the bound of
-// the hostile-owner test, far below a decode held on the GUI thread.
-constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
-
 // Makes a fixture with a command-line tool (the test waits for it; nothing of the program runs
 // meanwhile).
 QString make(const QTemporaryDir& dir, const QString& name, const QString& tool, QStringList args)
@@ -60,13 +56,19 @@ FileInfoCard::Facts factsFor(const QString& path)
     return facts;
 }
 
-std::unique_ptr<VideoPreview> settledPreview(const QString& path, bool interactive)
+// Shows the preview and waits until it has settled. With a meter, counts the GUI thread's turns
+// while the preview says it is reading.
+std::unique_ptr<VideoPreview> settledPreview(
+    const QString& path, bool interactive, StallMeter* meter = nullptr)
 {
     auto preview = std::make_unique<VideoPreview>(path, factsFor(path), interactive);
+    if (meter)
+        meter->watch([&] { return preview->state() == VideoPreview::State::reading; });
     preview->resize(480, 320);
     preview->show();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return preview->state() != VideoPreview::State::reading; }, 20000));
+    EXPECT_TRUE(runUntil([&] { return preview->state() != VideoPreview::State::reading; }, 20000));
+    if (meter)
+        meter->stopWatching();
     return preview;
 }
 
@@ -128,8 +130,10 @@ TEST(VideoPreviewTest, FirstFramesAreReadInTheRendererAndUndecodableFilesTellWhy
         StallMeter meter;
         peakmemory::reset();
         const qint64 before = peakmemory::residentKiB();
-        const auto preview = settledPreview(c.path, false);
-        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+        const auto preview = settledPreview(c.path, false, &meter);
+        // The renderer's start and its decode take the GUI thread two ticks at the least;
+        // decoded or waited for on the GUI thread, the file would be read before one.
+        EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "the GUI thread read the video";
         // The frame itself (at most 1920x1920, 14 MiB) and what showing it takes, no decoder.
         EXPECT_LT(peakmemory::peakKiB() - before, 100 * 1024) << "the program decoded the video";
         if (c.frame.isValid()) {
