@@ -72,8 +72,8 @@ void killGroup(pid_t pid)
     ::kill(pid, SIGKILL);
 }
 
-// The processor time the renderer has used so far, in whole seconds rounded up; -1 when unknown.
-long long cpuSecondsOf(pid_t pid)
+// The processor time the renderer has used so far, in clock ticks; -1 when unknown.
+long long cpuTicksOf(pid_t pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -86,9 +86,15 @@ long long cpuSecondsOf(pid_t pid)
     const QList<QByteArray> fields = line.mid(close + 2).split(' ');
     if (fields.size() < 13)
         return -1;
-    const long long ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+// The same in whole seconds rounded up; -1 when unknown.
+long long cpuSecondsOf(pid_t pid)
+{
+    const long long ticks = cpuTicksOf(pid);
     const long perSecond = ::sysconf(_SC_CLK_TCK);
-    return perSecond > 0 ? (ticks + perSecond - 1) / perSecond : -1;
+    return ticks >= 0 && perSecond > 0 ? (ticks + perSecond - 1) / perSecond : -1;
 }
 
 // A large answer (a picture's pixels) lands in fresh memory: faulting it in page by page costs
@@ -571,22 +577,25 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
             m_pool->missing(program) ? RenderFailure::rendererMissing : RenderFailure::stopped);
     Child child = *taken;
 
-    // The processor limit for this request: what the renderer has used, plus the allowance.
-    // The hard limit a second later ends a renderer that ignores SIGXCPU. An unprivileged
-    // program can lower a hard limit but never raise it again: a renderer whose hard limit was
-    // set for a shorter request than this one is not used for it (it would cut a conversion
-    // short at the allowance of a picture), a fresh one is.
+    // The processor limit for this request: what the renderer has used, plus the allowance, as
+    // the soft limit (SIGXCPU). The hard limit is left where it is: an unprivileged program can
+    // lower a hard limit but never raise it again, so a hard limit set for one request would
+    // cut every later, longer one short, and a warm renderer could never be used twice. A
+    // renderer that ignores SIGXCPU (PID 1 of its namespace does) is held by the watch below,
+    // which ends it once it has used more than the allowance. A renderer whose hard limit is
+    // below this request's (lowered by someone else) is not used for it; a fresh one is.
     for (int tries = 0; tries < 2; ++tries) {
         const long long used = cpuSecondsOf(child.pid);
-        if (used < 0)
+        rlimit current {};
+        if (used < 0 || ::prlimit(child.pid, RLIMIT_CPU, nullptr, &current) != 0)
             break;
         const rlim_t soft = rlim_t(used + std::max(limits.cpuSeconds, 1));
-        const rlimit cpu { soft, soft + 1 };
-        if (::prlimit(child.pid, RLIMIT_CPU, &cpu, nullptr) == 0) {
+        const rlimit cpu { std::min(soft, current.rlim_max), current.rlim_max };
+        if (soft <= current.rlim_max && ::prlimit(child.pid, RLIMIT_CPU, &cpu, nullptr) == 0) {
             child.cpuLimit = (long long)soft;
             break;
         }
-        if (errno != EPERM || tries > 0)
+        if ((soft <= current.rlim_max && errno != EPERM) || tries > 0)
             break;
         m_pool->retire(child);
         taken = m_pool->take(addressSpace, sandboxKey(limits), program);
@@ -608,6 +617,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
     qsizetype bodyRead = 0;
     bool whole = false;
 
+    const long ticksPerSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
     const auto giveUp = [&](RenderFailure why) {
         m_pool->retire(child);
         return failed(why);
@@ -625,8 +635,11 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         const int ready = ::poll(fds, writing ? 2 : 1, wait);
         if (ready < 0 && errno != EINTR)
             return giveUp(RenderFailure::stopped);
-        if (ready <= 0)
+        if (ready <= 0) {
+            if (child.cpuLimit > 0 && cpuTicksOf(child.pid) > child.cpuLimit * ticksPerSecond)
+                return giveUp(RenderFailure::timedOut);
             continue;
+        }
         if (writing && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const char* from
                 = headSent < head.size() ? head.constData() + headSent : body.data() + bodySent;
