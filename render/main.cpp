@@ -8,6 +8,7 @@
 
 #include "Render/Child/HandedFile.h"
 #include "Render/Child/RenderDispatch.h"
+#include "Render/Child/RenderPipe.h"
 #include "Render/Child/VideoPlaybackSession.h"
 #include "Render/RenderProtocol.h"
 
@@ -26,6 +27,9 @@
 
 namespace {
 
+using RenderPipe::readExactly;
+using RenderPipe::writeAll;
+
 namespace Protocol = RenderProtocol;
 
 // The program stops a slow request long before this; the alarm only ends a renderer whose
@@ -33,36 +37,6 @@ namespace Protocol = RenderProtocol;
 constexpr unsigned kBackstopSeconds = 60;
 // How long without a request makes a burst over.
 constexpr int kIdleTrimMs = 1500;
-
-bool readExactly(int fd, char* into, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t got = ::read(fd, into, size_t(size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        size -= got;
-    }
-    return true;
-}
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char* from = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, from, size_t(left));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        from += put;
-        left -= put;
-    }
-    return true;
-}
 
 // The first byte of a request, and the file the program handed with it (closed again at the end
 // of the request, HandedFile). Any descriptor beyond one is closed at once.

@@ -3,6 +3,7 @@
 #include "Platform/RendererSandbox.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 
 #include <csignal>
@@ -129,4 +130,25 @@ bool ConfinedProcess::isRunning() const
 qint64 ConfinedProcess::processId() const
 {
     return m_process ? m_process->processId() : 0;
+}
+
+qint64 ConfinedProcess::processorMsOf(qint64 pid)
+{
+    if (pid <= 0)
+        return -1;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // pid (comm) state ... utime stime: the name may hold anything, so count after its last ')'.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (perSecond <= 0)
+        return -1;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / perSecond;
 }

@@ -65,6 +65,10 @@ public:
     bool isRunning() const;
     qint64 processId() const;
 
+    // The processor time (user and system) a process has used so far, in milliseconds, read
+    // from /proc; -1 when it cannot be read (the process is gone).
+    static qint64 processorMsOf(qint64 pid);
+
 private:
     std::unique_ptr<QProcess> m_process;
     std::shared_ptr<RendererSandbox> m_sandbox;

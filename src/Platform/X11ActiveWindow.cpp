@@ -65,10 +65,16 @@ ActiveApplication X11ActiveWindow::applicationOfWindow(quint32 windowId) const
 {
     if (!m_connection || windowId == XCB_WINDOW_NONE)
         return {};
+    return windowClassOf(m_connection, windowId).value_or(ActiveApplication {});
+}
+
+std::optional<ActiveApplication> X11ActiveWindow::windowClassOf(
+    xcb_connection_t* connection, quint32 windowId)
+{
     xcb_icccm_get_wm_class_reply_t wmClass;
     if (!xcb_icccm_get_wm_class_reply(
-            m_connection, xcb_icccm_get_wm_class(m_connection, windowId), &wmClass, nullptr))
-        return {};
+            connection, xcb_icccm_get_wm_class(connection, windowId), &wmClass, nullptr))
+        return std::nullopt;
     // The library terminates both strings inside the property value it returns.
     ActiveApplication app;
     app.identifier = nonEmpty(wmClass.instance_name);

@@ -26,6 +26,9 @@ public:
 
     // WM_CLASS of any window: name = class, identifier = instance; empty fields absent.
     ActiveApplication applicationOfWindow(quint32 windowId) const;
+    // The same on any connection; nothing when the window has no WM_CLASS.
+    static std::optional<ActiveApplication> windowClassOf(
+        xcb_connection_t* connection, quint32 windowId);
 
 private:
     xcb_connection_t* m_connection = nullptr;

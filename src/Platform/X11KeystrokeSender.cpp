@@ -1,5 +1,6 @@
 #include "Platform/X11KeystrokeSender.h"
 
+#include "Platform/X11ActiveWindow.h"
 #include "Platform/X11Display.h"
 #include "Platform/X11Keyboard.h"
 
@@ -18,16 +19,6 @@ constexpr xcb_keysym_t KeysymAltL = 0xffe9;
 // A focus chain deeper than this is not a real program's.
 constexpr int kMaxAncestors = 32;
 
-std::optional<QString> nonEmpty(const char* text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString value = QString::fromUtf8(text).trimmed();
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 X11KeystrokeSender::X11KeystrokeSender()
@@ -42,13 +33,8 @@ std::optional<X11KeystrokeSender::WindowClass> X11KeystrokeSender::classOfWindow
     xcb_window_t window) const
 {
     for (int depth = 0; depth < kMaxAncestors && window != XCB_WINDOW_NONE; ++depth) {
-        xcb_icccm_get_wm_class_reply_t wmClass;
-        if (xcb_icccm_get_wm_class_reply(
-                m_connection, xcb_icccm_get_wm_class(m_connection, window), &wmClass, nullptr)) {
-            WindowClass found { nonEmpty(wmClass.class_name), nonEmpty(wmClass.instance_name) };
-            xcb_icccm_get_wm_class_reply_wipe(&wmClass);
-            return found;
-        }
+        if (const auto found = X11ActiveWindow::windowClassOf(m_connection, window))
+            return WindowClass { found->name, found->identifier };
         const XcbReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
         if (!tree || tree->parent == tree->root)

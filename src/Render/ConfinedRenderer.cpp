@@ -72,29 +72,17 @@ void killGroup(pid_t pid)
     ::kill(pid, SIGKILL);
 }
 
-// The processor time the renderer has used so far, in clock ticks; -1 when unknown.
-long long cpuTicksOf(pid_t pid)
+// The processor time the renderer has used so far, in milliseconds; -1 when unknown.
+long long cpuMsOf(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // pid (comm) state ... utime stime: the name may hold anything, so count after its last ')'.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return ConfinedProcess::processorMsOf(pid);
 }
 
 // The same in whole seconds rounded up; -1 when unknown.
 long long cpuSecondsOf(pid_t pid)
 {
-    const long long ticks = cpuTicksOf(pid);
-    const long perSecond = ::sysconf(_SC_CLK_TCK);
-    return ticks >= 0 && perSecond > 0 ? (ticks + perSecond - 1) / perSecond : -1;
+    const long long ms = cpuMsOf(pid);
+    return ms >= 0 ? (ms + 999) / 1000 : -1;
 }
 
 // A large answer (a picture's pixels) lands in fresh memory: faulting it in page by page costs
@@ -617,7 +605,6 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
     qsizetype bodyRead = 0;
     bool whole = false;
 
-    const long ticksPerSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
     const auto giveUp = [&](RenderFailure why) {
         m_pool->retire(child);
         return failed(why);
@@ -636,7 +623,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if (ready < 0 && errno != EINTR)
             return giveUp(RenderFailure::stopped);
         if (ready <= 0) {
-            if (child.cpuLimit > 0 && cpuTicksOf(child.pid) > child.cpuLimit * ticksPerSecond)
+            if (child.cpuLimit > 0 && cpuMsOf(child.pid) > child.cpuLimit * 1000)
                 return giveUp(RenderFailure::timedOut);
             continue;
         }

@@ -5,6 +5,8 @@
 #include "Render/RenderProtocol.h"
 #include "Render/RendererProgram.h"
 
+#include <algorithm>
+
 namespace Protocol = RenderProtocol;
 
 QString PdfRenderClient::rendererProgram()
@@ -33,7 +35,7 @@ PdfRenderClient::PdfRenderClient(const QString& pdfPath, QObject* parent)
     , m_renderer(new ConfinedProcess(this))
 {
     m_limit.setSingleShot(true);
-    connect(&m_limit, &QTimer::timeout, this, [this] { fail(Failure::timedOut); });
+    connect(&m_limit, &QTimer::timeout, this, &PdfRenderClient::checkLimit);
     QProcess& process = m_renderer->process();
     connect(&process, &QProcess::readyReadStandardOutput, this, &PdfRenderClient::readAnswers);
     connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -59,7 +61,7 @@ PdfRenderClient::PdfRenderClient(const QString& pdfPath, QObject* parent)
     }
     // Written once the child runs; a renderer that never reads it is caught by the limit.
     process.write(Protocol::frame(Protocol::Tag::open, path));
-    m_limit.start(openLimitMs);
+    startLimit(openLimitMs);
 }
 
 PdfRenderClient::~PdfRenderClient()
@@ -93,7 +95,7 @@ void PdfRenderClient::sendNext()
     Protocol::appendNumber(body, quint32(wish.width));
     m_asked = wish;
     m_renderer->process().write(Protocol::frame(Protocol::Tag::render, body));
-    m_limit.start(pageLimitMs);
+    startLimit(pageLimitMs);
 }
 
 void PdfRenderClient::readAnswers()
@@ -207,4 +209,24 @@ void PdfRenderClient::fail(Failure failure)
     // Queued: a renderer that cannot start fails inside the constructor, before anyone listens.
     QMetaObject::invokeMethod(
         this, [this, failure] { Q_EMIT failed(failure); }, Qt::QueuedConnection);
+}
+
+void PdfRenderClient::startLimit(int limitMs)
+{
+    m_limitMs = limitMs;
+    m_processorAtStart = std::max<qint64>(0, ConfinedProcess::processorMsOf(rendererProcessId()));
+    m_sinceStart.start();
+    m_limit.start(limitMs);
+}
+
+void PdfRenderClient::checkLimit()
+{
+    const qint64 now = ConfinedProcess::processorMsOf(rendererProcessId());
+    const qint64 used = now < 0 ? m_limitMs : now - m_processorAtStart;
+    const qint64 backstop = qint64(m_limitMs) * backstopFactor - m_sinceStart.elapsed();
+    if (used >= m_limitMs || backstop <= 0) {
+        fail(Failure::timedOut);
+        return;
+    }
+    m_limit.start(int(std::clamp<qint64>(m_limitMs - used, 100, backstop)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -33,8 +34,12 @@ public:
         stopped,
     };
 
+    // Opening and one page may each take this much of the renderer's processor time. A starved
+    // renderer (a busy machine) is given more wall-clock time, up to backstopFactor times the
+    // limit, so that load alone does not end a preview that would have finished.
     static constexpr int openLimitMs = 10000;
     static constexpr int pageLimitMs = 10000;
+    static constexpr int backstopFactor = 6;
     static constexpr qint64 memoryLimitBytes = 1024LL * 1024 * 1024;
 
     // The renderer beside the running program, or the program named by VELLISENT_RENDERER
@@ -79,9 +84,17 @@ private:
     bool takeAnswer(const QByteArray& frame);
     void sendNext();
     void fail(Failure failure);
+    // Starts the limit of one exchange (opening or a page) of limitMs processor time.
+    void startLimit(int limitMs);
+    // The limit's timer fired: a failure once the renderer has used its time or the backstop
+    // passed, else the timer again for what is left.
+    void checkLimit();
 
     ConfinedProcess* m_renderer = nullptr;
     QTimer m_limit;
+    int m_limitMs = 0;
+    qint64 m_processorAtStart = 0;
+    QElapsedTimer m_sinceStart;
     bool m_open = false;
     std::optional<Failure> m_failure;
     QList<QSizeF> m_pageSizes;

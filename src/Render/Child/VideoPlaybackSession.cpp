@@ -1,5 +1,6 @@
 #include "Render/Child/VideoPlaybackSession.h"
 
+#include "Render/Child/RenderPipe.h"
 #include "Render/VideoPlaybackProtocol.h"
 
 #include <QByteArray>
@@ -20,38 +21,11 @@
 
 namespace {
 
+using RenderPipe::readExactly;
+using RenderPipe::writeAll;
+
 namespace Protocol = RenderProtocol;
 namespace Playback = VideoPlaybackProtocol;
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char* from = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, from, size_t(left));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        from += put;
-        left -= put;
-    }
-    return true;
-}
-
-bool readExactly(int fd, char* into, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t got = ::read(fd, into, size_t(size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        size -= got;
-    }
-    return true;
-}
 
 // What the program's commands and the pipeline's callbacks hand the session's loop.
 struct Inbox

@@ -139,7 +139,9 @@ TEST(PdfPagesView, HostileRenderersAndFilesEndOnTheCardWithTheRendererGone)
                     addressLimit = addressSpaceLimitOf(renderer);
                 return file->kind() == FilePreview::Kind::card;
             },
-            PdfRenderClient::openLimitMs + PdfRenderClient::pageLimitMs + 10000));
+            (PdfRenderClient::openLimitMs + PdfRenderClient::pageLimitMs)
+                    * PdfRenderClient::backstopFactor
+                + 10000));
         auto* card = qobject_cast<FileInfoCard*>(file->content());
         ASSERT_TRUE(card);
         EXPECT_EQ(card->note(), PdfRenderClient::describe(c.failure));
@@ -269,13 +271,15 @@ TEST(PdfPagesView, LargeDocumentsInTheDrawerKeepTheGuiTurning)
         FilePreview* file = drawer.findChild<FilePreview*>();
         // The bomb opens, and goes over the limit rendering its page.
         ASSERT_TRUE(QTest::qWaitFor([&] { return file->kind() == c.kind; },
-            PdfRenderClient::openLimitMs + PdfRenderClient::pageLimitMs + 10000));
+            (PdfRenderClient::openLimitMs + PdfRenderClient::pageLimitMs)
+                    * PdfRenderClient::backstopFactor
+                + 10000));
         if (c.kind == FilePreview::Kind::pdf) {
             auto* pages = qobject_cast<PdfPagesView*>(file->content());
             ASSERT_TRUE(pages);
             EXPECT_EQ(pages->pageCount(), c.pages);
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return pages->shownWidth(0) > 0; }, PdfRenderClient::pageLimitMs + 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pages->shownWidth(0) > 0; },
+                PdfRenderClient::pageLimitMs * PdfRenderClient::backstopFactor + 5000));
             EXPECT_EQ(pages->shownWidth(0), pages->wantedWidth(0)) << "the first page is sharp";
         } else {
             auto* card = qobject_cast<FileInfoCard*>(file->content());

@@ -131,9 +131,10 @@ TEST(VideoPreviewTest, FirstFramesAreReadInTheRendererAndUndecodableFilesTellWhy
         peakmemory::reset();
         const qint64 before = peakmemory::residentKiB();
         const auto preview = settledPreview(c.path, false, &meter);
-        // The renderer's start and its decode take the GUI thread two ticks at the least;
-        // decoded or waited for on the GUI thread, the file would be read before one.
-        EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "the GUI thread read the video";
+        // Read in the renderer, the GUI thread turns while the file is read, however fast a
+        // refusal comes; decoded or waited for on the GUI thread, the file would be read before
+        // a single turn.
+        EXPECT_GE(meter.turnsWhileUnderWay(), 1) << "the GUI thread read the video";
         // The frame itself (at most 1920x1920, 14 MiB) and what showing it takes, no decoder.
         EXPECT_LT(peakmemory::peakKiB() - before, 100 * 1024) << "the program decoded the video";
         if (c.frame.isValid()) {
