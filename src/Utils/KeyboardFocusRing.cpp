@@ -64,6 +64,12 @@ void KeyboardFocusRing::giveFocus(QWidget* to, bool wasShown)
     to->setFocus(wasShown ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
+bool KeyboardFocusRing::isFocusReturning(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || reason == Qt::MenuBarFocusReason;
+}
+
 bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -71,31 +77,21 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     switch (event->type()) {
-    case QEvent::FocusIn:
-        switch (static_cast<QFocusEvent*>(event)->reason()) {
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason:
-            setKeyboardFocus(widget, true);
-            break;
-        case Qt::ActiveWindowFocusReason:
-        case Qt::PopupFocusReason:
-        case Qt::MenuBarFocusReason:
-            // The same focus coming back: it shows as it did before.
-            break;
-        default:
-            setKeyboardFocus(widget, false);
-            break;
-        }
-        break;
-    case QEvent::FocusOut: {
+    case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-            && reason != Qt::MenuBarFocusReason) {
-            setKeyboardFocus(widget, false);
+        // The same focus coming back shows as it did before.
+        if (!isFocusReturning(reason)) {
+            setKeyboardFocus(widget,
+                reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                    || reason == Qt::ShortcutFocusReason);
         }
         break;
     }
+    case QEvent::FocusOut:
+        if (!isFocusReturning(static_cast<QFocusEvent*>(event)->reason())) {
+            setKeyboardFocus(widget, false);
+        }
+        break;
     case QEvent::KeyPress:
         // Working a control by its keys shows where the focus is from then on.
         setKeyboardFocus(widget, true);

@@ -25,6 +25,9 @@ public:
     // Gives the focus to `to`, showing its ring when `wasShown` (what shows() said of the
     // control that had it).
     static void giveFocus(QWidget* to, bool wasShown);
+    // Whether a focus that arrives for this reason is the same focus coming back (the window
+    // activated again, a popup or menu closed), not a new one: it shows as it did before.
+    static bool isFocusReturning(Qt::FocusReason reason);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "Render/ConfinedRenderer.h"
 #include "Render/PictureRenderer.h"
+#include "Support/ProcessTable.h"
 #include "Support/RunUntil.h"
 #include "Support/SavedEnvironment.h"
 
@@ -34,16 +35,6 @@ const char g_secret[] = "the program's memory";
 // The same test run again as an ordinary user: set when this program is that run.
 constexpr char kInnerRun[] = "VELLISENT_SANDBOX_TEST_INNER";
 constexpr uid_t kNobody = 65534;
-
-bool running(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) != "Z";
-}
 
 QByteArray statusLine(qint64 pid, const QByteArray& name)
 {
@@ -190,7 +181,7 @@ TEST_F(RendererSandboxTest, TheStandInEscapesWhenNothingHoldsIt)
     EXPECT_TRUE(m_listener.wasReached());
     // Its grandchild outlives it.
     ASSERT_GT(outcome.grandchild, 0);
-    EXPECT_TRUE(running(outcome.grandchild));
+    EXPECT_TRUE(ProcessTable::isLiving(outcome.grandchild));
     ::kill(pid_t(outcome.grandchild), SIGKILL);
 }
 
@@ -212,7 +203,7 @@ TEST_F(RendererSandboxTest, ATakenOverRendererReachesNothing)
 
     ASSERT_GT(outcome.grandchild, 0);
     ConfinedRenderer::shared().endIdle();
-    EXPECT_TRUE(runUntil([&] { return !running(outcome.grandchild); }, 20000))
+    EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(outcome.grandchild); }, 20000))
         << "a grandchild in its own session outlived the renderer";
 }
 

@@ -1,5 +1,6 @@
 #include "Render/ConfinedRenderer.h"
 
+#include "Support/ProcessTable.h"
 #include "Support/RunUntil.h"
 #include "Support/SavedEnvironment.h"
 
@@ -16,17 +17,6 @@ namespace {
 namespace Protocol = RenderProtocol;
 
 constexpr qint64 kMiB = 1024 * 1024;
-
-// Whether the process lives (a zombie not yet reaped counts as gone).
-bool running(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) != "Z";
-}
 
 class ConfinedRendererTest : public ::testing::Test
 {
@@ -113,7 +103,8 @@ TEST_F(ConfinedRendererTest, ARendererThatBreaksALimitIsKilledAndNeverUsedAgain)
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error().failure, c.failure);
         EXPECT_FALSE(renderer().idleProcessIds().contains(pid));
-        EXPECT_TRUE(runUntil([&] { return !running(pid); }, 5000)) << "the renderer lives on";
+        EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(pid); }, 5000))
+            << "the renderer lives on";
     }
 }
 
@@ -140,7 +131,7 @@ TEST_F(ConfinedRendererTest, ACancelledRequestReturnsAtOnceAndItsRendererGoes)
     const auto result = answer.get();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().failure, RenderFailure::cancelled);
-    EXPECT_TRUE(runUntil([&] { return !running(pid); }, 5000));
+    EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(pid); }, 5000));
 
     // A request cancelled before it starts starts no renderer.
     const auto late = renderer().run(Protocol::Tag::picture, "pid", RenderLimits(), cancel);
@@ -176,7 +167,7 @@ TEST_F(ConfinedRendererTest, ShutDownEndsBusyAndIdleRenderersAndReturnsAtOnce)
     const auto result = busy.get();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().failure, RenderFailure::stopped);
-    EXPECT_TRUE(runUntil([&] { return !running(idlePid); }, 5000));
+    EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(idlePid); }, 5000));
 
     const auto after = ask("pid");
     ASSERT_FALSE(after);

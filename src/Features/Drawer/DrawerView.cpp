@@ -493,18 +493,10 @@ void DrawerView::noteEditorEntry(QObject* watched, QEvent* event)
         m_editorEntered = true;
         return;
     }
-    switch (static_cast<QFocusEvent*>(event)->reason()) {
-    case Qt::MouseFocusReason:
-        m_editorEntered = true;
-        break;
-    case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason:
-    case Qt::MenuBarFocusReason:
-        // The same focus coming back.
-        break;
-    default:
-        m_editorEntered = false;
-        break;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    // The same focus coming back leaves the editor as it was.
+    if (!KeyboardFocusRing::isFocusReturning(reason)) {
+        m_editorEntered = reason == Qt::MouseFocusReason;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Render/Child/VideoFrameReader.h"
 
+#include "Render/Child/GstPipelineParts.h"
 #include "Render/Child/HandedFile.h"
 
 #include <QDeadlineTimer>
@@ -77,24 +78,7 @@ void onPadAdded(GstElement*, GstPad* pad, gpointer data)
             return;
         }
     }
-    GstElement* drain = gst_element_factory_make("fakesink", nullptr);
-    if (!drain)
-        return;
-    g_object_set(drain, "async", FALSE, "sync", FALSE, nullptr);
-    gst_bin_add(GST_BIN(branches->pipeline), drain);
-    gst_element_sync_state_with_parent(drain);
-    GstPad* sink = gst_element_get_static_pad(drain, "sink");
-    gst_pad_link(pad, sink);
-    gst_object_unref(sink);
-}
-
-// One decoding thread: frame threading keeps a set of frames per thread, which for a video of
-// 8192x8192 frames is what runs the renderer out of memory, and a single frame gains nothing
-// from it.
-void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
-{
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
-        g_object_set(element, "max-threads", 1, nullptr);
+    GstPipelineParts::drain(branches->pipeline, pad);
 }
 
 void onNoMorePads(GstElement*, gpointer data)
@@ -175,7 +159,8 @@ VideoFrameReader::Frame VideoFrameReader::read(
     branches.videoInput = scale;
     g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), &branches);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(onNoMorePads), &branches);
-    g_signal_connect(pipeline.get(), "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
+    g_signal_connect(pipeline.get(), "deep-element-added",
+        G_CALLBACK(GstPipelineParts::onElementAdded), nullptr);
 
     Frame result;
     BusPtr bus(gst_element_get_bus(pipeline.get()));

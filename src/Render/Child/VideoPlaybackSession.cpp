@@ -1,5 +1,6 @@
 #include "Render/Child/VideoPlaybackSession.h"
 
+#include "Render/Child/GstPipelineParts.h"
 #include "Render/Child/RenderPipe.h"
 #include "Render/VideoPlaybackProtocol.h"
 
@@ -132,24 +133,7 @@ void onPadAdded(GstElement*, GstPad* pad, gpointer data)
         if (*linked)
             return;
     }
-    // Any other stream ends in a sink that takes no part in the preroll.
-    GstElement* drain = gst_element_factory_make("fakesink", nullptr);
-    if (!drain)
-        return;
-    g_object_set(drain, "async", FALSE, "sync", FALSE, nullptr);
-    gst_bin_add(GST_BIN(pipeline->pipeline), drain);
-    gst_element_sync_state_with_parent(drain);
-    GstPad* sink = gst_element_get_static_pad(drain, "sink");
-    gst_pad_link(pad, sink);
-    gst_object_unref(sink);
-}
-
-// One decoding thread: frame threading keeps a set of frames per thread, which for enormous
-// frames is what runs the renderer out of memory; a view-sized video plays in real time on one.
-void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
-{
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
-        g_object_set(element, "max-threads", 1, nullptr);
+    GstPipelineParts::drain(pipeline->pipeline, pad);
 }
 
 QByteArray errorText(GstMessage* message)
@@ -304,8 +288,8 @@ public:
         m_pipeline.inbox = &m_inbox;
         g_signal_connect(decoder, "pad-added", G_CALLBACK(onPadAdded), &m_pipeline);
         g_signal_connect(decoder, "no-more-pads", G_CALLBACK(onNoMorePads), &m_pipeline);
-        g_signal_connect(
-            m_pipeline.pipeline, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
+        g_signal_connect(m_pipeline.pipeline, "deep-element-added",
+            G_CALLBACK(GstPipelineParts::onElementAdded), nullptr);
         GstAppSinkCallbacks callbacks {};
         callbacks.new_sample = onNewSample;
         callbacks.new_preroll = onNewSample;
