@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 ./scripts/check-test-macros.py
 # Formatting drift fails the run; `clang-format -i` on the files it names mends it.
 find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
-./scripts/build.sh
+# A warning in our own code fails the test build.
+VELLISENT_WARNINGS_AS_ERRORS=ON ./scripts/build.sh
 build_dir=${VELLISENT_BUILD_DIR:-build}
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 # A short run of every fuzz harness, its corpus of found inputs first (clang, ASan, UBSan).
