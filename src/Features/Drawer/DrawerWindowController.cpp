@@ -227,6 +227,16 @@ void DrawerWindowController::focusPanel()
     // panel takes it itself.
     if (!m_windowManager.focusWindow(static_cast<quint32>(m_panel->winId()))) {
         m_panel->activateWindow();
+        return;
+    }
+    // Hiding the panel ended it as the active window at once, but its window stays the focus
+    // window until the focus-out the server sent for the unmapping has gone unanswered for a
+    // moment. Shown again before that, the server's focus-in changes nothing in that view, and
+    // the panel would never become active: no keyboard focus in the search field. The server
+    // has just given the panel the keyboard, so it is the active window now.
+    if (QGuiApplication::focusWindow() == m_panel->windowHandle()
+        && QApplication::activeWindow() != m_panel) {
+        QApplication::setActiveWindow(m_panel);
     }
 }
 
