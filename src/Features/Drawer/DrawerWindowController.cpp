@@ -216,6 +216,13 @@ void DrawerWindowController::open()
         m_view->focusSearchField();
     }
     installOutsideClickMonitor();
+    if (hidden && isSliding()) {
+        // The first frame goes on screen now, from the pixels just painted. Left to the slide's
+        // timer it would wait behind what the opening posted (the layouts it invalidated and a
+        // second paint of the whole panel), which the event loop handles before a timer: on the
+        // first opening, which lays out the panel and the view again, that doubled its time.
+        slideStep();
+    }
 }
 
 void DrawerWindowController::focusPanel()
