@@ -216,6 +216,13 @@ void DrawerWindowController::open()
         m_view->focusSearchField();
     }
     installOutsideClickMonitor();
+    if (hidden && isSliding()) {
+        // The first frame goes on screen now, from the pixels just painted. Left to the slide's
+        // timer it would wait behind what the opening posted (the layouts it invalidated and a
+        // second paint of the whole panel), which the event loop handles before a timer: on the
+        // first opening, which lays out the panel and the view again, that doubled its time.
+        slideStep();
+    }
 }
 
 void DrawerWindowController::focusPanel()
@@ -227,6 +234,16 @@ void DrawerWindowController::focusPanel()
     // panel takes it itself.
     if (!m_windowManager.focusWindow(static_cast<quint32>(m_panel->winId()))) {
         m_panel->activateWindow();
+        return;
+    }
+    // Hiding the panel ended it as the active window at once, but its window stays the focus
+    // window until the focus-out the server sent for the unmapping has gone unanswered for a
+    // moment. Shown again before that, the server's focus-in changes nothing in that view, and
+    // the panel would never become active: no keyboard focus in the search field. The server
+    // has just given the panel the keyboard, so it is the active window now.
+    if (QGuiApplication::focusWindow() == m_panel->windowHandle()
+        && QApplication::activeWindow() != m_panel) {
+        QApplication::setActiveWindow(m_panel);
     }
 }
 

@@ -278,6 +278,52 @@ TEST_F(DrawerEndToEndTest, HotKeyOpensAtTheRightEdgeAndReturnPastesIntoTheHelper
     ASSERT_TRUE(runUntil([&] { return !controller->panel()->isVisible(); }, 3000));
 }
 
+// Closed and opened again at once with the keys a user presses: the drawer that comes back has
+// the keyboard in its search field. Hidden, the panel stops being the toolkit's active window at
+// once, while its window stays the focus window until the server's focus-out has settled; shown
+// again within that time, the server's focus-in changed nothing in the toolkit's view and the
+// drawer never became active.
+TEST_F(DrawerEndToEndTest, ADrawerOpenedAgainAtOnceTakesTheTypingInItsSearchField)
+{
+    ASSERT_FALSE(hotkeys->lastError().has_value());
+    const quint32 helperId = helper->waitUntilReady(5000);
+    ASSERT_NE(helperId, 0u);
+    ASSERT_TRUE(
+        runUntil([&] { return activeWindow.activeWindowId().value_or(0) == helperId; }, 5000));
+    QSignalSpy slideIn(controller.get(), &DrawerWindowController::slideInFinished);
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") });
+    ASSERT_TRUE(runUntil([&] { return slideIn.count() == 1; }, 5000));
+    const quint32 panelId = static_cast<quint32>(controller->panel()->winId());
+    QLineEdit* field = controller->view()->searchBar()->field();
+
+    // The hot key pressed once more while the drawer slides out closes it again, so the drawer
+    // comes back by the hot key only once it is hidden; pressed then, before the program has
+    // read anything more from the server.
+    for (const char* closeKey : { "Escape", "super+shift+v" }) {
+        SCOPED_TRACE(closeKey);
+        const int opened = slideIn.count();
+        const QMetaObject::Connection reopen
+            = QObject::connect(controller.get(), &DrawerWindowController::hidden, [] {
+                  QProcess::execute(QStringLiteral("xdotool"),
+                      { QStringLiteral("key"), QStringLiteral("super+shift+v") });
+              });
+        run(QStringLiteral("xdotool"), { QStringLiteral("key"), QString::fromLatin1(closeKey) });
+        ASSERT_TRUE(runUntil([&] { return slideIn.count() > opened; }, 5000));
+        QObject::disconnect(reopen);
+        ASSERT_TRUE(controller->isShown());
+        ASSERT_TRUE(
+            runUntil([&] { return windowManager.focusedWindow().value_or(0) == panelId; }, 3000));
+        EXPECT_TRUE(runUntil(
+            [&] { return controller->panel()->isActiveWindow() && field->hasFocus(); }, 3000))
+            << "the drawer came back without the keyboard";
+
+        field->clear();
+        run(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("abc") });
+        EXPECT_TRUE(runUntil([&] { return field->text() == QStringLiteral("abc"); }, 3000))
+            << "typed into the search field: " << field->text().toStdString();
+    }
+}
+
 // The fuzzer's 706 bytes of twenty nested tables, copied as HTML and selected when the drawer
 // opens: the preview shows it while the GUI keeps turning, and Escape closes the drawer at once.
 TEST_F(DrawerEndToEndTest, DeeplyNestedTablesInThePreviewNeitherStallTheGuiNorHoldUpEscape)

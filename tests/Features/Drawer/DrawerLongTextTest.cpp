@@ -258,7 +258,6 @@ TEST_F(DrawerLongTextTest, ALongTextIsLetGoWhileTheDrawerIsClosedAndReadAgainWhe
     const QString clipID = store(oneLine(size)).id;
     openDrawer();
     ASSERT_TRUE(wholeTextEditor(clipID));
-    QTest::qWait(300);
     const qint64 openKiB = peakmemory::residentKiB();
 
     press(QStringLiteral("Escape"));
@@ -268,7 +267,6 @@ TEST_F(DrawerLongTextTest, ALongTextIsLetGoWhileTheDrawerIsClosedAndReadAgainWhe
     EXPECT_TRUE(pane()->inputs().clip->plainTextIsPrefix) << "the pane holds only the start";
     EXPECT_TRUE(
         controller->view()->preview()->withWholeText(*pane()->inputs().clip).plainTextIsPrefix);
-    QTest::qWait(300);
     const qint64 closedKiB = peakmemory::residentKiB();
     EXPECT_GT(openKiB - closedKiB, 60 * 1024)
         << "open " << openKiB << " KiB, closed " << closedKiB << " KiB";
