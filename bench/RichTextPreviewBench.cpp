@@ -10,6 +10,7 @@
 #include "Render/BoundedRichDocument.h"
 #include "Render/Child/HtmlFlattener.h"
 #include "Render/Child/RtfFlattener.h"
+#include "Render/RichTextDocument.h"
 #include "Support/BenchRuns.h"
 
 #include <QTextDocument>
@@ -23,7 +24,8 @@ namespace {
 
 std::unique_ptr<QTextDocument> built(const BoundedRichDocument& flattened)
 {
-    return BoundedRichDocument::decode(flattened.encode()).value().toTextDocument(Qt::black);
+    return RichTextDocument::build(
+        BoundedRichDocument::decode(flattened.encode()).value(), Qt::black);
 }
 
 // The pane's text width at the drawer's default width.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Render/BoundedRichDocument.h"
+#include "Render/RichTextDocument.h"
 
 #include <QTextDocument>
 
@@ -14,7 +15,7 @@ inline void layOutAsThePreviewDoes(const BoundedRichDocument& flattened)
     const auto decoded = BoundedRichDocument::decode(flattened.encode());
     if (!decoded)
         std::abort();
-    const auto document = decoded.value().toTextDocument(Qt::black);
+    const auto document = RichTextDocument::build(decoded.value(), Qt::black);
     document->setTextWidth(300);
     (void)document->size();
 }

@@ -23,7 +23,6 @@ public:
     bool tryLock() { return acquire() == Outcome::acquired; }
     bool isLocked() const { return m_lock.isLocked(); }
 
-    QString lockFilePath() const { return m_path; }
     // The lock file's name inside the data directory.
     static QString fileName();
     // After a failed acquire: the lock file's path and the system's reason, in one sentence.

@@ -4,7 +4,6 @@
 #include "Utils/AppPaths.h"
 #include "Utils/AtomicFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -267,14 +266,7 @@ std::optional<DefaultsValue> JsonDefaultsStore::decode(const QJsonValue& entry)
 
 bool JsonDefaultsStore::moveUnreadableFileAside()
 {
-    const QString stamp
-        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = m_filePath + QStringLiteral(".corrupt-") + stamp;
-    QString target = base;
-    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
-        target = base + QLatin1Char('-') + QString::number(n);
-    }
-    if (!QFile::rename(m_filePath, target)) {
+    if (!AppPaths::moveAside(m_filePath)) {
         // The file may have gone meanwhile; then there is nothing left to protect.
         if (QFileInfo::exists(m_filePath) || QFileInfo(m_filePath).isSymLink()) {
             return false;

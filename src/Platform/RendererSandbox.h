@@ -47,8 +47,6 @@ public:
     RendererSandbox(const RendererSandbox&) = delete;
     RendererSandbox& operator=(const RendererSandbox&) = delete;
 
-    // The private folder, empty when it could not be made (the child is then refused).
-    QString privateFolder() const { return m_folder; }
     // The child's whole environment, for execve.
     char* const* environment() const { return m_environmentPointers.data(); }
     QStringList environmentList() const;

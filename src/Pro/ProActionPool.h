@@ -25,8 +25,6 @@ public:
     ProActionPool(const ProActionPool&) = delete;
     ProActionPool& operator=(const ProActionPool&) = delete;
 
-    QThreadPool& threadPool() { return m_pool; }
-
     // Asks running jobs to stop (waits without a time-out of their own end early), drops queued
     // ones and waits for the rest, so nothing a job uses is destroyed under it. Jobs started
     // afterwards still run. Idempotent.

@@ -25,7 +25,6 @@ public:
 
     const ProActionEngine& engine() const { return m_engine; }
     ProActionPool& pool() { return m_pool; }
-    const SettingsSnapshotPublisher& settingsSnapshot() const { return m_settingsSnapshot; }
 
 private:
     std::vector<std::shared_ptr<const ProAction>> standardActions(VocabularyStore& vocabulary);

@@ -9,10 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
-
-class QTextDocument;
-
 // A formatted document from the clipboard, flattened by the renderer into what the preview can
 // lay out in a moment: paragraphs, headings, list items and quotes with a few formats each, runs
 // of text with a few character formats, tables with their cells, and pictures as pixels. Every
@@ -24,7 +20,7 @@ class QTextDocument;
 //     columns, spans included) over all tables, every span within its table;
 //   - kMaxPictures pictures of at most kMaxPicturePixels each and kMaxTotalPicturePixels in all;
 //   - kMaxFamilies font families and kMaxLinks links, each name bounded.
-// Building the text document from it (toTextDocument) takes time linear in those sizes.
+// Building the text document from it (RichTextDocument) takes time linear in those sizes.
 class BoundedRichDocument
 {
 public:
@@ -176,9 +172,4 @@ public:
     // The document's text, a line a block (tabs between the cells of a table row).
     QString plainText() const;
     int characterCount() const;
-
-    // A new text document without a parent, built with a cursor: the text in colour (in its
-    // own colours when colour is invalid), no backgrounds, fonts and paragraph formats as
-    // flattened. Safe off the GUI thread.
-    std::unique_ptr<QTextDocument> toTextDocument(const QColor& colour) const;
 };

@@ -4,11 +4,12 @@
 #include "Platform/CredentialStore.h"
 #include "Platform/DefaultsStore.h"
 #include "Settings/ApiKeyStorage.h"
+#include "Settings/IgnoreRules.h"
+#include "Settings/PipelineStageList.h"
+#include "Settings/SettingListText.h"
 #include "Settings/SettingsSchema.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -50,66 +51,6 @@ AppShortcut readShortcut(const DefaultsStore& defaults, const Setting::ShortcutE
         return fallback;
     }
     return stored;
-}
-
-bool isLineSeparator(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isListSeparator(QChar c)
-{
-    return isLineSeparator(c) || c == QLatin1Char(',') || c == QLatin1Char(';')
-        || c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-// Splits at every character the predicate accepts and drops the empty pieces. A carriage
-// return followed by a line feed therefore makes one break, as does any run of separators.
-template<typename IsSeparator> QStringList splitAt(const QString& text, IsSeparator isSeparator)
-{
-    QStringList pieces;
-    QString current;
-    for (const QChar c : text) {
-        if (isSeparator(c)) {
-            if (!current.isEmpty()) {
-                pieces.append(current);
-                current.clear();
-            }
-        } else {
-            current.append(c);
-        }
-    }
-    if (!current.isEmpty()) {
-        pieces.append(current);
-    }
-    return pieces;
-}
-
-// QString::trimmed drops exactly the white space meant here: the Unicode space separators,
-// tab and the line separators.
-QString trimSpaceAndDots(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto strip = [](QChar c) { return c.isSpace() || c == QLatin1Char('.'); };
-    while (begin < end && strip(text.at(begin))) {
-        ++begin;
-    }
-    while (end > begin && strip(text.at(end - 1))) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
 }
 
 // Orders strings by Unicode code point, which UTF-16 code-unit order does not do for
@@ -323,42 +264,16 @@ QSet<QString> SettingsStore::loadEnabledPluginIDs(const DefaultsStore& defaults)
     return all;
 }
 
-QList<ClipPipelineStageConfiguration> SettingsStore::decodeStoredStages(
-    const DefaultsStore& defaults)
-{
-    if (const auto bytes = defaults.bytesValue(Setting::postCapturePipelineStages)) {
-        const auto decoded = ClipPipelineStageConfiguration::decodeList(*bytes);
-        if (decoded.ok() && !decoded.value().isEmpty()) {
-            return decoded.value();
-        }
-    }
-    return defaultPostCaptureStages();
-}
-
 void SettingsStore::loadPostCapturePipelineStages()
 {
     // Only a store that has never held a stage list is seeded. An unreadable or empty list
     // reads as the defaults and stays as it is until the user changes a stage.
-    if (!m_defaults.contains(Setting::postCapturePipelineStages)) {
-        m_postCapturePipelineStages
-            = migratedDefaultPostCapturePipelineStages(m_autoOCRImagesEnabled);
+    if (!PipelineStageList::stored(m_defaults)) {
+        m_postCapturePipelineStages = PipelineStageList::freshDefaults(m_autoOCRImagesEnabled);
         persistPostCapturePipelineStages();
         return;
     }
-    m_postCapturePipelineStages = decodeStoredStages(m_defaults);
-}
-
-QList<ClipPipelineStageConfiguration> SettingsStore::migratedDefaultPostCapturePipelineStages(
-    bool autoOCREnabled)
-{
-    QList<ClipPipelineStageConfiguration> stages = defaultPostCaptureStages();
-    for (ClipPipelineStageConfiguration& stage : stages) {
-        if (stage.pluginID == builtInPluginID(BuiltInClipPlugin::imageOCR)) {
-            stage.enabled = autoOCREnabled;
-            break;
-        }
-    }
-    return stages;
+    m_postCapturePipelineStages = PipelineStageList::read(m_defaults);
 }
 
 void SettingsStore::writeShortcut(
@@ -564,49 +479,18 @@ void SettingsStore::setPostCapturePipelineStages(const QList<ClipPipelineStageCo
 bool SettingsStore::shouldIgnore(
     const std::optional<QString>& appName, const std::optional<QString>& bundleIdentifier) const
 {
-    QStringList rules;
-    for (const QString& line : splitAt(m_ignoredAppListText, isLineSeparator)) {
-        const QString rule = line.trimmed().toLower();
-        if (!rule.isEmpty()) {
-            rules.append(rule);
-        }
-    }
-    if (rules.isEmpty()) {
-        return false;
-    }
-    QStringList candidates;
-    if (appName) {
-        candidates.append(appName->toLower());
-    }
-    if (bundleIdentifier) {
-        candidates.append(bundleIdentifier->toLower());
-    }
-    for (const QString& candidate : candidates) {
-        for (const QString& rule : rules) {
-            if (candidate.contains(rule)) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return IgnoreRules::appIgnored(m_ignoredAppListText, appName, bundleIdentifier);
 }
 
 QSet<QString> SettingsStore::ignoredFileExtensions() const
 {
-    QSet<QString> extensions;
-    for (const QString& piece : splitAt(m_ignoredFileExtensionsText, isListSeparator)) {
-        const QString extension = trimSpaceAndDots(piece).toLower();
-        if (!extension.isEmpty()) {
-            extensions.insert(extension);
-        }
-    }
-    return extensions;
+    return IgnoreRules::fileExtensions(m_ignoredFileExtensionsText);
 }
 
 QStringList SettingsStore::proOCRLanguages() const
 {
     QStringList languages;
-    for (const QString& piece : splitAt(m_proOCRLanguagesText, isListSeparator)) {
+    for (const QString& piece : SettingListText::items(m_proOCRLanguagesText)) {
         const QString language = piece.trimmed();
         if (!language.isEmpty()) {
             languages.append(language);
@@ -641,45 +525,24 @@ void SettingsStore::setPluginEnabled(bool enabled, const QString& pluginID)
 
 void SettingsStore::movePostCapturePipelineStage(const QString& id, int direction)
 {
-    QList<ClipPipelineStageConfiguration> stages
-        = ClipPipelineStageConfiguration::sortedForRun(m_postCapturePipelineStages);
-    const auto found = std::find_if(stages.cbegin(), stages.cend(),
-        [&id](const ClipPipelineStageConfiguration& stage) { return stage.id == id; });
-    if (found == stages.cend()) {
-        return;
+    if (const auto stages = PipelineStageList::moved(m_postCapturePipelineStages, id, direction)) {
+        setPostCapturePipelineStages(*stages);
     }
-    const qint64 position = found - stages.cbegin();
-    // Widened first, so no direction can overflow.
-    const qint64 target = std::clamp<qint64>(position + direction, 0, stages.size() - 1);
-    if (target == position) {
-        return;
-    }
-    stages.swapItemsAt(position, target);
-    for (qsizetype i = 0; i < stages.size(); ++i) {
-        stages[i].order = static_cast<qint64>(i + 1) * 10;
-    }
-    setPostCapturePipelineStages(stages);
 }
 
 void SettingsStore::updatePostCapturePipelineStage(const ClipPipelineStageConfiguration& stage)
 {
-    QList<ClipPipelineStageConfiguration> stages = m_postCapturePipelineStages;
-    for (ClipPipelineStageConfiguration& existing : stages) {
-        if (existing.id == stage.id) {
-            existing = stage;
-            setPostCapturePipelineStages(stages);
-            return;
-        }
+    if (const auto stages = PipelineStageList::updated(m_postCapturePipelineStages, stage)) {
+        setPostCapturePipelineStages(*stages);
     }
 }
 
 void SettingsStore::persistPostCapturePipelineStages()
 {
-    m_defaults.setBytes(Setting::postCapturePipelineStages,
-        ClipPipelineStageConfiguration::encodeList(m_postCapturePipelineStages));
+    PipelineStageList::write(m_defaults, m_postCapturePipelineStages);
 }
 
 void SettingsStore::resetPostCapturePipelineStages()
 {
-    setPostCapturePipelineStages(migratedDefaultPostCapturePipelineStages(m_autoOCRImagesEnabled));
+    setPostCapturePipelineStages(PipelineStageList::freshDefaults(m_autoOCRImagesEnabled));
 }

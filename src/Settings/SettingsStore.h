@@ -207,9 +207,6 @@ private:
     void loadTranslationTarget(const QStringList& preferredLanguages);
     void loadPostCapturePipelineStages();
     static QSet<QString> loadEnabledPluginIDs(const DefaultsStore& defaults);
-    static QList<ClipPipelineStageConfiguration> decodeStoredStages(const DefaultsStore& defaults);
-    static QList<ClipPipelineStageConfiguration> migratedDefaultPostCapturePipelineStages(
-        bool autoOCREnabled);
     void writeShortcut(
         const QString& keyCodeKey, const QString& modifiersKey, const AppShortcut& shortcut);
 

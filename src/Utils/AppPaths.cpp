@@ -123,13 +123,13 @@ QString pluginsDirectory()
     return subdirectory(QStringLiteral("Plugins"));
 }
 
-std::optional<QString> moveAside(const QString& path)
+std::optional<QString> moveAside(const QString& path, const QString& label, int firstNumber)
 {
     const QString stamp
         = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = path + QStringLiteral(".corrupt-") + stamp;
+    const QString base = path + QLatin1Char('.') + label + QLatin1Char('-') + stamp;
     QString target = base;
-    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+    for (int n = firstNumber; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
         target = base + QLatin1Char('-') + QString::number(n);
     }
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {

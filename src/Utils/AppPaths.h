@@ -34,8 +34,10 @@ QString cacheHome();
 bool ensureDirectory(const QString& path);
 
 // Renames `path` (a file, or whatever stands where a folder belongs) to
-// "<path>.corrupt-<UTC time>", adding "-1", "-2", ... when that name is taken, and returns the new
-// path; absent when the rename failed.
-std::optional<QString> moveAside(const QString& path);
+// "<path>.<label>-<UTC time>", adding "-<firstNumber>", "-<firstNumber + 1>", ... when that name
+// is taken, and returns the new path; absent when the rename failed. Every store that finds its
+// file unusable keeps it this way, so the user can still recover what it held.
+std::optional<QString> moveAside(
+    const QString& path, const QString& label = QStringLiteral("corrupt"), int firstNumber = 1);
 
 } // namespace AppPaths

@@ -27,8 +27,6 @@ public:
     T value() && { return std::get<0>(std::move(m_state)); }
     const E& error() const { return std::get<1>(m_state); }
 
-    T valueOr(T fallback) const { return ok() ? value() : std::move(fallback); }
-
 private:
     template<std::size_t I, typename V>
     Result(std::in_place_index_t<I> index, V&& v)

@@ -1,23 +1,27 @@
 #pragma once
 
 #include "Utils/AppVisualTheme.h"
+#include "Utils/FittedLabel.h"
+#include "Utils/SoftShadow.h"
+#include "Utils/SpringEasing.h"
 #include "Utils/ThemePalette.h"
+#include "Utils/ThemeSymbols.h"
 
 #include <QEasingCurve>
 #include <QFont>
+#include <QIcon>
 #include <QPalette>
 #include <QString>
 
 #include <functional>
 
-class QIcon;
 class QPainter;
 class QPainterPath;
 class QPointF;
 class QRectF;
 
 // The shared look of every window: fonts, the active theme, palette look-up, the standard
-// controls' colours and the interface symbols. No instances; nothing here caches the theme.
+// controls' colours. No instances; nothing here caches the theme.
 class TechTheme
 {
 public:
@@ -64,33 +68,44 @@ public:
     // window would show through a transparent one.
     static QColor materialTint(AppVisualTheme theme);
 
-    // Draws a named interface symbol ("gearshape", "photo", ...) centred in box at a glyph size
-    // in pixels, in colour. Unknown names draw nothing. weight thickens the strokes.
+    // The interface symbols (ThemeSymbols), fitted labels (FittedLabel), the spring
+    // (SpringEasing) and shadows (SoftShadow), here too so that a window reaches its whole look
+    // through one name.
     static void paintSymbol(QPainter& painter, const QString& name, const QRectF& box,
-        qreal pixelSize, const QColor& colour, QFont::Weight weight = QFont::Medium);
-    static bool hasSymbol(const QString& name);
+        qreal pixelSize, const QColor& colour, QFont::Weight weight = QFont::Medium)
+    {
+        ThemeSymbols::paint(painter, name, box, pixelSize, colour, weight);
+    }
+    static bool hasSymbol(const QString& name) { return ThemeSymbols::has(name); }
     static QIcon symbolIcon(const QString& name, int pixelSize, const QColor& colour,
-        QFont::Weight weight = QFont::Medium);
+        QFont::Weight weight = QFont::Medium)
+    {
+        return ThemeSymbols::icon(name, pixelSize, colour, weight);
+    }
 
-    // One line of text, optionally led by a symbol, centred in box: when it does not fit, the
-    // font shrinks down to minimumScale of its size and then the text is cut off with an
-    // ellipsis; it never wraps. Returns the scale used.
     static qreal paintFittedLabel(QPainter& painter, const QRectF& box, const QString& text,
         const QString& symbolName, const QFont& font, const QColor& colour, qreal minimumScale,
-        Qt::Alignment alignment = Qt::AlignCenter);
-    // The width such a label needs at full size.
-    static qreal labelWidth(const QString& text, const QString& symbolName, const QFont& font);
+        Qt::Alignment alignment = Qt::AlignCenter)
+    {
+        return FittedLabel::paint(
+            painter, box, text, symbolName, font, colour, minimumScale, alignment);
+    }
+    static qreal labelWidth(const QString& text, const QString& symbolName, const QFont& font)
+    {
+        return FittedLabel::width(text, symbolName, font);
+    }
 
-    // The spring used for small interface motions (response 0.18 s, damping 0.85), as an
-    // easing curve over springDurationMs.
-    static QEasingCurve springEasing();
-    static constexpr int springDurationMs = 260;
+    static QEasingCurve springEasing() { return SpringEasing::curve(); }
+    static constexpr int springDurationMs = SpringEasing::durationMs;
 
-    // A soft shadow of shape (blurred over about radius pixels) moved by offset, in colour.
     static void paintSoftShadow(QPainter& painter, const QPainterPath& shape, const QColor& colour,
-        qreal radius, const QPointF& offset);
-    // A field or row lifted off its background: shape filled with `fill` over a soft shadow of
-    // half-opaque `line`, outlined in `line`.
+        qreal radius, const QPointF& offset)
+    {
+        SoftShadow::paint(painter, shape, colour, radius, offset);
+    }
     static void paintRaisedSurface(
-        QPainter& painter, const QPainterPath& shape, const QColor& fill, const QColor& line);
+        QPainter& painter, const QPainterPath& shape, const QColor& fill, const QColor& line)
+    {
+        SoftShadow::paintRaisedSurface(painter, shape, fill, line);
+    }
 };

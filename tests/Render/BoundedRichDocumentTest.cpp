@@ -1,5 +1,7 @@
 #include "Render/BoundedRichDocument.h"
 
+#include "Render/RichTextDocument.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -77,7 +79,7 @@ TEST(BoundedRichDocument, ARoundTripBuildsTheSameStructure)
     ASSERT_TRUE(decoded) << decoded.error().toStdString();
     EXPECT_EQ(decoded.value().plainText(), QStringLiteral("Title\nfirst item\na\tb\nwide\n"));
 
-    const auto document = decoded.value().toTextDocument(QColor(10, 20, 30));
+    const auto document = RichTextDocument::build(decoded.value(), QColor(10, 20, 30));
     EXPECT_EQ(document->begin().blockFormat().headingLevel(), 1);
     const QTextCursor item = document->find(QStringLiteral("item"));
     ASSERT_FALSE(item.isNull());

@@ -2,6 +2,7 @@
 
 #include "Models/BuiltInClipPlugin.h"
 #include "Platform/JsonDefaultsStore.h"
+#include "Settings/SettingsStoreFixture.h"
 #include "Support/FailingCredentialStore.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
@@ -21,103 +22,6 @@
 #include <memory>
 
 namespace {
-
-const QString kImageOCR = QStringLiteral("com.tovrelgard.brevanta.builtin.image-ocr");
-const QString kTranslate = QStringLiteral("com.tovrelgard.brevanta.builtin.translate-text");
-const QString kRewrite = QStringLiteral("com.tovrelgard.brevanta.builtin.rewrite-text");
-const QString kSummarize = QStringLiteral("com.tovrelgard.brevanta.builtin.summarize-text");
-const QString kVocabulary = QStringLiteral("com.tovrelgard.brevanta.builtin.add-to-vocabulary");
-const QString kStagesKey = QStringLiteral("post_capture_pipeline_stages");
-const QString kLegacyKey = QStringLiteral("pro_ai_api_key");
-
-DefaultsValue str(const char* s)
-{
-    return DefaultsValue(std::in_place_type<QString>, QString::fromUtf8(s));
-}
-DefaultsValue integer(qint64 i)
-{
-    return DefaultsValue(std::in_place_type<qint64>, i);
-}
-DefaultsValue dbl(double d)
-{
-    return DefaultsValue(std::in_place_type<double>, d);
-}
-DefaultsValue boolean(bool b)
-{
-    return DefaultsValue(std::in_place_type<bool>, b);
-}
-DefaultsValue strings(const QStringList& l)
-{
-    return DefaultsValue(std::in_place_type<QStringList>, l);
-}
-DefaultsValue bytes(const QByteArray& b)
-{
-    return DefaultsValue(std::in_place_type<QByteArray>, b);
-}
-
-ClipPipelineStageConfiguration stage(const QString& id, const QString& pluginID, qint64 order)
-{
-    ClipPipelineStageConfiguration s;
-    s.id = id;
-    s.pluginID = pluginID;
-    s.enabled = false;
-    s.order = order;
-    s.triggers = { ClipPipelineTrigger::postCapture };
-    s.contentTypes = { QStringLiteral("text") };
-    s.failurePolicy = QStringLiteral("continue");
-    return s;
-}
-
-std::optional<QList<ClipPipelineStageConfiguration>> decodeStages(const QByteArray& bytes)
-{
-    auto decoded = ClipPipelineStageConfiguration::decodeList(bytes);
-    if (!decoded.ok()) {
-        return std::nullopt;
-    }
-    return decoded.value();
-}
-
-QStringList idsInRunOrder(const QList<ClipPipelineStageConfiguration>& stages)
-{
-    QStringList ids;
-    for (const auto& s : ClipPipelineStageConfiguration::sortedForRun(stages)) {
-        ids.append(s.id);
-    }
-    return ids;
-}
-
-// A store where neither of the first-start writes is due, so any write is the test's.
-void seedSettledStore(InMemoryDefaultsStore& store)
-{
-    store.seed(QStringLiteral("visual_theme"), str("glassNight"));
-    store.seed(kStagesKey,
-        bytes(ClipPipelineStageConfiguration::encodeList(
-            { stage(QStringLiteral("S1"), kImageOCR, 10) })));
-}
-
-QList<qint64> ordersInRunOrder(const QList<ClipPipelineStageConfiguration>& stages)
-{
-    QList<qint64> orders;
-    for (const auto& s : ClipPipelineStageConfiguration::sortedForRun(stages)) {
-        orders.append(s.order);
-    }
-    return orders;
-}
-
-class SettingsStoreTest : public ::testing::Test
-{
-protected:
-    std::unique_ptr<SettingsStore> makeStore(
-        const QStringList& preferredLanguages = { QStringLiteral("en-US") })
-    {
-        return std::make_unique<SettingsStore>(defaults, credentials, preferredLanguages);
-    }
-
-    void seedSettled() { seedSettledStore(defaults); }
-
-    InMemoryDefaultsStore defaults;
-    InMemoryCredentialStore credentials;
-};
 
 TEST_F(SettingsStoreTest, FirstStartHasEveryDefaultAndWritesOnlyThemeAndStages)
 {
@@ -170,17 +74,6 @@ TEST_F(SettingsStoreTest, FirstStartHasEveryDefaultAndWritesOnlyThemeAndStages)
     }
     EXPECT_EQ(plugins, QStringList({ kImageOCR, kTranslate, kSummarize, kVocabulary }));
     EXPECT_EQ(ordersInRunOrder(*stored), QList<qint64>({ 10, 20, 30, 40 }));
-}
-
-TEST_F(SettingsStoreTest, FirstStageListCarriesTheOldAutomaticRecognitionSwitch)
-{
-    defaults.seed(QStringLiteral("auto_ocr_images_enabled"), boolean(true));
-    const auto store = makeStore();
-    const auto stored = decodeStages(*defaults.bytesValue(kStagesKey));
-    ASSERT_TRUE(stored);
-    for (const auto& s : *stored) {
-        EXPECT_EQ(s.enabled, s.pluginID == kImageOCR) << s.pluginID.toStdString();
-    }
 }
 
 TEST_F(SettingsStoreTest, ThemeUpgradeRewritesAnythingButACaseName)
@@ -404,51 +297,6 @@ TEST_F(SettingsStoreTest, StoredValuesReadByTheirRulesWithoutBeingRewritten)
         c.check(settings);
         EXPECT_TRUE(store.changedKeys().isEmpty());
         EXPECT_EQ(store.value(c.key), c.stored);
-    }
-}
-
-TEST_F(SettingsStoreTest, UnusableStageListsReadAsFreshDefaultsAndStayUntilAChange)
-{
-    struct Case
-    {
-        const char* name;
-        std::function<void(InMemoryDefaultsStore&)> seed;
-    };
-    QJsonObject badOrder = QJsonDocument::fromJson(
-        ClipPipelineStageConfiguration::encodeList({ stage(QStringLiteral("A"), kTranslate, 10) }))
-                               .array()
-                               .first()
-                               .toObject();
-    badOrder.insert(QStringLiteral("order"), QStringLiteral("10"));
-    const QByteArray badOrderList = QJsonDocument(QJsonArray { badOrder }).toJson();
-    const Case cases[] = {
-        { "not JSON", [](InMemoryDefaultsStore& s) { s.seed(kStagesKey, bytes("[{\"id\":")); } },
-        { "empty array", [](InMemoryDefaultsStore& s) { s.seed(kStagesKey, bytes("[]")); } },
-        { "order as a string",
-            [&](InMemoryDefaultsStore& s) { s.seed(kStagesKey, bytes(badOrderList)); } },
-        { "stored as text", [](InMemoryDefaultsStore& s) { s.seed(kStagesKey, str("[]")); } },
-        { "unreadable entry", [](InMemoryDefaultsStore& s) { s.seedUnreadable(kStagesKey); } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        InMemoryDefaultsStore store;
-        store.seed(QStringLiteral("visual_theme"), str("glassNight"));
-        store.seed(QStringLiteral("auto_ocr_images_enabled"), boolean(true));
-        c.seed(store);
-        const auto before = store.value(kStagesKey);
-        InMemoryCredentialStore keyring;
-
-        SettingsStore first(store, keyring, {});
-        SettingsStore second(store, keyring, {});
-        EXPECT_TRUE(store.changedKeys().isEmpty());
-        EXPECT_EQ(store.value(kStagesKey), before);
-        ASSERT_EQ(first.postCapturePipelineStages().size(), 4);
-        // Plain defaults, not the seeded form: the old switch does not apply here.
-        for (const auto& s : first.postCapturePipelineStages()) {
-            EXPECT_FALSE(s.enabled);
-        }
-        EXPECT_NE(idsInRunOrder(first.postCapturePipelineStages()),
-            idsInRunOrder(second.postCapturePipelineStages()));
     }
 }
 
@@ -791,60 +639,6 @@ TEST_F(SettingsStoreTest, SuccessfulAssignmentRetiresALegacyCopyLeftByAFailedMov
         << "a cleared key must not come back from the old copy";
 }
 
-TEST_F(SettingsStoreTest, IgnoreRulesMatchAnywhereIgnoringCase)
-{
-    seedSettled();
-    const auto store = makeStore();
-    struct Case
-    {
-        const char* name;
-        QString rules;
-        std::optional<QString> app;
-        std::optional<QString> bundle;
-        bool ignored;
-    };
-    const QString list = QStringLiteral("  Safari  \n\n \u00a0COM.Example\u2028\r\n\n");
-    const Case cases[] = {
-        { "name contains a rule", list, QStringLiteral("My SAFARI Beta"), std::nullopt, true },
-        { "identifier starts with a rule", list, std::nullopt,
-            QStringLiteral("com.example.editor.pro"), true },
-        { "neither matches", list, QStringLiteral("Firefox"), QStringLiteral("org.mozilla"),
-            false },
-        { "no candidates", list, std::nullopt, std::nullopt, false },
-        { "blank lines only", QStringLiteral(" \n\t\n\u2029 "), QString(), QString(), false },
-        { "inner spaces are part of the rule", QStringLiteral("Visual Studio"),
-            QStringLiteral("VisualStudio"), std::nullopt, false },
-        { "comma is no separator", QStringLiteral("a,b"), QStringLiteral("a"), std::nullopt,
-            false },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        store->setIgnoredAppListText(c.rules);
-        EXPECT_EQ(store->shouldIgnore(c.app, c.bundle), c.ignored);
-    }
-}
-
-TEST_F(SettingsStoreTest, ExtensionAndLanguageListsSplitAtListSeparators)
-{
-    seedSettled();
-    const auto store = makeStore();
-
-    store->setIgnoredFileExtensionsText(QStringLiteral("PNG;.jpg,,tar.gz HEIC\t..Webp..\u2028"));
-    EXPECT_EQ(store->ignoredFileExtensions(),
-        QSet<QString>({ QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("tar.gz"),
-            QStringLiteral("heic"), QStringLiteral("webp") }));
-    // A no-break space is trimmed at the ends but does not split.
-    store->setIgnoredFileExtensionsText(QStringLiteral("\u00a0a\u00a0b.\u00a0; . ;"));
-    EXPECT_EQ(store->ignoredFileExtensions(), QSet<QString>({ QStringLiteral("a\u00a0b") }));
-
-    EXPECT_EQ(store->proOCRLanguages(),
-        QStringList({ QStringLiteral("zh-Hans"), QStringLiteral("en-US") }));
-    store->setProOCRLanguagesText(QStringLiteral("en-US, en-US;\u00a0zh-Hans\r\n"));
-    EXPECT_EQ(store->proOCRLanguages(),
-        QStringList(
-            { QStringLiteral("en-US"), QStringLiteral("en-US"), QStringLiteral("zh-Hans") }));
-}
-
 TEST_F(SettingsStoreTest, AIConfigurationIsRawButItsCompletenessIsTrimmed)
 {
     seedSettled();
@@ -883,119 +677,6 @@ TEST_F(SettingsStoreTest, PluginSwitchesRewriteTheSortedIdListEveryTime)
 
     SettingsStore reread(defaults, credentials, {});
     EXPECT_EQ(reread.enabledPluginIDs(), store->enabledPluginIDs());
-}
-
-TEST_F(SettingsStoreTest, StageListRoundTripsThroughTheDefaultsStore)
-{
-    seedSettled();
-    const auto store = makeStore();
-    ClipPipelineStageConfiguration custom = stage(QStringLiteral("C"), QStringLiteral("x.y"), -5);
-    custom.enabled = true;
-    custom.triggers = { ClipPipelineTrigger::manual, ClipPipelineTrigger::scheduled };
-    custom.contentTypes = {};
-    custom.failurePolicy = QStringLiteral("stop");
-    custom.settings = { { QStringLiteral("k"), QStringLiteral("v") } };
-    const QList<ClipPipelineStageConfiguration> stages
-        = { stage(QStringLiteral("B"), kTranslate, 20), custom };
-    store->setPostCapturePipelineStages(stages);
-
-    SettingsStore reread(defaults, credentials, {});
-    EXPECT_EQ(reread.postCapturePipelineStages(), stages);
-}
-
-TEST_F(SettingsStoreTest, MovingAStageSwapsNeighboursAndRenumbersAll)
-{
-    seedSettled();
-    const auto store = makeStore();
-    store->setPostCapturePipelineStages({ stage(QStringLiteral("D"), kVocabulary, 40),
-        stage(QStringLiteral("A"), kImageOCR, 10), stage(QStringLiteral("C"), kSummarize, 30),
-        stage(QStringLiteral("B"), kTranslate, 20) });
-
-    defaults.clearLog();
-    store->movePostCapturePipelineStage(QStringLiteral("B"), -1);
-    EXPECT_EQ(idsInRunOrder(store->postCapturePipelineStages()),
-        QStringList({ QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C"),
-            QStringLiteral("D") }));
-    EXPECT_EQ(
-        ordersInRunOrder(store->postCapturePipelineStages()), QList<qint64>({ 10, 20, 30, 40 }));
-    EXPECT_EQ(defaults.changedKeys(), QStringList { kStagesKey });
-    EXPECT_EQ(decodeStages(*defaults.bytesValue(kStagesKey)), store->postCapturePipelineStages());
-
-    // At either end, or with an unknown id, nothing changes and nothing is written.
-    QSignalSpy changes(store.get(), &SettingsStore::postCapturePipelineStagesChanged);
-    defaults.clearLog();
-    store->movePostCapturePipelineStage(QStringLiteral("B"), -1);
-    store->movePostCapturePipelineStage(QStringLiteral("D"), +1);
-    store->movePostCapturePipelineStage(QStringLiteral("nope"), +1);
-    store->movePostCapturePipelineStage(QStringLiteral("B"), std::numeric_limits<int>::min());
-    EXPECT_TRUE(defaults.changedKeys().isEmpty());
-    EXPECT_EQ(changes.count(), 0);
-
-    // A far-out direction is clamped to the last place and swaps with the stage there.
-    store->movePostCapturePipelineStage(QStringLiteral("B"), std::numeric_limits<int>::max());
-    EXPECT_EQ(idsInRunOrder(store->postCapturePipelineStages()),
-        QStringList({ QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("C"),
-            QStringLiteral("B") }));
-    EXPECT_EQ(
-        ordersInRunOrder(store->postCapturePipelineStages()), QList<qint64>({ 10, 20, 30, 40 }));
-}
-
-TEST_F(SettingsStoreTest, EqualOrdersRunByIdAndAMoveMakesThemDistinct)
-{
-    seedSettled();
-    const auto store = makeStore();
-    store->setPostCapturePipelineStages({ stage(QStringLiteral("b"), kTranslate, 10),
-        stage(QStringLiteral("a"), kImageOCR, 10), stage(QStringLiteral("c"), kSummarize, 5) });
-    EXPECT_EQ(idsInRunOrder(store->postCapturePipelineStages()),
-        QStringList({ QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b") }));
-
-    store->movePostCapturePipelineStage(QStringLiteral("b"), -1);
-    EXPECT_EQ(idsInRunOrder(store->postCapturePipelineStages()),
-        QStringList({ QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a") }));
-    EXPECT_EQ(ordersInRunOrder(store->postCapturePipelineStages()), QList<qint64>({ 10, 20, 30 }));
-}
-
-TEST_F(SettingsStoreTest, UpdatingReplacesTheStageWithThatIdOnly)
-{
-    seedSettled();
-    const auto store = makeStore();
-    store->setPostCapturePipelineStages(
-        { stage(QStringLiteral("A"), kImageOCR, 10), stage(QStringLiteral("B"), kTranslate, 20) });
-
-    defaults.clearLog();
-    ClipPipelineStageConfiguration unknown = stage(QStringLiteral("Z"), kTranslate, 20);
-    store->updatePostCapturePipelineStage(unknown);
-    EXPECT_TRUE(defaults.changedKeys().isEmpty());
-
-    ClipPipelineStageConfiguration changed = stage(QStringLiteral("B"), kTranslate, 20);
-    changed.enabled = true;
-    store->updatePostCapturePipelineStage(changed);
-    EXPECT_EQ(store->postCapturePipelineStages(),
-        (QList<ClipPipelineStageConfiguration> {
-            stage(QStringLiteral("A"), kImageOCR, 10), changed }));
-    EXPECT_EQ(defaults.changedKeys(), QStringList { kStagesKey });
-    EXPECT_EQ(decodeStages(*defaults.bytesValue(kStagesKey)), store->postCapturePipelineStages());
-}
-
-TEST_F(SettingsStoreTest, ResetStoresFreshDefaultsFollowingTheRecognitionSwitch)
-{
-    seedSettled();
-    const auto store = makeStore();
-    store->setAutoOCRImagesEnabled(true);
-    store->resetPostCapturePipelineStages();
-    const auto first = store->postCapturePipelineStages();
-    ASSERT_EQ(first.size(), 4);
-    for (const auto& s : first) {
-        EXPECT_EQ(s.enabled, s.pluginID == kImageOCR);
-    }
-    EXPECT_EQ(decodeStages(*defaults.bytesValue(kStagesKey)), first);
-
-    store->setAutoOCRImagesEnabled(false);
-    store->resetPostCapturePipelineStages();
-    for (const auto& s : store->postCapturePipelineStages()) {
-        EXPECT_FALSE(s.enabled);
-    }
-    EXPECT_NE(idsInRunOrder(store->postCapturePipelineStages()), idsInRunOrder(first));
 }
 
 // The same rules over the real file, written by hand the way a user or an older version could

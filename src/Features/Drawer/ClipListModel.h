@@ -54,7 +54,6 @@ public:
     };
     Ids idIndex() const { return Ids { *this }; }
 
-    std::optional<QString> selectedId() const { return m_selectedId; }
     void setSelectedId(const std::optional<QString>& id);
     bool isSelected(int row) const;
 

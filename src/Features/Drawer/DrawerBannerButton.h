@@ -19,7 +19,6 @@ public:
 
     // The banner reports a failure: its symbol says so, in the warning colour.
     void setFailure(bool failure);
-    bool isFailure() const { return m_failure; }
     QString symbol() const { return symbolFor(text(), m_failure); }
 
     bool hasHeightForWidth() const override { return true; }

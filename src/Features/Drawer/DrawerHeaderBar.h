@@ -16,7 +16,6 @@ public:
     void setClipCount(int count);
     void setPaused(bool paused);
     int clipCount() const { return m_clipCount; }
-    bool isPaused() const { return m_paused; }
     QString subtitleText() const;
     QString statusText() const;
 

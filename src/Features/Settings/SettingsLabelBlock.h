@@ -13,7 +13,6 @@ class SettingsLabelBlock : public QWidget
 public:
     SettingsLabelBlock(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 
-    SettingsText* titleText() const { return m_title; }
     SettingsText* subtitleText() const { return m_subtitle; }
 
 private:

@@ -35,12 +35,8 @@ public:
     // The manifest a stage is titled by; absent for an unknown plugin id.
     std::optional<ClipPluginManifest> manifest(const QString& pluginID) const;
 
-    QPushButton* resetButton() const { return m_reset; }
-    QWidget* stageList() const { return m_stages; }
-    QWidget* libraryList() const { return m_library; }
     // "Enable plugins in the library below ..." while no stage is visible.
     SettingsText* emptyStagesLine() const { return m_emptyStages; }
-    QPushButton* installButton() const { return m_install; }
     // The outcome of the last install; hidden until there is one.
     SettingsText* installStatusLine() const { return m_installStatus; }
 

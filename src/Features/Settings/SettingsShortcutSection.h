@@ -38,7 +38,6 @@ public:
     void validateAndMaybeSave(const AppShortcut& shortcut, AppAction action, bool allowReserved);
 
     std::optional<AppAction> recordingAction() const { return m_recordingAction; }
-    AppShortcut pendingShortcut() const { return m_pendingShortcut; }
     std::optional<QString> conflictMessage() const { return m_conflictMessage; }
     std::optional<QString> warningMessage() const { return m_warningMessage; }
     std::optional<QString> registrationMessage() const { return m_registrationMessage; }
@@ -48,7 +47,6 @@ public:
     ShortcutRecorderView* recorder() const { return m_recorder; }
     SettingsText* currentShortcutText() const { return m_current; }
     SettingsText* conflictLine() const { return m_conflictLine; }
-    SettingsText* warningLine() const { return m_warningLine; }
     SettingsText* registrationLine() const { return m_registrationLine; }
 
     // The refusal and registration lines are in the desktop's standard red, not a theme role.

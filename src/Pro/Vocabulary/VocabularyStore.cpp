@@ -175,15 +175,9 @@ Result<void, QString> VocabularyStore::write(
 
 Result<void, QString> VocabularyStore::moveAside()
 {
-    const QString stamp
-        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = m_filePath + QStringLiteral(".unreadable-") + stamp;
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
-        target = base + QStringLiteral("-%1").arg(n);
-    }
-    if (::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(target).constData())
-        != 0) {
+    const std::optional<QString> target
+        = AppPaths::moveAside(m_filePath, QStringLiteral("unreadable"), 2);
+    if (!target) {
         qCCritical(AppLog::clipboard(), "Vocabulary file could not be read or moved aside: %s",
             qUtf8Printable(m_filePath));
         return Result<void, QString>::failure(QStringLiteral(
@@ -191,7 +185,7 @@ Result<void, QString> VocabularyStore::moveAside()
             "unchanged."));
     }
     qCCritical(
-        AppLog::clipboard(), "Unreadable vocabulary file kept as %s", qUtf8Printable(target));
+        AppLog::clipboard(), "Unreadable vocabulary file kept as %s", qUtf8Printable(*target));
     return Result<void, QString>::success();
 }
 

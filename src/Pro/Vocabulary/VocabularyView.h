@@ -22,7 +22,6 @@ public:
         VocabularyViewModel& viewModel, SettingsStore& settings, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
-    QPushButton* refreshButton() const { return m_refresh; }
     SettingsText* countText() const { return m_count; }
     QWidget* statusCard() const { return m_statusCard; }
     SettingsText* statusText() const { return m_status; }

@@ -2,6 +2,7 @@
 
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
+#include "Render/RichTextDocument.h"
 #include "Support/PngFixtures.h"
 #include "Support/RunUntil.h"
 
@@ -68,7 +69,8 @@ std::unique_ptr<QTextDocument> build(const QByteArray& html, QColor colour = QCo
 {
     const auto decoded = BoundedRichDocument::decode(HtmlFlattener::flatten(html).encode());
     EXPECT_TRUE(decoded) << (decoded ? std::string() : decoded.error().toStdString());
-    return decoded ? decoded.value().toTextDocument(colour) : std::make_unique<QTextDocument>();
+    return decoded ? RichTextDocument::build(decoded.value(), colour)
+                   : std::make_unique<QTextDocument>();
 }
 
 // What the fuzzer does with each input: flatten, build, take the text, lay out at a pane's
@@ -274,7 +276,7 @@ TEST(HtmlFlattener, HostilePagesFlattenIntoDocumentsWithinTheCaps)
         EXPECT_LE(grid, Doc::kMaxTableCells);
         EXPECT_TRUE(doc.plainText().startsWith(c.starts)) << doc.plainText().left(80).toStdString();
 
-        const auto document = decoded.value().toTextDocument(Qt::black);
+        const auto document = RichTextDocument::build(decoded.value(), Qt::black);
         document->setTextWidth(388);
         EXPECT_GT(document->size().height(), 0) << "built and laid out";
     }

@@ -1,5 +1,6 @@
 #include "Render/Child/RtfFlattener.h"
 
+#include "Render/RichTextDocument.h"
 #include "Support/HostilePictures.h"
 #include "Support/PngFixtures.h"
 #include "Utils/RtfTextConverter.h"
@@ -25,7 +26,7 @@ std::unique_ptr<QTextDocument> readRtf(const QByteArray& rtf)
         return nullptr;
     const auto decoded = BoundedRichDocument::decode(flattened->encode());
     EXPECT_TRUE(decoded) << (decoded ? std::string() : decoded.error().toStdString());
-    return decoded ? decoded.value().toTextDocument(QColor()) : nullptr;
+    return decoded ? RichTextDocument::build(decoded.value(), QColor()) : nullptr;
 }
 
 // The character format in force at the first occurrence of needle.

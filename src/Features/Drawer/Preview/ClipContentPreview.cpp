@@ -8,6 +8,7 @@
 #include "Features/Drawer/Preview/PreviewPlaceholder.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
 #include "Features/Drawer/Preview/RichTextPreview.h"
+#include "Render/RichTextDocument.h"
 #include "Render/RichTextRenderer.h"
 #include "Utils/TechTheme.h"
 
@@ -35,7 +36,7 @@ std::shared_ptr<QTextDocument> readRichDocument(
         html ? RichTextRequest::Kind::html : RichTextRequest::Kind::rtf, bytes, kWidthHint, cancel);
     if (!flattened || flattened.value().plainText().trimmed().isEmpty())
         return {};
-    std::unique_ptr<QTextDocument> document = flattened.value().toTextDocument(label);
+    std::unique_ptr<QTextDocument> document = RichTextDocument::build(flattened.value(), label);
     document->setProperty(RichTextPreview::appliedColourProperty, label);
     return PreviewWork::handOver(std::move(document));
 }
