@@ -10,8 +10,9 @@
 // (10 ms each) of those 30 s, whose budget is one.
 // searchAfterIdle: over a history of 5,000 mixed clips (see IdleMemoryBench), the time from
 // a search to its whole answer when the searcher's thread has ended for idleness, so that the
-// search starts a thread and opens its connection ("cold_ms"), against one whose thread is still
-// there ("warm_ms"); means over the iterations.
+// search starts a thread and opens its connections ("cold_ms"), against one whose thread is
+// still there, as a search typed into a blank field finds it ("warm_ms"); means over the
+// iterations.
 // threadsWhenIdle: the real program's threads (/proc/<pid>/task) once it has started, then a copy,
 // a search typed in the drawer and the preview of another clip, and the threads left 3 s and
 // 40 s after the last of them: "threads_started", "threads_busy" (the most seen while working),
@@ -351,6 +352,11 @@ void searchAfterIdle(benchmark::State& state)
         const QString word = words.at(rounds++ % words.size());
         spinUntil([&] { return ProcessThreads::count() <= threads; }, 10000);
         const qint64 coldTook = searchToAnswer(cold, word);
+        // A search typed into a blank field finds the file unmapped even on a thread that
+        // stayed: the blank field's listing let go of it.
+        warm.endSearching();
+        searchToAnswer(warm, QString());
+        spin(50);
         const qint64 warmTook = searchToAnswer(warm, word);
         if (coldTook < 0 || warmTook < 0) {
             state.SkipWithError("a search was not answered");
