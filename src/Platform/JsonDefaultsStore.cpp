@@ -3,6 +3,7 @@
 #include "Utils/AppLog.h"
 #include "Utils/AppPaths.h"
 #include "Utils/AtomicFile.h"
+#include "Utils/IdleThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,8 @@ JsonDefaultsStore::JsonDefaultsStore(QString filePath, QObject* parent)
     , m_filePath(std::move(filePath))
 {
     m_writer.setMaxThreadCount(1);
+    // A write comes a moment after a change of setting, then nothing for a long while.
+    m_writer.setExpiryTimeout(int(IdleThreads::expiry.count()));
     m_writer.setObjectName(QStringLiteral("Vellisent defaults writer"));
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(kWriteDelayMs);

@@ -1,5 +1,7 @@
 #include "Pro/ProActionPool.h"
 
+#include "Utils/IdleThreads.h"
+
 #include <algorithm>
 
 ProActionPool::ProActionPool(int maxThreadCount)
@@ -7,6 +9,8 @@ ProActionPool::ProActionPool(int maxThreadCount)
     m_pool.setObjectName(QStringLiteral("Vellisent actions"));
     // Two at least, so one long request never holds up every other action.
     m_pool.setMaxThreadCount(std::max(2, maxThreadCount));
+    // Actions come in bursts (a translation, then nothing for an hour).
+    m_pool.setExpiryTimeout(int(IdleThreads::expiry.count()));
 }
 
 ProActionPool::~ProActionPool()

@@ -20,8 +20,10 @@ constexpr std::chrono::milliseconds kCancelGrace { 250 };
 
 struct ApiKeyStorage::Shared
 {
-    explicit Shared(CredentialStore& store, ApiKeyStorage* receiver)
+    explicit Shared(
+        CredentialStore& store, ApiKeyStorage* receiver, std::chrono::milliseconds idleTime)
         : store(store)
+        , idleTime(idleTime)
         , receiver(receiver)
     { }
 
@@ -39,6 +41,7 @@ struct ApiKeyStorage::Shared
     }
 
     CredentialStore& store;
+    const std::chrono::milliseconds idleTime;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::function<void(Shared&)>> jobs;
@@ -46,15 +49,16 @@ struct ApiKeyStorage::Shared
     // A job is running on the thread.
     bool busy = false;
     bool stopping = false;
+    // The thread runs, or has been started and is about to.
+    bool running = false;
     ApiKeyStorage* receiver;
 };
 
-ApiKeyStorage::ApiKeyStorage(CredentialStore& store, QObject* parent)
+ApiKeyStorage::ApiKeyStorage(
+    CredentialStore& store, std::chrono::milliseconds idleTime, QObject* parent)
     : QObject(parent)
-    , m_shared(std::make_shared<Shared>(store, this))
-{
-    m_thread = std::thread([shared = m_shared] { run(shared); });
-}
+    , m_shared(std::make_shared<Shared>(store, this, idleTime))
+{ }
 
 ApiKeyStorage::~ApiKeyStorage()
 {
@@ -82,16 +86,37 @@ ApiKeyStorage::~ApiKeyStorage()
             return;
         }
     }
-    // The thread is between calls and ends at once.
-    m_thread.join();
+    // The thread is between calls and ends at once, or has ended already.
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void ApiKeyStorage::startIfEnded()
+{
+    if (m_shared->running) {
+        return;
+    }
+    // The thread that ended said so under this lock for the last time and touches nothing
+    // shared any more: joining it here waits for no call.
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    m_shared->running = true;
+    m_thread = std::thread([shared = m_shared] { run(shared); });
 }
 
 void ApiKeyStorage::run(const std::shared_ptr<Shared>& shared)
 {
     std::unique_lock lock(shared->mutex);
     for (;;) {
-        shared->changed.wait(lock, [&] { return shared->stopping || !shared->jobs.empty(); });
+        const bool called = shared->changed.wait_for(
+            lock, shared->idleTime, [&] { return shared->stopping || !shared->jobs.empty(); });
         if (shared->stopping) {
+            return;
+        }
+        if (!called) {
+            shared->running = false;
             return;
         }
         std::function<void(Shared&)> job = std::move(shared->jobs.front());
@@ -133,6 +158,7 @@ void ApiKeyStorage::load(const QString& legacyKey)
             }
             shared.deliver([result](ApiKeyStorage& storage) { Q_EMIT storage.loaded(result); });
         });
+        startIfEnded();
     }
     m_shared->changed.notify_all();
 }
@@ -147,6 +173,7 @@ void ApiKeyStorage::save(const QString& key)
             return;
         }
         m_shared->jobs.push_back(&ApiKeyStorage::runPendingSave);
+        startIfEnded();
     }
     m_shared->changed.notify_all();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Utils/IdleThreads.h"
+
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -12,7 +15,9 @@ class CredentialStore;
 // user to answer an unlock prompt, and neither may hold up start-up or a keystroke in the key
 // field. Calls run one at a time on a thread of their own, in the order they were asked for, so
 // the newest key is always the one stored; saves that have not started yet when a newer one
-// arrives are skipped. Results come back on the GUI thread as signals.
+// arrives are skipped. Results come back on the GUI thread as signals. The key is read at
+// start and written when it is edited, so the thread ends after a few seconds without a call
+// and starts again with the next.
 //
 // Quitting never waits on the keyring: destruction drops the calls not yet started and cancels
 // the one in progress (an open unlock prompt is dismissed). A cancelled call that has not
@@ -38,7 +43,8 @@ public:
         bool legacyMoved = false;
     };
 
-    explicit ApiKeyStorage(CredentialStore& store, QObject* parent = nullptr);
+    explicit ApiKeyStorage(CredentialStore& store,
+        std::chrono::milliseconds idleTime = IdleThreads::expiry, QObject* parent = nullptr);
     ~ApiKeyStorage() override;
 
     // Reads the item. When the store definitely holds none and `legacyKey` is not empty, that
@@ -61,7 +67,10 @@ private:
 
     static void run(const std::shared_ptr<Shared>& shared);
     static void runPendingSave(Shared& shared);
+    // Under the lock, after a call was queued.
+    void startIfEnded();
 
     std::shared_ptr<Shared> m_shared;
+    // Under the lock.
     std::thread m_thread;
 };

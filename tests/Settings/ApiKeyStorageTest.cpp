@@ -1,6 +1,9 @@
 #include "Settings/ApiKeyStorage.h"
 
 #include "Platform/CredentialStore.h"
+#include "Support/InMemoryCredentialStore.h"
+#include "Support/ProcessThreads.h"
+#include "Support/RunUntil.h"
 #include "Utils/ProcessEnd.h"
 
 #include <QCoreApplication>
@@ -123,6 +126,40 @@ TEST(ApiKeyStorageTest, QuittingLeavesACallThatIgnoresTheCancelToTheProcessEnd)
     ASSERT_TRUE(store.waitUntilReturned(std::chrono::seconds(5)));
     QCoreApplication::processEvents();
     EXPECT_EQ(deliveries, 0);
+}
+
+// Between calls the storage keeps no thread: one ends when idle, and the next call, a save
+// or a load, starts another and is answered as before.
+TEST(ApiKeyStorageTest, AnIdleStorageKeepsNoThreadAndAnswersTheNextCall)
+{
+    using namespace std::chrono_literals;
+    InMemoryCredentialStore store(QStringLiteral("sk-old"));
+    const int threads = ProcessThreads::count();
+    ApiKeyStorage storage(store, 50ms);
+    EXPECT_EQ(ProcessThreads::count(), threads) << "a thread before the first call";
+    std::optional<ApiKeyStorage::Loaded> loaded;
+    std::optional<bool> saved;
+    QObject::connect(&storage, &ApiKeyStorage::loaded,
+        [&](const ApiKeyStorage::Loaded& result) { loaded = result; });
+    QObject::connect(&storage, &ApiKeyStorage::saved, [&](bool ok) { saved = ok; });
+    const auto threadGone = [&] { return ProcessThreads::count() == threads; };
+
+    storage.load(QString());
+    ASSERT_TRUE(runUntil([&] { return loaded.has_value(); }, 10000));
+    EXPECT_EQ(loaded->key, QStringLiteral("sk-old"));
+    ASSERT_TRUE(runUntil(threadGone, 10000)) << "the keyring thread stayed";
+
+    storage.save(QStringLiteral("sk-new"));
+    ASSERT_TRUE(runUntil([&] { return saved.has_value(); }, 10000));
+    EXPECT_TRUE(*saved);
+    ASSERT_TRUE(runUntil(threadGone, 10000));
+
+    loaded.reset();
+    storage.load(QString());
+    ASSERT_TRUE(runUntil([&] { return loaded.has_value(); }, 10000));
+    EXPECT_EQ(loaded->kind, ApiKeyStorage::Loaded::Kind::found);
+    EXPECT_EQ(loaded->key, QStringLiteral("sk-new"));
+    EXPECT_EQ(store.operations(), (QStringList { "read", "write", "read" }));
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 
 #include <QMetaObject>
 
-ClipHistoryWriter::ClipHistoryWriter(std::unique_ptr<ClipRepository> repository, QObject* parent)
+ClipHistoryWriter::ClipHistoryWriter(
+    std::unique_ptr<ClipRepository> repository, std::chrono::milliseconds idleTime, QObject* parent)
     : QObject(parent)
     , m_repository(std::move(repository))
-{
-    m_thread = std::thread([this] { run(); });
-}
+    , m_idleTime(idleTime)
+{ }
 
 ClipHistoryWriter::~ClipHistoryWriter()
 {
@@ -18,17 +18,38 @@ ClipHistoryWriter::~ClipHistoryWriter()
 
 void ClipHistoryWriter::finish()
 {
-    if (!m_thread.joinable()) {
-        return;
-    }
+    std::thread running;
+    std::thread ended;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        running = std::move(m_thread);
+        ended = std::move(m_ended);
     }
     m_wake.notify_all();
     // The thread ends once the queue is empty. Continuations it posts meanwhile are dropped
     // with this object's posted events.
-    m_thread.join();
+    for (std::thread* thread : { &running, &ended }) {
+        if (thread->joinable()) {
+            thread->join();
+        }
+    }
+}
+
+void ClipHistoryWriter::startIfEnded()
+{
+    if (m_running || m_stopping) {
+        return;
+    }
+    // The thread that ended said so under the lock for the last time: it touches nothing of
+    // this object's any more, so its successor may start at once, and the connection passes
+    // from the one to the other through the lock.
+    if (m_ended.joinable()) {
+        m_ended.join();
+    }
+    m_ended = std::move(m_thread);
+    m_running = true;
+    m_thread = std::thread([this] { run(); });
 }
 
 void ClipHistoryWriter::post(Job job)
@@ -37,6 +58,7 @@ void ClipHistoryWriter::post(Job job)
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
+        startIfEnded();
     }
     m_wake.notify_all();
 }
@@ -46,6 +68,7 @@ void ClipHistoryWriter::release(Continuation continuation)
     {
         std::lock_guard lock(m_mutex);
         m_spent.push_back(std::move(continuation));
+        startIfEnded();
     }
     m_wake.notify_all();
 }
@@ -57,12 +80,14 @@ void ClipHistoryWriter::run()
         std::deque<Continuation> spent;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty() || !m_spent.empty(); });
+            const bool woken = m_wake.wait_for(lock, m_idleTime,
+                [this] { return m_stopping || !m_jobs.empty() || !m_spent.empty(); });
             spent.swap(m_spent);
             if (!m_jobs.empty()) {
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
-            } else if (spent.empty()) {
+            } else if (spent.empty() && (m_stopping || !woken)) {
+                m_running = false;
                 break;
             }
         }

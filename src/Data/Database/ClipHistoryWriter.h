@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Utils/IdleThreads.h"
+
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,7 +26,9 @@ class ClipRepository;
 // what it holds (the clip of a 50 MB capture) is freed there and not on the GUI thread: it may
 // hold values and pointers, but nothing that must be destroyed on the GUI thread.
 // On destruction every job already posted still runs (a capture handed over is never lost on
-// quit), but no continuation does.
+// quit), but no continuation does. The thread ends after a few seconds with nothing to do and
+// starts again with the next job; the connection stays open meanwhile, so a write after a
+// pause costs a thread's start and nothing more.
 class ClipHistoryWriter : public QObject
 {
     Q_OBJECT
@@ -32,8 +37,8 @@ public:
     using Continuation = std::function<void()>;
     using Job = std::function<Continuation(ClipRepository&)>;
 
-    explicit ClipHistoryWriter(
-        std::unique_ptr<ClipRepository> repository, QObject* parent = nullptr);
+    explicit ClipHistoryWriter(std::unique_ptr<ClipRepository> repository,
+        std::chrono::milliseconds idleTime = IdleThreads::expiry, QObject* parent = nullptr);
     ~ClipHistoryWriter() override;
 
     ClipHistoryWriter(const ClipHistoryWriter&) = delete;
@@ -53,15 +58,22 @@ Q_SIGNALS:
 private:
     void run();
     void release(Continuation continuation);
+    // Under the lock: a thread for what was just queued, unless one is running or it is over.
+    void startIfEnded();
 
     std::unique_ptr<ClipRepository> m_repository;
+    const std::chrono::milliseconds m_idleTime;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     // Continuations that have run, waiting to be destroyed on the writer's thread.
     std::deque<Continuation> m_spent;
     bool m_stopping = false;
+    bool m_running = false;
+    // A thread that has ended, still to be joined.
+    std::thread m_ended;
     // GUI thread only.
     int m_pending = 0;
+    // Under the lock.
     std::thread m_thread;
 };

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -37,87 +38,52 @@ int waitWhileLocked(void* shouldStop, int)
 
 } // namespace
 
-ClipSearcher::ClipSearcher(QString databasePath, int prefixLength, QObject* parent)
+ClipSearcher::ClipSearcher(
+    QString databasePath, int prefixLength, std::chrono::milliseconds idleTime, QObject* parent)
     : QObject(parent)
     , m_databasePath(std::move(databasePath))
     , m_prefixLength(prefixLength)
-{
-    m_shouldStop = [this] { return m_stop.load() || superseded(m_serving); };
-    m_thread = std::thread([this] { run(); });
-}
+    , m_shouldStop([this] { return !m_worker.servingWanted(); })
+    , m_worker(idleTime, { .started = {}, .ending = [this] { closeConnections(); } })
+{ }
 
 ClipSearcher::~ClipSearcher()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_stop = true;
-    m_wake.notify_all();
-    m_thread.join();
+    // Before this object is only half there: a result delivered meanwhile would be posted to it.
+    m_worker.stop();
 }
 
 quint64 ClipSearcher::search(const QString& text, ClipFilter filter, int limit, int firstPage)
 {
-    const quint64 ticket = ++m_latest;
-    {
-        std::lock_guard lock(m_mutex);
-        m_request = Request { ticket, text, filter, limit, firstPage };
-        m_endSearching = m_endSearching && text.trimmed().isEmpty();
+    if (!text.trimmed().isEmpty()) {
+        m_worker.dropChore();
     }
-    m_wake.notify_all();
-    return ticket;
+    return m_worker.post([this, request = Request { text, filter, limit, firstPage }](
+                             quint64 ticket) { serve(ticket, request); });
 }
 
 void ClipSearcher::cancel()
 {
-    ++m_latest;
-    std::lock_guard lock(m_mutex);
-    m_request.reset();
+    m_worker.cancel();
 }
 
 void ClipSearcher::endSearching()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_endSearching = true;
-    }
-    m_wake.notify_all();
+    m_worker.tidy([this] {
+        sqlite3_close(m_searchDb);
+        m_searchDb = nullptr;
+        // No trim of the heap here: it holds the lock of every arena while it walks it, the
+        // GUI thread's too, and would stall the list being published for the empty field by a
+        // tenth of a second to give back a few megabytes.
+    });
 }
 
-bool ClipSearcher::superseded(quint64 ticket) const
+void ClipSearcher::closeConnections()
 {
-    return ticket != m_latest.load();
-}
-
-void ClipSearcher::run()
-{
-    for (;;) {
-        Request request;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(
-                lock, [this] { return m_stopping || m_request.has_value() || m_endSearching; });
-            if (m_stopping) {
-                break;
-            }
-            if (!m_request) {
-                m_endSearching = false;
-                lock.unlock();
-                sqlite3_close(m_searchDb);
-                m_searchDb = nullptr;
-                // No trim of the heap here: it holds the lock of every arena while it walks it,
-                // the GUI thread's too, and would stall the list being published for the empty
-                // field by a tenth of a second to give back a few megabytes.
-                continue;
-            }
-            request = std::move(*m_request);
-            m_request.reset();
-        }
-        serve(request);
-    }
     sqlite3_close(m_searchDb);
+    m_searchDb = nullptr;
     sqlite3_close(m_listDb);
+    m_listDb = nullptr;
 }
 
 sqlite3* ClipSearcher::connection(bool searching)
@@ -147,25 +113,24 @@ sqlite3* ClipSearcher::connection(bool searching)
     return db;
 }
 
-void ClipSearcher::serve(const Request& request)
+void ClipSearcher::serve(quint64 ticket, const Request& request)
 {
-    m_serving = request.ticket;
     sqlite3* const db = connection(!request.text.trimmed().isEmpty());
     if (!db) {
-        deliverFailure(request.ticket, QStringLiteral("the history could not be opened"));
+        deliverFailure(ticket, QStringLiteral("the history could not be opened"));
         return;
     }
     const ClipListQuery::FirstPage firstPage { request.firstPage,
-        [&](const QList<ClipItem>& page) { deliver(request.ticket, page, false); } };
+        [&](const QList<ClipItem>& page) { deliver(ticket, page, false); } };
     ClipListQuery::Listing listing = ClipListQuery::run(db, request.text, request.filter,
         request.limit, m_prefixLength, request.firstPage > 0 ? &firstPage : nullptr);
-    if (m_stop || superseded(request.ticket)) {
+    if (!m_worker.servingWanted()) {
         return;
     }
     if (listing.error) {
-        deliverFailure(request.ticket, listing.error->description());
+        deliverFailure(ticket, listing.error->description());
     } else {
-        deliver(request.ticket, std::move(listing.clips), true);
+        deliver(ticket, std::move(listing.clips), true);
     }
     // Listing reads the first pages of thousands of texts once each; the cache would keep them
     // until the next search, for nothing.
@@ -177,7 +142,7 @@ void ClipSearcher::deliver(quint64 ticket, QList<ClipItem> clips, bool complete)
     QMetaObject::invokeMethod(
         this,
         [this, ticket, clips = std::move(clips), complete] {
-            if (!superseded(ticket)) {
+            if (!m_worker.superseded(ticket)) {
                 Q_EMIT finished(ticket, clips, complete);
             }
         },
@@ -189,7 +154,7 @@ void ClipSearcher::deliverFailure(quint64 ticket, const QString& message)
     QMetaObject::invokeMethod(
         this,
         [this, ticket, message] {
-            if (!superseded(ticket)) {
+            if (!m_worker.superseded(ticket)) {
                 Q_EMIT failed(ticket, message);
             }
         },

@@ -1,24 +1,23 @@
 #pragma once
 
 #include "Models/ClipItem.h"
+#include "Utils/IdleThreads.h"
+#include "Utils/LatestRequestThread.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 struct sqlite3;
 
 // Runs searches of the clip list (ClipListQuery) off the GUI thread, on a thread of its own
 // with read-only connections of its own (one for searches, one for plain listings), so that typing
 // in the search field never waits for a scan of long texts. The results come back to this object's
-// thread by a queued call.
+// thread by a queued call. The thread and its connections go after a few seconds without a
+// search and come back with the next one.
 //
 // Only the newest request counts: a newer one, or cancel(), stops the query that is running
 // and its result is never delivered. The history runs in WAL mode, so a search never holds up
@@ -30,7 +29,8 @@ class ClipSearcher : public QObject
 
 public:
     // The connection is opened on the first search.
-    ClipSearcher(QString databasePath, int prefixLength, QObject* parent = nullptr);
+    ClipSearcher(QString databasePath, int prefixLength,
+        std::chrono::milliseconds idleTime = IdleThreads::expiry, QObject* parent = nullptr);
     // Stops a query in progress and ends the thread.
     ~ClipSearcher() override;
 
@@ -58,37 +58,27 @@ Q_SIGNALS:
 private:
     struct Request
     {
-        quint64 ticket = 0;
         QString text;
         ClipFilter filter = ClipFilter::all;
         int limit = 0;
         int firstPage = 0;
     };
 
-    void run();
     // The connection for a search, or for a listing without one; opened on first use.
     sqlite3* connection(bool searching);
+    void closeConnections();
     // Runs one request to its end (delivered) or until it is superseded (dropped).
-    void serve(const Request& request);
-    bool superseded(quint64 ticket) const;
+    void serve(quint64 ticket, const Request& request);
     void deliver(quint64 ticket, QList<ClipItem> clips, bool complete);
     void deliverFailure(quint64 ticket, const QString& message);
 
     const QString m_databasePath;
     const int m_prefixLength;
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<Request> m_request;
-    bool m_endSearching = false;
-    bool m_stopping = false;
-    std::atomic<bool> m_stop { false };
-    std::atomic<quint64> m_latest { 0 };
-
     // Owned by the thread.
     sqlite3* m_searchDb = nullptr;
     sqlite3* m_listDb = nullptr;
-    quint64 m_serving = 0;
     std::function<bool()> m_shouldStop;
-    std::thread m_thread;
+    // Last, so that its thread has ended before anything it uses goes.
+    LatestRequestThread m_worker;
 };

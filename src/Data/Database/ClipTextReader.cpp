@@ -52,66 +52,35 @@ private:
 
 } // namespace
 
-ClipTextReader::ClipTextReader(QString databasePath, QObject* parent)
+ClipTextReader::ClipTextReader(
+    QString databasePath, std::chrono::milliseconds idleTime, QObject* parent)
     : QObject(parent)
     , m_databasePath(std::move(databasePath))
-{
-    m_shouldStop = [this] { return m_stop.load() || superseded(m_serving); };
-    m_thread = std::thread([this] { run(); });
-    m_decoder = std::thread([this] { decode(); });
-}
+    , m_shouldStop([this] { return !m_reader.servingWanted(); })
+    // Decoding megabytes takes the processor for a while; this thread gives way to the GUI
+    // thread meanwhile.
+    , m_decoder(idleTime, { .started = [] { ThreadPriority::yieldToInteractiveThreads(); } })
+    , m_reader(idleTime, { .ending = [this] {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    } })
+{ }
 
 ClipTextReader::~ClipTextReader()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_stop = true;
-    m_wake.notify_all();
-    m_thread.join();
-    m_decoder.join();
+    // Before this object is only half there: a result delivered meanwhile would be posted to it.
+    m_reader.stop();
+    m_decoder.stop();
 }
 
 quint64 ClipTextReader::read(const QString& clipID)
 {
-    const quint64 ticket = ++m_latest;
-    {
-        std::lock_guard lock(m_mutex);
-        m_request = Request { ticket, clipID };
-    }
-    m_wake.notify_all();
-    return ticket;
+    return m_reader.post([this, clipID](quint64 ticket) { serve(Request { ticket, clipID }); });
 }
 
 void ClipTextReader::cancel()
 {
-    ++m_latest;
-    std::lock_guard lock(m_mutex);
-    m_request.reset();
-}
-
-bool ClipTextReader::superseded(quint64 ticket) const
-{
-    return ticket != m_latest.load();
-}
-
-void ClipTextReader::run()
-{
-    for (;;) {
-        Request request;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || m_request.has_value(); });
-            if (m_stopping) {
-                break;
-            }
-            request = std::move(*m_request);
-            m_request.reset();
-        }
-        serve(request);
-    }
-    sqlite3_close(m_db);
+    m_reader.cancel();
 }
 
 sqlite3* ClipTextReader::connection()
@@ -134,7 +103,6 @@ sqlite3* ClipTextReader::connection()
 
 void ClipTextReader::serve(const Request& request)
 {
-    m_serving = request.ticket;
     sqlite3* const db = connection();
     std::optional<QByteArray> bytes;
     if (db) {
@@ -148,44 +116,26 @@ void ClipTextReader::serve(const Request& request)
         }
         sqlite3_db_release_memory(db);
     }
-    if (superseded(request.ticket)) {
+    if (m_reader.superseded(request.ticket)) {
         return;
     }
     if (!bytes) {
         deliver(request, std::nullopt);
         return;
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_decode = Decode { request, std::move(*bytes) };
-    }
-    m_wake.notify_all();
+    m_decoder.post(
+        [this, request, bytes = std::move(*bytes)](quint64) mutable { decode(request, bytes); });
 }
 
-void ClipTextReader::decode()
+void ClipTextReader::decode(const Request& request, QByteArray& bytes)
 {
-    // Decoding megabytes takes the processor for a while; this thread gives way to the GUI
-    // thread meanwhile.
-    ThreadPriority::yieldToInteractiveThreads();
-    for (;;) {
-        Decode job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || m_decode.has_value(); });
-            if (m_stopping) {
-                break;
-            }
-            job = std::move(*m_decode);
-            m_decode.reset();
-        }
-        if (superseded(job.request.ticket)) {
-            continue;
-        }
-        QString text = QString::fromUtf8(job.bytes);
-        job.bytes = QByteArray();
-        if (!superseded(job.request.ticket)) {
-            deliver(job.request, std::move(text));
-        }
+    if (m_reader.superseded(request.ticket)) {
+        return;
+    }
+    QString text = QString::fromUtf8(bytes);
+    bytes = QByteArray();
+    if (!m_reader.superseded(request.ticket)) {
+        deliver(request, std::move(text));
     }
 }
 
@@ -194,7 +144,7 @@ void ClipTextReader::deliver(const Request& request, std::optional<QString> text
     QMetaObject::invokeMethod(
         this,
         [this, ticket = request.ticket, id = request.clipID, text = std::move(text)] {
-            if (!superseded(ticket)) {
+            if (!m_reader.superseded(ticket)) {
                 Q_EMIT finished(ticket, id, text);
             }
         },
@@ -215,12 +165,12 @@ ClipTextReader::Outcome ClipTextReader::readOnce(
         SqliteStatement statement(
             db, "SELECT rowid FROM clips WHERE id = ? AND plain_text IS NOT NULL");
         if (!statement.prepared()) {
-            return superseded(request.ticket) ? Outcome::dropped : Outcome::absent;
+            return m_reader.superseded(request.ticket) ? Outcome::dropped : Outcome::absent;
         }
         SqliteStatement::bindText(statement.get(), 1, request.clipID);
         const int stepped = sqlite3_step(statement.get());
         if (stepped != SQLITE_ROW) {
-            if (superseded(request.ticket) || m_stop) {
+            if (!m_reader.servingWanted()) {
                 return Outcome::dropped;
             }
             return Outcome::absent;
@@ -236,7 +186,7 @@ ClipTextReader::Outcome ClipTextReader::readOnce(
     const int size = sqlite3_blob_bytes(blob);
     bytes.resize(size);
     for (int offset = 0; offset < size; offset += kChunkBytes) {
-        if (m_stop || superseded(request.ticket)) {
+        if (!m_reader.servingWanted()) {
             return Outcome::dropped;
         }
         const int length = std::min(kChunkBytes, size - offset);

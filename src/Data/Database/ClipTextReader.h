@@ -1,21 +1,22 @@
 #pragma once
 
+#include "Utils/IdleThreads.h"
+#include "Utils/LatestRequestThread.h"
+
 #include <QObject>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 struct sqlite3;
 
 // Reads the whole stored text of one clip off the GUI thread, on a thread of its own with a
 // read-only connection of its own, and decodes it on a second one that gives way to the GUI
 // thread: the listed clips carry only the start of their text, and a text of tens of megabytes
-// takes longer to read and decode than the GUI thread may wait.
+// takes longer to read and decode than the GUI thread may wait. Both threads, and the
+// connection, go after a few seconds without a read and come back with the next one.
 //
 // Only the newest request counts: a newer one, or cancel(), drops the read that is running and
 // its result is never delivered. The history runs in WAL mode, so a read never holds up a write
@@ -26,7 +27,8 @@ class ClipTextReader : public QObject
 
 public:
     // The connection is opened on the first read.
-    explicit ClipTextReader(QString databasePath, QObject* parent = nullptr);
+    explicit ClipTextReader(QString databasePath,
+        std::chrono::milliseconds idleTime = IdleThreads::expiry, QObject* parent = nullptr);
     // Stops a read in progress and ends the thread.
     ~ClipTextReader() override;
 
@@ -49,36 +51,21 @@ private:
         QString clipID;
     };
     enum class Outcome { read, absent, dropped };
-    // Bytes read, to be decoded on the decoding thread.
-    struct Decode
-    {
-        Request request;
-        QByteArray bytes;
-    };
 
-    void run();
-    void decode();
+    void decode(const Request& request, QByteArray& bytes);
     void deliver(const Request& request, std::optional<QString> text);
     sqlite3* connection();
     void serve(const Request& request);
     Outcome readOnce(sqlite3* db, const Request& request, QByteArray& bytes);
-    bool superseded(quint64 ticket) const;
 
     const QString m_databasePath;
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<Request> m_request;
-    std::optional<Decode> m_decode;
-    bool m_stopping = false;
-    std::atomic<bool> m_stop { false };
-    std::atomic<quint64> m_latest { 0 };
-
-    // Owned by the thread.
+    // Owned by the reading thread.
     sqlite3* m_db = nullptr;
-    quint64 m_serving = 0;
     std::function<bool()> m_shouldStop;
-    std::thread m_thread;
     // Decodes what the reading thread read, at a priority below the GUI thread's.
-    std::thread m_decoder;
+    LatestRequestThread m_decoder;
+    // Last, so that it has ended before the decoder it hands its reads to, and before anything
+    // else it uses goes.
+    LatestRequestThread m_reader;
 };

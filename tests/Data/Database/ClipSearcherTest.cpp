@@ -1,6 +1,7 @@
 #include "Data/Database/ClipSearcher.h"
 
 #include "Data/Database/ClipRepository.h"
+#include "Support/ProcessThreads.h"
 #include "Support/RawDatabase.h"
 #include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
@@ -13,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 // Searches of the clip list: the repository's own query and the searching thread select
 // exactly the clips the LIKE rule selects (wildcards and the escape character literal, ASCII
 // letters in either case), only the newest of several searches is answered, the GUI thread
-// never waits for one, and writes are let through while one runs.
+// never waits for one, writes are let through while one runs, and a searcher left idle keeps
+// neither its thread nor its connections.
 
 namespace {
 
@@ -86,6 +89,32 @@ protected:
             ADD_FAILURE() << "answered another search";
         }
         return idsOf(answers.first().at(1).value<QList<ClipItem>>());
+    }
+
+    // Whether the history file is mapped into this process, which only a search's connection
+    // does; the file then counts as the program's own memory. (The WAL index beside it, "-shm",
+    // is mapped by every connection and stays small.)
+    bool mapped() const
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QByteArray path = QFile::encodeName(databasePath());
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            if (line.endsWith(path)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The rows go into the database file itself, not only its WAL, so that a search reads them
+    // through the mapping.
+    void checkpoint()
+    {
+        RawDatabase raw(databasePath());
+        ASSERT_TRUE(raw.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
 
     QTemporaryDir m_dir;
@@ -288,7 +317,7 @@ TEST_F(ClipSearcherTest, ALongListArrivesFirstPageFirstAndASupersededOneStopsThe
         }
     };
     const quint64 older = searcher.search(QStringLiteral("match"), ClipFilter::all, 100, page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return newer != 0; }, 20000));
+    ASSERT_TRUE(runUntil([&] { return newer != 0; }, 20000));
     ASSERT_TRUE(answered(newer));
     // A later search's answer follows any of the superseded list's.
     onAnswer = {};
@@ -306,35 +335,15 @@ TEST_F(ClipSearcherTest, AFinishedSearchLetsGoOfTheMappedFileUntilTheNextOne)
 {
     add(ClipType::text, QStringLiteral("needle in a text"));
     add(ClipType::text, QStringLiteral("something else"));
-    // The rows are in the database file itself, not only in its WAL, so a search reads them
-    // through the mapping.
-    {
-        RawDatabase raw(databasePath());
-        ASSERT_TRUE(raw.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-    }
+    checkpoint();
     ClipSearcher searcher(databasePath(), ClipRepository::kListTextPrefix);
-    // The history file counts as the program's own memory while it is mapped.
-    // (The WAL index beside it, "-shm", is mapped by every connection and stays small.)
-    const auto mapped = [this] {
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        if (!maps.open(QIODevice::ReadOnly)) {
-            return false;
-        }
-        const QByteArray path = QFile::encodeName(databasePath());
-        for (const QByteArray& line : maps.readAll().split('\n')) {
-            if (line.endsWith(path)) {
-                return true;
-            }
-        }
-        return false;
-    };
 
     EXPECT_EQ(
         searched(searcher, QStringLiteral("needle"), ClipFilter::all), QStringList { "clip-001" });
     EXPECT_TRUE(mapped());
 
     searcher.endSearching();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !mapped(); }, 20000));
+    EXPECT_TRUE(runUntil([&] { return !mapped(); }, 20000));
 
     // A listing is no search: the file stays unmapped. The next search maps it again.
     EXPECT_EQ(
@@ -359,15 +368,53 @@ TEST_F(ClipSearcherTest, WritesGoThroughWhileSearchesReadLongTexts)
     }
     ClipSearcher searcher(databasePath(), ClipRepository::kListTextPrefix);
     QSignalSpy answers(&searcher, &ClipSearcher::finished);
+    const auto answered = [&](quint64 ticket) {
+        return !answers.isEmpty() && answers.last().at(0).toULongLong() == ticket;
+    };
+    int written = 0;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        searcher.search(QStringLiteral("no such words"), ClipFilter::all, 100);
-        QTest::qWait(round % 5);
-        add(ClipType::text, QStringLiteral("written while searching"));
+        const quint64 ticket
+            = searcher.search(QStringLiteral("no such words"), ClipFilter::all, 100);
+        // A write at every turn of the event loop until the search is answered: some land while
+        // it is still being set up, others in the middle of its scan.
+        ASSERT_TRUE(runUntil(
+            [&] {
+                add(ClipType::text, QStringLiteral("written while searching"));
+                ++written;
+                return answered(ticket);
+            },
+            30000));
+        EXPECT_TRUE(answers.last().at(1).value<QList<ClipItem>>().isEmpty());
     }
     const quint64 last = searcher.search(QStringLiteral(" END"), ClipFilter::all, 100);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == last; }, 60000));
+    ASSERT_TRUE(runUntil([&] { return answered(last); }, 60000));
     EXPECT_EQ(answers.last().at(1).value<QList<ClipItem>>().size(), 16);
-    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).value().size(), 36);
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(
+        raw.rows("SELECT count(*) FROM clips"), QStringList { QString::number(16 + written) });
+}
+
+TEST_F(ClipSearcherTest, AnIdleSearcherKeepsNeitherThreadNorConnectionAndAnswersTheNextSearch)
+{
+    using namespace std::chrono_literals;
+    add(ClipType::text, QStringLiteral("needle in a text"));
+    add(ClipType::text, QStringLiteral("something else"));
+    checkpoint();
+    const int threads = ProcessThreads::count();
+    ClipSearcher searcher(databasePath(), ClipRepository::kListTextPrefix, 500ms);
+    EXPECT_EQ(ProcessThreads::count(), threads) << "a thread before the first search";
+
+    for (const char* pass : { "first search", "search after the thread ended" }) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(searched(searcher, QStringLiteral("needle"), ClipFilter::all),
+            QStringList { "clip-001" });
+        EXPECT_TRUE(mapped());
+        // No endSearching(): the idle thread closes its connections itself as it ends.
+        EXPECT_TRUE(
+            runUntil([&] { return ProcessThreads::count() == threads && !mapped(); }, 20000));
+    }
+    // A listing after the end opens what it needs again, too.
+    EXPECT_EQ(
+        searched(searcher, QString(), ClipFilter::all), (QStringList { "clip-002", "clip-001" }));
 }

@@ -1,20 +1,37 @@
 #include "Data/Database/ClipTextReader.h"
 
 #include "Data/Database/ClipRepository.h"
+#include "Support/ProcessThreads.h"
+#include "Support/RawDatabase.h"
 #include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 // The whole text of one clip read on the reader's threads: exactly what is stored, only the
-// newest read answered, and the repository's writes let through while a long text is read.
+// newest read answered, the repository's writes let through while a long text is read, and
+// no thread kept while no read comes.
 
 namespace {
+
+// How many of this process's open files are the history file: one for each connection.
+int openedHere(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    int opened = 0;
+    for (const QString& fd : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        opened += QFileInfo(descriptors.filePath(fd)).symLinkTarget() == canonical ? 1 : 0;
+    }
+    return opened;
+}
 
 class ClipTextReaderTest : public ::testing::Test
 {
@@ -118,22 +135,51 @@ TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
     const ClipItem big = add(QString(32'000'000, QLatin1Char('w')));
     ClipTextReader reader(databasePath());
     QSignalSpy answers(&reader, &ClipTextReader::finished);
+    int written = 0;
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         const quint64 ticket = reader.read(big.id);
         const auto answered
             = [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == ticket; };
-        QTest::qWait(round % 4);
-        add(QStringLiteral("written while reading"));
-        // A write that waited for the reader returns only once the read is done, and its
-        // answer comes in before the loop has turned twice.
+        // A write that waited for the reader would return only once the read is done, and
+        // the answer would then come in before the loop has turned twice.
         StallMeter meter;
         meter.watch([&] { return !answered(); });
-        ASSERT_TRUE(runUntil(answered, 30000));
+        // A write at every turn of the event loop until the text is in: some land before the
+        // read begins, others while it reads or decodes.
+        ASSERT_TRUE(runUntil(
+            [&] {
+                add(QStringLiteral("written while reading"));
+                ++written;
+                return answered();
+            },
+            30000));
         if (round == 0) {
             EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "a write waited for the reader";
         }
         EXPECT_EQ(answers.last().at(2).value<std::optional<QString>>()->size(), 32'000'000);
     }
-    EXPECT_EQ(repository.fetch(QString(), ClipFilter::all, 100).value().size(), 11);
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.rows("SELECT count(*) FROM clips"), QStringList { QString::number(1 + written) });
+}
+
+TEST_F(ClipTextReaderTest, AnIdleReaderKeepsNoThreadAndAnswersTheNextRead)
+{
+    using namespace std::chrono_literals;
+    const ClipItem clip = add(QStringLiteral("kept"));
+    const int threads = ProcessThreads::count();
+    const int opened = openedHere(databasePath());
+    ClipTextReader reader(databasePath(), 50ms);
+    EXPECT_EQ(ProcessThreads::count(), threads) << "a thread before the first read";
+    for (const char* pass : { "first read", "read after the threads ended" }) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(
+            read(reader, clip.id), std::optional<std::optional<QString>>(QStringLiteral("kept")));
+        // The reading thread, its connection with it, and the decoding thread.
+        EXPECT_TRUE(runUntil(
+            [&] {
+                return ProcessThreads::count() == threads && openedHere(databasePath()) == opened;
+            },
+            20000));
+    }
 }

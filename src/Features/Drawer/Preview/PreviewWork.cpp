@@ -1,24 +1,30 @@
 #include "Features/Drawer/Preview/PreviewWork.h"
 
+#include "Utils/IdleThreads.h"
+
+namespace {
+
+// Previews come while the drawer is open; a closed drawer needs none of the threads.
+QThreadPool* newPool(const QString& name)
+{
+    auto* pool = new QThreadPool;
+    pool->setMaxThreadCount(2);
+    pool->setExpiryTimeout(int(IdleThreads::expiry.count()));
+    pool->setObjectName(name);
+    return pool;
+}
+
+} // namespace
+
 QThreadPool& PreviewWork::pool()
 {
-    static QThreadPool* instance = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        p->setObjectName(QStringLiteral("PreviewWork"));
-        return p;
-    }();
+    static QThreadPool* instance = newPool(QStringLiteral("PreviewWork"));
     return *instance;
 }
 
 QThreadPool& PreviewWork::conversionPool()
 {
-    static QThreadPool* instance = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        p->setObjectName(QStringLiteral("PreviewConversions"));
-        return p;
-    }();
+    static QThreadPool* instance = newPool(QStringLiteral("PreviewConversions"));
     return *instance;
 }
 
