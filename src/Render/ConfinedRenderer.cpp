@@ -2,12 +2,14 @@
 
 #include "Platform/ConfinedProcess.h"
 #include "Platform/RendererSandbox.h"
+#include "Render/RenderFrameReader.h"
 #include "Render/RendererProgram.h"
 
 #include <QFile>
 #include <QList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +23,6 @@
 #include <optional>
 #include <poll.h>
 #include <set>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -85,24 +86,6 @@ long long cpuSecondsOf(pid_t pid)
     return ms >= 0 ? (ms + 999) / 1000 : -1;
 }
 
-// A large answer (a picture's pixels) lands in fresh memory: faulting it in page by page costs
-// more than the copy itself, so the pages are made huge where the kernel allows and put in
-// place in one call.
-void prepareForAnswer(QByteArray& buffer)
-{
-    constexpr quintptr kHuge = 2 * 1024 * 1024;
-    if (buffer.size() < qsizetype(4 * kHuge))
-        return;
-    const auto from = (reinterpret_cast<quintptr>(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
-    const auto to = (reinterpret_cast<quintptr>(buffer.data()) + buffer.size()) & ~(kHuge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const auto start = reinterpret_cast<quintptr>(buffer.data()) & ~quintptr(page - 1);
-    ::madvise(reinterpret_cast<void*>(start),
-        reinterpret_cast<quintptr>(buffer.data()) + buffer.size() - start, MADV_POPULATE_WRITE);
-}
-
 // The first bytes of a request, with the file to decode as ancillary data: the renderer takes it
 // with the head it reads first.
 ssize_t sendWithDescriptor(int socket, const char* bytes, size_t size, int descriptor)
@@ -138,16 +121,23 @@ Result<RenderAnswer, RenderError> failed(RenderFailure failure)
     return Result<RenderAnswer, RenderError>::failure({ failure, {}, {} });
 }
 
+// Unique across every renderer of the process, so that no answer of one request can ever match
+// another; 0 is what a frame carries before it is stamped, and never asked for.
+quint32 nextRequestId()
+{
+    static std::atomic<quint32> last { 0 };
+    quint32 id = ++last;
+    while (id == 0)
+        id = ++last;
+    return id;
+}
+
 } // namespace
 
 class ConfinedRenderer::Pool
 {
 public:
-    Pool()
-    {
-        // Detached: the launcher lives as long as the process, and nothing ever waits for it.
-        std::thread([this] { launch(); }).detach();
-    }
+    Pool() = default;
 
     std::optional<Child> take(
         qint64 addressSpace, const QStringList& writable, const QString& program)
@@ -173,16 +163,16 @@ public:
         auto started = std::make_shared<std::promise<std::optional<Child>>>();
         std::future<std::optional<Child>> result = started->get_future();
         m_jobs.push_back({ addressSpace, writable, program, started, false });
-        m_wake.notify_all();
+        wakeLauncherLocked();
         lock.unlock();
         std::optional<Child> child = result.get();
         lock.lock();
+        // The launcher counted it busy already, so that it never ends with this child alive.
         if (child && m_stopping) {
+            m_busy.erase(child->pid);
             retireLocked(*child);
             return std::nullopt;
         }
-        if (child)
-            m_busy.insert(child->pid);
         return child;
     }
 
@@ -221,6 +211,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_busy.erase(child.pid);
+            m_wake.notify_all();
         }
         int status = 0;
         rusage usage {};
@@ -268,7 +259,7 @@ public:
         }
         m_warming = true;
         m_jobs.push_back({ addressSpace, {}, program, nullptr, true });
-        m_wake.notify_all();
+        wakeLauncherLocked();
     }
 
     void shutDown()
@@ -317,6 +308,18 @@ private:
         bool warm = false;
     };
 
+    // A job waits: the launcher is woken, or started when it ended for want of work.
+    void wakeLauncherLocked()
+    {
+        m_wake.notify_all();
+        if (m_launching)
+            return;
+        m_launching = true;
+        // Detached: it ends by itself once no renderer it started lives, and nothing waits for
+        // it.
+        std::thread([this] { launch(); }).detach();
+    }
+
     void retireLocked(Child& child)
     {
         killGroup(child.pid);
@@ -329,7 +332,10 @@ private:
     }
 
     // The launcher: starts renderers, ends those idle too long, reaps those killed. It sleeps
-    // until there is something to do, so an idle program costs no wake-ups.
+    // until there is something to do, so a program with busy renderers costs no wake-ups, and
+    // ends once no renderer it started is alive (idle, busy or awaiting its reaping), so an idle
+    // program holds no thread for it. Never sooner: a renderer's parent-death signal fires when
+    // the thread that forked it ends.
     void launch()
     {
         std::unique_lock lock(m_mutex);
@@ -376,6 +382,8 @@ private:
                         retireLocked(*child);
                     }
                 } else {
+                    if (child)
+                        m_busy.insert(child->pid);
                     job.started->set_value(child);
                 }
                 continue;
@@ -387,8 +395,11 @@ private:
                 for (const Child& child : m_idle)
                     first = std::min(first, child.idleSince);
                 m_wake.wait_until(lock, first + std::chrono::milliseconds(idleLifetimeMs));
+            } else if (m_busy.empty()) {
+                m_launching = false;
+                return;
             } else {
-                m_wake.wait(lock, [this] { return !m_jobs.empty() || !m_killed.empty(); });
+                m_wake.wait(lock);
             }
         }
     }
@@ -499,6 +510,8 @@ private:
     std::map<QString, Clock::time_point> m_missing;
     bool m_stopping = false;
     bool m_warming = false;
+    // A launcher thread runs (or is about to).
+    bool m_launching = false;
 };
 
 ConfinedRenderer& ConfinedRenderer::shared()
@@ -593,23 +606,20 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         child = *taken;
     }
 
+    const quint32 id = nextRequestId();
     QByteArray head;
-    Protocol::appendNumber(head, quint32(1 + body.size()));
-    head.append(char(kind));
+    Protocol::appendHead(head, kind, body.size(), id);
     qsizetype headSent = 0;
     qsizetype bodySent = 0;
 
-    char answerHead[Protocol::headerSize];
-    qsizetype headRead = 0;
-    RenderAnswer answer;
-    qsizetype bodyRead = 0;
-    bool whole = false;
+    RenderFrameReader reader([&](Protocol::Tag) { return limits.maxAnswerBytes; });
+    std::optional<RenderFrameReader::Frame> answer;
 
     const auto giveUp = [&](RenderFailure why) {
         m_pool->retire(child);
         return failed(why);
     };
-    while (!whole) {
+    while (!answer) {
         if (cancel.isCancelled())
             return giveUp(RenderFailure::cancelled);
         const auto now = Clock::now();
@@ -645,56 +655,41 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         }
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
-        // Read all there is now; the frame's size is checked as soon as its head is in.
+        // Read all there is now, up to the end of the first frame: whatever follows it is out of
+        // turn, and is looked for below.
         for (;;) {
-            ssize_t got = 0;
-            if (headRead < Protocol::headerSize) {
-                got = ::read(
-                    child.output, answerHead + headRead, size_t(Protocol::headerSize - headRead));
-                if (got > 0) {
-                    headRead += got;
-                    if (headRead == Protocol::headerSize) {
-                        const qint64 length
-                            = Protocol::numberAt(QByteArrayView(answerHead, sizeof answerHead), 0);
-                        if (length < 1 || length - 1 > limits.maxAnswerBytes)
-                            return giveUp(RenderFailure::malformed);
-                        answer.tag = Protocol::Tag(quint8(answerHead[Protocol::lengthSize]));
-                        answer.body.resize(qsizetype(length - 1));
-                        prepareForAnswer(answer.body);
-                        whole = answer.body.isEmpty();
-                    }
-                }
-            } else {
-                got = ::read(child.output, answer.body.data() + bodyRead,
-                    size_t(answer.body.size() - bodyRead));
-                if (got > 0) {
-                    bodyRead += got;
-                    whole = bodyRead == answer.body.size();
-                }
+            const std::span<char> room = reader.room();
+            const ssize_t got = ::read(child.output, room.data(), room.size());
+            if (got > 0) {
+                if (!reader.advance(got))
+                    return giveUp(RenderFailure::malformed);
+                if ((answer = reader.take()))
+                    break;
+                continue;
             }
-            if (whole)
-                break;
             if (got == 0) {
                 const RenderFailure why = m_pool->buried(child);
                 // buried() says timedOut only for SIGXCPU.
                 return Result<RenderAnswer, RenderError>::failure(
                     { why, {}, {}, why == RenderFailure::timedOut });
             }
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno == EAGAIN)
-                    break;
-                return giveUp(RenderFailure::stopped);
-            }
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN)
+                break;
+            return giveUp(RenderFailure::stopped);
         }
     }
 
+    // An answer to another question (a stale second answer to an earlier one) is a breach, as
+    // is anything beyond the one answer.
+    if (answer->id != id)
+        return giveUp(RenderFailure::malformed);
     // One answer to one question: anything beyond it breaks the exchange.
     pollfd more { child.output, POLLIN, 0 };
     const bool spoke = ::poll(&more, 1, 0) > 0 && (more.revents & POLLIN);
-    if (answer.tag == Protocol::Tag::failure) {
-        const std::optional<Protocol::Failure> why = Protocol::parseFailure(answer.body);
+    if (answer->tag == Protocol::Tag::failure) {
+        const std::optional<Protocol::Failure> why = Protocol::parseFailure(answer->body);
         if (!why || spoke)
             return giveUp(RenderFailure::malformed);
         if (why->code == Protocol::Refusal::outOfMemory)
@@ -706,5 +701,5 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
     if (spoke)
         return giveUp(RenderFailure::malformed);
     m_pool->giveBack(child);
-    return answer;
+    return RenderAnswer { answer->tag, std::move(answer->body) };
 }
