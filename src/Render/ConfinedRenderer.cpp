@@ -3,9 +3,9 @@
 #include "Platform/ConfinedProcess.h"
 #include "Platform/RendererSandbox.h"
 #include "Render/RenderFrameReader.h"
+#include "Render/RendererLaunch.h"
 #include "Render/RendererProgram.h"
 
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <future>
 #include <map>
 #include <mutex>
@@ -41,21 +40,7 @@ constexpr int kSliceMs = 50;
 constexpr int kDeathGraceMs = 100;
 constexpr auto kMissingRetry = std::chrono::seconds(5);
 
-struct Child
-{
-    pid_t pid = 0;
-    // The renderer's standard input (a socket, so a write to a dead renderer raises no SIGPIPE)
-    // and its standard output.
-    int input = -1;
-    int output = -1;
-    qint64 addressSpace = 0;
-    QStringList writableFolders;
-    // The program it runs: a test that names another renderer gets a renderer of that one.
-    QString program;
-    Clock::time_point idleSince;
-    // The processor limit of its current request, in seconds of its whole life.
-    long long cpuLimit = 0;
-};
+using Child = PooledRenderer;
 
 void closeDescriptor(int& fd)
 {
@@ -73,16 +58,10 @@ void killGroup(pid_t pid)
     ::kill(pid, SIGKILL);
 }
 
-// The processor time the renderer has used so far, in milliseconds; -1 when unknown.
-long long cpuMsOf(pid_t pid)
-{
-    return ConfinedProcess::processorMsOf(pid);
-}
-
-// The same in whole seconds rounded up; -1 when unknown.
+// The processor time the renderer has used so far, in whole seconds rounded up; -1 when unknown.
 long long cpuSecondsOf(pid_t pid)
 {
-    const long long ms = cpuMsOf(pid);
+    const long long ms = ConfinedProcess::processorMsOf(pid);
     return ms >= 0 ? (ms + 999) / 1000 : -1;
 }
 
@@ -103,17 +82,6 @@ ssize_t sendWithDescriptor(int socket, const char* bytes, size_t size, int descr
     header->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
     return ::sendmsg(socket, &message, MSG_NOSIGNAL);
-}
-
-// The folders a renderer may change, as one key the pool keeps renderers apart by.
-const QString kSocketMark = QStringLiteral("socket:");
-
-QStringList sandboxKey(const RenderLimits& limits)
-{
-    QStringList key = limits.writableFolders;
-    for (const QString& folder : limits.socketFolders)
-        key.append(kSocketMark + folder);
-    return key;
 }
 
 Result<RenderAnswer, RenderError> failed(RenderFailure failure)
@@ -404,99 +372,19 @@ private:
         }
     }
 
-    // Forks and execs one renderer; startedAtAll is false when the program could not be run.
+    // Starts one renderer; startedAtAll is false when the program could not be run.
     std::optional<Child> spawn(qint64 addressSpace, const QStringList& writable,
         const QString& program, bool& startedAtAll)
     {
-        RendererSandbox::Options options;
-        // The pool's key names both kinds of folder (sandboxKey).
-        for (const QString& folder : writable) {
-            if (folder.startsWith(kSocketMark))
-                options.socketFolders.append(folder.mid(kSocketMark.size()));
-            else
-                options.writableFolders.append(folder);
-        }
-        options.program = program;
-        // It starts LibreOffice; its PID namespace ends whatever it starts with it.
-        options.mayStartProcesses = true;
-        auto sandbox = std::make_shared<RendererSandbox>(options);
-        const QByteArray path = QFile::encodeName(program);
-        int input[2] = { -1, -1 };
-        int output[2] = { -1, -1 };
-        int exec[2] = { -1, -1 };
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0)
-            return std::nullopt;
-        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(exec, O_CLOEXEC) != 0 || nothing < 0) {
-            for (int fd : { input[0], input[1], output[0], output[1], exec[0], exec[1], nothing })
-                if (fd >= 0)
-                    ::close(fd);
-            return std::nullopt;
-        }
-        ConfinedProcess::Limits limits;
-        limits.addressSpaceBytes = addressSpace;
-        limits.parentDeathSignal = SIGTERM;
-        limits.sandbox = sandbox.get();
-        const pid_t parent = ::getpid();
-        char* const arguments[] = { const_cast<char*>(path.constData()), nullptr };
-        const pid_t pid = sandbox->forkIntoNamespaces();
-        if (pid == 0) {
-            // The child, until exec: async-signal-safe calls only.
-            ::dup2(input[1], STDIN_FILENO);
-            ::dup2(output[1], STDOUT_FILENO);
-            ::dup2(nothing, STDERR_FILENO);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (const int signal : { SIGPIPE, SIGTERM, SIGINT, SIGXCPU, SIGHUP })
-                ::signal(signal, SIG_DFL);
-            ConfinedProcess::confineChild(limits, parent);
-            ::execve(path.constData(), arguments, sandbox->environment());
-            const int error = errno;
-            [[maybe_unused]] const ssize_t told = ::write(exec[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        ::close(input[1]);
-        ::close(output[1]);
-        ::close(exec[1]);
-        ::close(nothing);
-        if (pid < 0) {
-            ::close(input[0]);
-            ::close(output[0]);
-            ::close(exec[0]);
-            return std::nullopt;
-        }
-        ::setpgid(pid, pid);
-        // The exec's outcome: the pipe closes at a good exec, or carries the error of a bad one.
-        int error = 0;
-        ssize_t got;
-        do {
-            got = ::read(exec[0], &error, sizeof error);
-        } while (got < 0 && errno == EINTR);
-        ::close(exec[0]);
-        if (got > 0) {
-            ::close(input[0]);
-            ::close(output[0]);
-            std::lock_guard lock(m_mutex);
-            m_killed.push_back(pid);
-            m_sandboxes[pid] = sandbox;
-            startedAtAll = false;
-            return std::nullopt;
-        }
-        ::fcntl(input[0], F_SETFL, ::fcntl(input[0], F_GETFL) | O_NONBLOCK);
-        ::fcntl(output[0], F_SETFL, ::fcntl(output[0], F_GETFL) | O_NONBLOCK);
-        // A picture is megabytes; a larger pipe lets it come in fewer reads.
-        ::fcntl(output[0], F_SETPIPE_SZ, 1 << 20);
-        Child child;
-        child.pid = pid;
-        child.input = input[0];
-        child.output = output[0];
-        child.addressSpace = addressSpace;
-        child.writableFolders = writable;
-        child.program = program;
+        RendererLaunch::Launched launched = RendererLaunch::start(addressSpace, writable, program);
+        startedAtAll = launched.startedAtAll;
         std::lock_guard lock(m_mutex);
-        m_sandboxes[pid] = sandbox;
-        return child;
+        if (launched.pid > 0)
+            m_sandboxes[launched.pid] = launched.sandbox;
+        // One that failed at its exec is still to be reaped.
+        if (launched.pid > 0 && !launched.renderer)
+            m_killed.push_back(launched.pid);
+        return launched.renderer;
     }
 
     mutable std::mutex m_mutex;
@@ -563,7 +451,9 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         return failed(RenderFailure::cancelled);
     const QString program = RendererProgram::path();
     const qint64 addressSpace = RendererProgram::sanitizedBuild() ? 0 : limits.addressSpaceBytes;
-    std::optional<Child> taken = m_pool->take(addressSpace, sandboxKey(limits), program);
+    const QStringList folders
+        = RendererLaunch::folderKey(limits.writableFolders, limits.socketFolders);
+    std::optional<Child> taken = m_pool->take(addressSpace, folders, program);
     // An idle renderer that spoke out of turn, or ended, since its last answer is not asked:
     // what it said would be taken for the answer to this question.
     for (int tries = 0; taken && tries < maxIdle + 1; ++tries) {
@@ -571,7 +461,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if (::poll(&idle, 1, 0) == 0)
             break;
         m_pool->retire(*taken);
-        taken = m_pool->take(addressSpace, sandboxKey(limits), program);
+        taken = m_pool->take(addressSpace, folders, program);
     }
     if (!taken)
         return failed(
@@ -599,7 +489,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if ((soft <= current.rlim_max && errno != EPERM) || tries > 0)
             break;
         m_pool->retire(child);
-        taken = m_pool->take(addressSpace, sandboxKey(limits), program);
+        taken = m_pool->take(addressSpace, folders, program);
         if (!taken)
             return failed(
                 m_pool->missing(program) ? RenderFailure::rendererMissing : RenderFailure::stopped);
@@ -633,7 +523,8 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if (ready < 0 && errno != EINTR)
             return giveUp(RenderFailure::stopped);
         if (ready <= 0) {
-            if (child.cpuLimit > 0 && cpuMsOf(child.pid) > child.cpuLimit * 1000)
+            if (child.cpuLimit > 0
+                && ConfinedProcess::processorMsOf(child.pid) > child.cpuLimit * 1000)
                 return giveUp(RenderFailure::timedOut);
             continue;
         }
