@@ -78,6 +78,7 @@ bool readFirstByte(int fd, char* into)
 struct Request
 {
     Protocol::Tag tag;
+    quint32 id;
     QByteArray body;
 };
 
@@ -87,11 +88,14 @@ std::optional<Request> readRequest(int fd)
     char header[Protocol::headerSize];
     if (!readFirstByte(fd, header) || !readExactly(fd, header + 1, sizeof header - 1))
         return std::nullopt;
-    const quint32 length = Protocol::numberAt(QByteArrayView(header, sizeof header), 0);
-    if (length < 1 || length > 1 + Protocol::maxRequestBody)
+    const QByteArrayView head(header, sizeof header);
+    const quint32 length = Protocol::numberAt(head, 0);
+    constexpr quint32 kHeadAfterLength = Protocol::headerSize - Protocol::lengthSize;
+    if (length < kHeadAfterLength || length > kHeadAfterLength + Protocol::maxRequestBody)
         return std::nullopt;
-    Request request { Protocol::Tag(quint8(header[Protocol::lengthSize])), {} };
-    request.body.resize(length - 1);
+    Request request { Protocol::Tag(quint8(header[Protocol::lengthSize])),
+        Protocol::numberAt(head, Protocol::idOffset), {} };
+    request.body.resize(length - kHeadAfterLength);
     if (!readExactly(fd, request.body.data(), request.body.size()))
         return std::nullopt;
     return request;
@@ -145,12 +149,13 @@ int main(int argc, char** argv)
         // A playback session keeps the renderer to itself, on the file handed as descriptor 3,
         // for as long as the video plays: no backstop, the program ends it.
         if (request->tag == Protocol::Tag::playback)
-            return VideoPlaybackSession::run(request->body, 3, STDIN_FILENO, out);
+            return VideoPlaybackSession::run(request->body, request->id, 3, STDIN_FILENO, out);
         ::alarm(kBackstopSeconds);
-        const QByteArray answer = RenderDispatch::answer(request->tag, request->body);
+        QByteArray answer = RenderDispatch::answer(request->tag, request->body);
         HandedFile::endRequest();
         if (answer.isEmpty())
             return 2;
+        Protocol::stampId(answer, request->id);
         if (!writeAll(out, answer))
             return 0;
         ::alarm(0);

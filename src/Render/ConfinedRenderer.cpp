@@ -2,26 +2,26 @@
 
 #include "Platform/ConfinedProcess.h"
 #include "Platform/RendererSandbox.h"
+#include "Render/RenderFrameReader.h"
+#include "Render/RendererLaunch.h"
 #include "Render/RendererProgram.h"
 
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <poll.h>
 #include <set>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -40,21 +40,7 @@ constexpr int kSliceMs = 50;
 constexpr int kDeathGraceMs = 100;
 constexpr auto kMissingRetry = std::chrono::seconds(5);
 
-struct Child
-{
-    pid_t pid = 0;
-    // The renderer's standard input (a socket, so a write to a dead renderer raises no SIGPIPE)
-    // and its standard output.
-    int input = -1;
-    int output = -1;
-    qint64 addressSpace = 0;
-    QStringList writableFolders;
-    // The program it runs: a test that names another renderer gets a renderer of that one.
-    QString program;
-    Clock::time_point idleSince;
-    // The processor limit of its current request, in seconds of its whole life.
-    long long cpuLimit = 0;
-};
+using Child = PooledRenderer;
 
 void closeDescriptor(int& fd)
 {
@@ -72,35 +58,11 @@ void killGroup(pid_t pid)
     ::kill(pid, SIGKILL);
 }
 
-// The processor time the renderer has used so far, in milliseconds; -1 when unknown.
-long long cpuMsOf(pid_t pid)
-{
-    return ConfinedProcess::processorMsOf(pid);
-}
-
-// The same in whole seconds rounded up; -1 when unknown.
+// The processor time the renderer has used so far, in whole seconds rounded up; -1 when unknown.
 long long cpuSecondsOf(pid_t pid)
 {
-    const long long ms = cpuMsOf(pid);
+    const long long ms = ConfinedProcess::processorMsOf(pid);
     return ms >= 0 ? (ms + 999) / 1000 : -1;
-}
-
-// A large answer (a picture's pixels) lands in fresh memory: faulting it in page by page costs
-// more than the copy itself, so the pages are made huge where the kernel allows and put in
-// place in one call.
-void prepareForAnswer(QByteArray& buffer)
-{
-    constexpr quintptr kHuge = 2 * 1024 * 1024;
-    if (buffer.size() < qsizetype(4 * kHuge))
-        return;
-    const auto from = (reinterpret_cast<quintptr>(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
-    const auto to = (reinterpret_cast<quintptr>(buffer.data()) + buffer.size()) & ~(kHuge - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const auto start = reinterpret_cast<quintptr>(buffer.data()) & ~quintptr(page - 1);
-    ::madvise(reinterpret_cast<void*>(start),
-        reinterpret_cast<quintptr>(buffer.data()) + buffer.size() - start, MADV_POPULATE_WRITE);
 }
 
 // The first bytes of a request, with the file to decode as ancillary data: the renderer takes it
@@ -122,20 +84,20 @@ ssize_t sendWithDescriptor(int socket, const char* bytes, size_t size, int descr
     return ::sendmsg(socket, &message, MSG_NOSIGNAL);
 }
 
-// The folders a renderer may change, as one key the pool keeps renderers apart by.
-const QString kSocketMark = QStringLiteral("socket:");
-
-QStringList sandboxKey(const RenderLimits& limits)
-{
-    QStringList key = limits.writableFolders;
-    for (const QString& folder : limits.socketFolders)
-        key.append(kSocketMark + folder);
-    return key;
-}
-
 Result<RenderAnswer, RenderError> failed(RenderFailure failure)
 {
     return Result<RenderAnswer, RenderError>::failure({ failure, {}, {} });
+}
+
+// Unique across every renderer of the process, so that no answer of one request can ever match
+// another; 0 is what a frame carries before it is stamped, and never asked for.
+quint32 nextRequestId()
+{
+    static std::atomic<quint32> last { 0 };
+    quint32 id = ++last;
+    while (id == 0)
+        id = ++last;
+    return id;
 }
 
 } // namespace
@@ -143,11 +105,7 @@ Result<RenderAnswer, RenderError> failed(RenderFailure failure)
 class ConfinedRenderer::Pool
 {
 public:
-    Pool()
-    {
-        // Detached: the launcher lives as long as the process, and nothing ever waits for it.
-        std::thread([this] { launch(); }).detach();
-    }
+    Pool() = default;
 
     std::optional<Child> take(
         qint64 addressSpace, const QStringList& writable, const QString& program)
@@ -173,16 +131,16 @@ public:
         auto started = std::make_shared<std::promise<std::optional<Child>>>();
         std::future<std::optional<Child>> result = started->get_future();
         m_jobs.push_back({ addressSpace, writable, program, started, false });
-        m_wake.notify_all();
+        wakeLauncherLocked();
         lock.unlock();
         std::optional<Child> child = result.get();
         lock.lock();
+        // The launcher counted it busy already, so that it never ends with this child alive.
         if (child && m_stopping) {
+            m_busy.erase(child->pid);
             retireLocked(*child);
             return std::nullopt;
         }
-        if (child)
-            m_busy.insert(child->pid);
         return child;
     }
 
@@ -221,6 +179,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_busy.erase(child.pid);
+            m_wake.notify_all();
         }
         int status = 0;
         rusage usage {};
@@ -268,7 +227,7 @@ public:
         }
         m_warming = true;
         m_jobs.push_back({ addressSpace, {}, program, nullptr, true });
-        m_wake.notify_all();
+        wakeLauncherLocked();
     }
 
     void shutDown()
@@ -317,6 +276,18 @@ private:
         bool warm = false;
     };
 
+    // A job waits: the launcher is woken, or started when it ended for want of work.
+    void wakeLauncherLocked()
+    {
+        m_wake.notify_all();
+        if (m_launching)
+            return;
+        m_launching = true;
+        // Detached: it ends by itself once no renderer it started lives, and nothing waits for
+        // it.
+        std::thread([this] { launch(); }).detach();
+    }
+
     void retireLocked(Child& child)
     {
         killGroup(child.pid);
@@ -329,7 +300,10 @@ private:
     }
 
     // The launcher: starts renderers, ends those idle too long, reaps those killed. It sleeps
-    // until there is something to do, so an idle program costs no wake-ups.
+    // until there is something to do, so a program with busy renderers costs no wake-ups, and
+    // ends once no renderer it started is alive (idle, busy or awaiting its reaping), so an idle
+    // program holds no thread for it. Never sooner: a renderer's parent-death signal fires when
+    // the thread that forked it ends.
     void launch()
     {
         std::unique_lock lock(m_mutex);
@@ -376,6 +350,8 @@ private:
                         retireLocked(*child);
                     }
                 } else {
+                    if (child)
+                        m_busy.insert(child->pid);
                     job.started->set_value(child);
                 }
                 continue;
@@ -387,105 +363,28 @@ private:
                 for (const Child& child : m_idle)
                     first = std::min(first, child.idleSince);
                 m_wake.wait_until(lock, first + std::chrono::milliseconds(idleLifetimeMs));
+            } else if (m_busy.empty()) {
+                m_launching = false;
+                return;
             } else {
-                m_wake.wait(lock, [this] { return !m_jobs.empty() || !m_killed.empty(); });
+                m_wake.wait(lock);
             }
         }
     }
 
-    // Forks and execs one renderer; startedAtAll is false when the program could not be run.
+    // Starts one renderer; startedAtAll is false when the program could not be run.
     std::optional<Child> spawn(qint64 addressSpace, const QStringList& writable,
         const QString& program, bool& startedAtAll)
     {
-        RendererSandbox::Options options;
-        // The pool's key names both kinds of folder (sandboxKey).
-        for (const QString& folder : writable) {
-            if (folder.startsWith(kSocketMark))
-                options.socketFolders.append(folder.mid(kSocketMark.size()));
-            else
-                options.writableFolders.append(folder);
-        }
-        options.program = program;
-        // It starts LibreOffice; its PID namespace ends whatever it starts with it.
-        options.mayStartProcesses = true;
-        auto sandbox = std::make_shared<RendererSandbox>(options);
-        const QByteArray path = QFile::encodeName(program);
-        int input[2] = { -1, -1 };
-        int output[2] = { -1, -1 };
-        int exec[2] = { -1, -1 };
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0)
-            return std::nullopt;
-        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(exec, O_CLOEXEC) != 0 || nothing < 0) {
-            for (int fd : { input[0], input[1], output[0], output[1], exec[0], exec[1], nothing })
-                if (fd >= 0)
-                    ::close(fd);
-            return std::nullopt;
-        }
-        ConfinedProcess::Limits limits;
-        limits.addressSpaceBytes = addressSpace;
-        limits.parentDeathSignal = SIGTERM;
-        limits.sandbox = sandbox.get();
-        const pid_t parent = ::getpid();
-        char* const arguments[] = { const_cast<char*>(path.constData()), nullptr };
-        const pid_t pid = sandbox->forkIntoNamespaces();
-        if (pid == 0) {
-            // The child, until exec: async-signal-safe calls only.
-            ::dup2(input[1], STDIN_FILENO);
-            ::dup2(output[1], STDOUT_FILENO);
-            ::dup2(nothing, STDERR_FILENO);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (const int signal : { SIGPIPE, SIGTERM, SIGINT, SIGXCPU, SIGHUP })
-                ::signal(signal, SIG_DFL);
-            ConfinedProcess::confineChild(limits, parent);
-            ::execve(path.constData(), arguments, sandbox->environment());
-            const int error = errno;
-            [[maybe_unused]] const ssize_t told = ::write(exec[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        ::close(input[1]);
-        ::close(output[1]);
-        ::close(exec[1]);
-        ::close(nothing);
-        if (pid < 0) {
-            ::close(input[0]);
-            ::close(output[0]);
-            ::close(exec[0]);
-            return std::nullopt;
-        }
-        ::setpgid(pid, pid);
-        // The exec's outcome: the pipe closes at a good exec, or carries the error of a bad one.
-        int error = 0;
-        ssize_t got;
-        do {
-            got = ::read(exec[0], &error, sizeof error);
-        } while (got < 0 && errno == EINTR);
-        ::close(exec[0]);
-        if (got > 0) {
-            ::close(input[0]);
-            ::close(output[0]);
-            std::lock_guard lock(m_mutex);
-            m_killed.push_back(pid);
-            m_sandboxes[pid] = sandbox;
-            startedAtAll = false;
-            return std::nullopt;
-        }
-        ::fcntl(input[0], F_SETFL, ::fcntl(input[0], F_GETFL) | O_NONBLOCK);
-        ::fcntl(output[0], F_SETFL, ::fcntl(output[0], F_GETFL) | O_NONBLOCK);
-        // A picture is megabytes; a larger pipe lets it come in fewer reads.
-        ::fcntl(output[0], F_SETPIPE_SZ, 1 << 20);
-        Child child;
-        child.pid = pid;
-        child.input = input[0];
-        child.output = output[0];
-        child.addressSpace = addressSpace;
-        child.writableFolders = writable;
-        child.program = program;
+        RendererLaunch::Launched launched = RendererLaunch::start(addressSpace, writable, program);
+        startedAtAll = launched.startedAtAll;
         std::lock_guard lock(m_mutex);
-        m_sandboxes[pid] = sandbox;
-        return child;
+        if (launched.pid > 0)
+            m_sandboxes[launched.pid] = launched.sandbox;
+        // One that failed at its exec is still to be reaped.
+        if (launched.pid > 0 && !launched.renderer)
+            m_killed.push_back(launched.pid);
+        return launched.renderer;
     }
 
     mutable std::mutex m_mutex;
@@ -499,6 +398,8 @@ private:
     std::map<QString, Clock::time_point> m_missing;
     bool m_stopping = false;
     bool m_warming = false;
+    // A launcher thread runs (or is about to).
+    bool m_launching = false;
 };
 
 ConfinedRenderer& ConfinedRenderer::shared()
@@ -550,7 +451,9 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         return failed(RenderFailure::cancelled);
     const QString program = RendererProgram::path();
     const qint64 addressSpace = RendererProgram::sanitizedBuild() ? 0 : limits.addressSpaceBytes;
-    std::optional<Child> taken = m_pool->take(addressSpace, sandboxKey(limits), program);
+    const QStringList folders
+        = RendererLaunch::folderKey(limits.writableFolders, limits.socketFolders);
+    std::optional<Child> taken = m_pool->take(addressSpace, folders, program);
     // An idle renderer that spoke out of turn, or ended, since its last answer is not asked:
     // what it said would be taken for the answer to this question.
     for (int tries = 0; taken && tries < maxIdle + 1; ++tries) {
@@ -558,7 +461,7 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if (::poll(&idle, 1, 0) == 0)
             break;
         m_pool->retire(*taken);
-        taken = m_pool->take(addressSpace, sandboxKey(limits), program);
+        taken = m_pool->take(addressSpace, folders, program);
     }
     if (!taken)
         return failed(
@@ -586,30 +489,27 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if ((soft <= current.rlim_max && errno != EPERM) || tries > 0)
             break;
         m_pool->retire(child);
-        taken = m_pool->take(addressSpace, sandboxKey(limits), program);
+        taken = m_pool->take(addressSpace, folders, program);
         if (!taken)
             return failed(
                 m_pool->missing(program) ? RenderFailure::rendererMissing : RenderFailure::stopped);
         child = *taken;
     }
 
+    const quint32 id = nextRequestId();
     QByteArray head;
-    Protocol::appendNumber(head, quint32(1 + body.size()));
-    head.append(char(kind));
+    Protocol::appendHead(head, kind, body.size(), id);
     qsizetype headSent = 0;
     qsizetype bodySent = 0;
 
-    char answerHead[Protocol::headerSize];
-    qsizetype headRead = 0;
-    RenderAnswer answer;
-    qsizetype bodyRead = 0;
-    bool whole = false;
+    RenderFrameReader reader([&](Protocol::Tag) { return limits.maxAnswerBytes; });
+    std::optional<RenderFrameReader::Frame> answer;
 
     const auto giveUp = [&](RenderFailure why) {
         m_pool->retire(child);
         return failed(why);
     };
-    while (!whole) {
+    while (!answer) {
         if (cancel.isCancelled())
             return giveUp(RenderFailure::cancelled);
         const auto now = Clock::now();
@@ -623,7 +523,8 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         if (ready < 0 && errno != EINTR)
             return giveUp(RenderFailure::stopped);
         if (ready <= 0) {
-            if (child.cpuLimit > 0 && cpuMsOf(child.pid) > child.cpuLimit * 1000)
+            if (child.cpuLimit > 0
+                && ConfinedProcess::processorMsOf(child.pid) > child.cpuLimit * 1000)
                 return giveUp(RenderFailure::timedOut);
             continue;
         }
@@ -645,56 +546,41 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
         }
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
-        // Read all there is now; the frame's size is checked as soon as its head is in.
+        // Read all there is now, up to the end of the first frame: whatever follows it is out of
+        // turn, and is looked for below.
         for (;;) {
-            ssize_t got = 0;
-            if (headRead < Protocol::headerSize) {
-                got = ::read(
-                    child.output, answerHead + headRead, size_t(Protocol::headerSize - headRead));
-                if (got > 0) {
-                    headRead += got;
-                    if (headRead == Protocol::headerSize) {
-                        const qint64 length
-                            = Protocol::numberAt(QByteArrayView(answerHead, sizeof answerHead), 0);
-                        if (length < 1 || length - 1 > limits.maxAnswerBytes)
-                            return giveUp(RenderFailure::malformed);
-                        answer.tag = Protocol::Tag(quint8(answerHead[Protocol::lengthSize]));
-                        answer.body.resize(qsizetype(length - 1));
-                        prepareForAnswer(answer.body);
-                        whole = answer.body.isEmpty();
-                    }
-                }
-            } else {
-                got = ::read(child.output, answer.body.data() + bodyRead,
-                    size_t(answer.body.size() - bodyRead));
-                if (got > 0) {
-                    bodyRead += got;
-                    whole = bodyRead == answer.body.size();
-                }
+            const std::span<char> room = reader.room();
+            const ssize_t got = ::read(child.output, room.data(), room.size());
+            if (got > 0) {
+                if (!reader.advance(got))
+                    return giveUp(RenderFailure::malformed);
+                if ((answer = reader.take()))
+                    break;
+                continue;
             }
-            if (whole)
-                break;
             if (got == 0) {
                 const RenderFailure why = m_pool->buried(child);
                 // buried() says timedOut only for SIGXCPU.
                 return Result<RenderAnswer, RenderError>::failure(
                     { why, {}, {}, why == RenderFailure::timedOut });
             }
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno == EAGAIN)
-                    break;
-                return giveUp(RenderFailure::stopped);
-            }
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN)
+                break;
+            return giveUp(RenderFailure::stopped);
         }
     }
 
+    // An answer to another question (a stale second answer to an earlier one) is a breach, as
+    // is anything beyond the one answer.
+    if (answer->id != id)
+        return giveUp(RenderFailure::malformed);
     // One answer to one question: anything beyond it breaks the exchange.
     pollfd more { child.output, POLLIN, 0 };
     const bool spoke = ::poll(&more, 1, 0) > 0 && (more.revents & POLLIN);
-    if (answer.tag == Protocol::Tag::failure) {
-        const std::optional<Protocol::Failure> why = Protocol::parseFailure(answer.body);
+    if (answer->tag == Protocol::Tag::failure) {
+        const std::optional<Protocol::Failure> why = Protocol::parseFailure(answer->body);
         if (!why || spoke)
             return giveUp(RenderFailure::malformed);
         if (why->code == Protocol::Refusal::outOfMemory)
@@ -706,5 +592,5 @@ Result<RenderAnswer, RenderError> ConfinedRenderer::run(RenderProtocol::Tag kind
     if (spoke)
         return giveUp(RenderFailure::malformed);
     m_pool->giveBack(child);
-    return answer;
+    return RenderAnswer { answer->tag, std::move(answer->body) };
 }

@@ -23,11 +23,17 @@
 // request's allowance before each request; the memory limit is its RLIMIT_AS, set when it starts
 // (renderers started under different limits are kept apart).
 //
-// Renderers are started by one long-lived launcher thread: a child's parent-death signal fires
-// when the thread that forked it ends, and pool threads come and go. Each runs in a process group
-// of its own, with no descriptor of the program's but its three pipes, no new privileges and no
-// core file (Platform/ConfinedProcess), in a sandbox of its own (Platform/RendererSandbox; the
-// renderer is PID 1 of its namespace where the kernel allows), and ends with the program.
+// Every request carries an id of its own that the answer must echo: an answer to another request
+// (a renderer that answered one question twice) or one nobody asked for is a breach like those
+// above, so a stray answer is never taken for the next question's.
+//
+// Renderers are started by one launcher thread: a child's parent-death signal fires when the
+// thread that forked it ends, and pool threads come and go. The launcher ends once no renderer it
+// started lives (an idle program holds none) and starts again for the next request. Each runs in a
+// process group of its own, with no descriptor of the program's but its three pipes, no new
+// privileges and no core file (Platform/ConfinedProcess), in a sandbox of its own
+// (Platform/RendererSandbox; the renderer is PID 1 of its namespace where the kernel allows), and
+// ends with the program.
 class ConfinedRenderer
 {
 public:

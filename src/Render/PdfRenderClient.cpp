@@ -9,6 +9,24 @@
 
 namespace Protocol = RenderProtocol;
 
+namespace {
+
+qint64 longestBody(Protocol::Tag tag)
+{
+    switch (tag) {
+    case Protocol::Tag::document:
+        return 8 + 8 * qint64(Protocol::maxPages);
+    case Protocol::Tag::page:
+        return Protocol::maxPageBody;
+    case Protocol::Tag::failure:
+        return 1 + Protocol::maxReasonBytes;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
 QString PdfRenderClient::rendererProgram()
 {
     return RendererProgram::path();
@@ -33,6 +51,7 @@ QString PdfRenderClient::describe(Failure failure)
 PdfRenderClient::PdfRenderClient(const QString& pdfPath, QObject* parent)
     : QObject(parent)
     , m_renderer(new ConfinedProcess(this))
+    , m_reader(longestBody)
 {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &PdfRenderClient::checkLimit);
@@ -60,7 +79,7 @@ PdfRenderClient::PdfRenderClient(const QString& pdfPath, QObject* parent)
         return;
     }
     // Written once the child runs; a renderer that never reads it is caught by the limit.
-    process.write(Protocol::frame(Protocol::Tag::open, path));
+    ask(Protocol::Tag::open, path);
     startLimit(openLimitMs);
 }
 
@@ -94,69 +113,45 @@ void PdfRenderClient::sendNext()
     Protocol::appendNumber(body, quint32(wish.page));
     Protocol::appendNumber(body, quint32(wish.width));
     m_asked = wish;
-    m_renderer->process().write(Protocol::frame(Protocol::Tag::render, body));
+    ask(Protocol::Tag::render, body);
     startLimit(pageLimitMs);
+}
+
+void PdfRenderClient::ask(Protocol::Tag tag, QByteArrayView body)
+{
+    m_inFlight = ++m_lastId;
+    m_renderer->process().write(Protocol::frame(tag, body, m_inFlight));
 }
 
 void PdfRenderClient::readAnswers()
 {
     QProcess& process = m_renderer->process();
-    while (!m_failure && process.bytesAvailable() >= Protocol::headerSize) {
-        const QByteArray header = process.peek(Protocol::headerSize);
-        const qsizetype length = Protocol::numberAt(header, 0);
-        const auto tag = Protocol::Tag(quint8(header[Protocol::lengthSize]));
-        const qsizetype longest = tag == Protocol::Tag::document
-            ? 1 + 4 + 8 * qsizetype(Protocol::maxPages)
-            : Protocol::maxFrameBody;
-        if (length < 1 || length > longest) {
+    while (!m_failure && process.bytesAvailable() > 0) {
+        const std::span<char> room = m_reader.room();
+        const qint64 got = process.read(room.data(), qint64(room.size()));
+        if (got <= 0 || !m_reader.advance(got)) {
             fail(Failure::stopped);
             return;
         }
-        if (process.bytesAvailable() < Protocol::lengthSize + length)
-            return;
-        if (tag == Protocol::Tag::page) {
-            // Read straight into the picture: a page may be tens of megabytes.
-            const QByteArray head = process.read(Protocol::pageFrameHead);
-            const quint32 page = Protocol::numberAt(head, Protocol::headerSize);
-            const quint32 width = Protocol::numberAt(head, Protocol::headerSize + 4);
-            const quint32 height = Protocol::numberAt(head, Protocol::headerSize + 8);
-            const QSizeF points(Protocol::realAt(head, Protocol::headerSize + 12),
-                Protocol::realAt(head, Protocol::headerSize + 16));
-            const qint64 pixels = qint64(width) * height;
-            if (!m_open || !m_asked || page != quint32(m_asked->page) || width == 0 || height == 0
-                || width > quint32(Protocol::maxPageSide) || height > quint32(Protocol::maxPageSide)
-                || pixels > Protocol::maxPagePixels
-                || length != Protocol::pageFrameHead - Protocol::lengthSize + pixels * 4) {
-                fail(Failure::stopped);
+        while (std::optional<RenderFrameReader::Frame> frame = m_reader.take()) {
+            if (!takeAnswer(std::move(*frame)))
                 return;
-            }
-            QImage image(int(width), int(height), QImage::Format_RGB32);
-            if (image.isNull() || image.bytesPerLine() != qsizetype(width) * 4) {
-                fail(Failure::stopped);
-                return;
-            }
-            process.read(reinterpret_cast<char*>(image.bits()), pixels * 4);
-            const Wish done = *m_asked;
-            m_asked.reset();
-            m_limit.stop();
-            const QSizeF measured = Protocol::sanePageSize(points);
-            if (measured != m_pageSizes[done.page]) {
-                m_pageSizes[done.page] = measured;
-                Q_EMIT pageMeasured(done.page);
-            }
-            Q_EMIT pageRendered(done.page, done.width, image);
-            sendNext();
-            continue;
         }
-        if (!takeAnswer(process.read(Protocol::lengthSize + length)))
-            return;
     }
 }
 
-bool PdfRenderClient::takeAnswer(const QByteArray& frame)
+bool PdfRenderClient::takeAnswer(RenderFrameReader::Frame frame)
 {
-    const QByteArrayView body = QByteArrayView(frame).sliced(Protocol::headerSize);
-    const auto tag = Protocol::Tag(quint8(frame[Protocol::lengthSize]));
+    // One answer to the one request in flight: any other is a breach.
+    if (m_inFlight == 0 || frame.id != m_inFlight) {
+        fail(Failure::stopped);
+        return false;
+    }
+    m_inFlight = 0;
+    if (frame.tag == Protocol::Tag::page)
+        return takePage(std::move(frame.body));
+    const QByteArrayView body = frame.body;
+    const Protocol::Tag tag = frame.tag;
     if (!m_open && tag == Protocol::Tag::document && body.size() >= 8) {
         const quint32 count = Protocol::numberAt(body, 0);
         const quint32 sized = Protocol::numberAt(body, 4);
@@ -195,6 +190,43 @@ bool PdfRenderClient::takeAnswer(const QByteArray& frame)
     }
     fail(Failure::stopped);
     return false;
+}
+
+bool PdfRenderClient::takePage(QByteArray body)
+{
+    constexpr qsizetype kHead = Protocol::pageFrameHead - Protocol::headerSize;
+    if (body.size() < kHead) {
+        fail(Failure::stopped);
+        return false;
+    }
+    const quint32 page = Protocol::numberAt(body, 0);
+    const quint32 width = Protocol::numberAt(body, 4);
+    const quint32 height = Protocol::numberAt(body, 8);
+    const QSizeF points(Protocol::realAt(body, 12), Protocol::realAt(body, 16));
+    const qint64 pixels = qint64(width) * height;
+    if (!m_open || !m_asked || page != quint32(m_asked->page) || width == 0 || height == 0
+        || width > quint32(Protocol::maxPageSide) || height > quint32(Protocol::maxPageSide)
+        || pixels > Protocol::maxPagePixels || body.size() != kHead + pixels * 4) {
+        fail(Failure::stopped);
+        return false;
+    }
+    const QImage image
+        = RenderFrameReader::rgb32Image(std::move(body), kHead, int(width), int(height));
+    if (image.isNull()) {
+        fail(Failure::stopped);
+        return false;
+    }
+    const Wish done = *m_asked;
+    m_asked.reset();
+    m_limit.stop();
+    const QSizeF measured = Protocol::sanePageSize(points);
+    if (measured != m_pageSizes[done.page]) {
+        m_pageSizes[done.page] = measured;
+        Q_EMIT pageMeasured(done.page);
+    }
+    Q_EMIT pageRendered(done.page, done.width, image);
+    sendNext();
+    return true;
 }
 
 void PdfRenderClient::fail(Failure failure)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Render/RenderFrameReader.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
@@ -16,8 +18,9 @@ class ConfinedProcess;
 // but the path; it answers with the page sizes (opened()), then renders the pages asked for, one
 // at a time, newest wish first (pageRendered()). It runs under a memory limit, and it is killed
 // with its whole process group when opening or one page takes longer than its limit, when it
-// answers out of turn, and when this object goes; failed() then says why, once, and nothing
-// follows. Every exchange runs on the event loop; nothing here waits for the renderer.
+// answers out of turn or to another request than the one in flight, and when this object goes;
+// failed() then says why, once, and nothing follows. Every exchange runs on the event loop; nothing
+// here waits for the renderer.
 class PdfRenderClient : public QObject
 {
     Q_OBJECT
@@ -81,7 +84,10 @@ Q_SIGNALS:
 
 private:
     void readAnswers();
-    bool takeAnswer(const QByteArray& frame);
+    bool takeAnswer(RenderFrameReader::Frame frame);
+    bool takePage(QByteArray body);
+    // Sends a request under a fresh id, the one its answer must carry.
+    void ask(RenderProtocol::Tag tag, QByteArrayView body);
     void sendNext();
     void fail(Failure failure);
     // Starts the limit of one exchange (opening or a page) of limitMs processor time.
@@ -91,6 +97,10 @@ private:
     void checkLimit();
 
     ConfinedProcess* m_renderer = nullptr;
+    RenderFrameReader m_reader;
+    quint32 m_lastId = 0;
+    // The id of the request being answered; 0 when none is.
+    quint32 m_inFlight = 0;
     QTimer m_limit;
     int m_limitMs = 0;
     qint64 m_processorAtStart = 0;

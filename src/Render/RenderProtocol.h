@@ -20,9 +20,14 @@
 // program checks before it uses them, so a hostile input can at worst cost the renderer its own
 // limits.
 //
-// Every frame is a 32-bit length (of what follows it), a one-byte tag and the tag's body; all
-// numbers are 32-bit little-endian. One question is answered before the next is read. A request
-// body is at most maxRequestBody bytes (a picture arrives as the clipboard's bytes).
+// Every frame is a 32-bit length (of what follows it), a one-byte tag, a 32-bit id and the tag's
+// body; all numbers are 32-bit little-endian. The program gives every request an id of its own
+// (never 0) and the answer carries it back: a renderer that answers twice, or answers a
+// question nobody asked, is caught at its first stray frame instead of having it taken for the
+// answer to the next question. The handlers build their frames with id 0 and the request loop
+// puts the request's id in; a session's frames carry the id of the request that started it. One
+// question is answered before the next is read. A request body is at most maxRequestBody bytes
+// (a picture arrives as the clipboard's bytes).
 //   program -> renderer
 //     open        PDF: the file's path, UTF-8                          -> document or failure
 //     render      PDF: page index, width in pixels                     -> page or failure
@@ -89,7 +94,9 @@ enum class Refusal : quint8 {
 };
 
 constexpr int lengthSize = 4;
-constexpr int headerSize = lengthSize + 1;
+constexpr int idSize = 4;
+constexpr int idOffset = lengthSize + 1;
+constexpr int headerSize = idOffset + idSize;
 constexpr qsizetype maxPathBytes = 64 * 1024;
 // The clipboard reader's cap for one format, and room for a request's options beside it.
 constexpr qsizetype maxRequestBody = 64 * 1024 * 1024 + 4096;
@@ -102,7 +109,7 @@ constexpr int maxPageSide = 16384;
 // Sizes sent with the document; the rest come with their pages.
 constexpr int sizesUpFront = 1000;
 constexpr qsizetype pageFrameHead = headerSize + 20;
-constexpr qsizetype maxFrameBody = pageFrameHead - lengthSize + maxPagePixels * 4;
+constexpr qsizetype maxPageBody = pageFrameHead - headerSize + maxPagePixels * 4;
 
 inline void appendNumber(QByteArray& out, quint32 value)
 {
@@ -132,15 +139,31 @@ inline float realAt(QByteArrayView bytes, qsizetype offset)
     return value;
 }
 
-// A whole frame: its length, tag and body.
-inline QByteArray frame(Tag tag, QByteArrayView body = {})
+// A frame's head, for a body of bodySize bytes that the caller appends.
+inline void appendHead(QByteArray& out, Tag tag, qsizetype bodySize, quint32 id = 0)
+{
+    appendNumber(out, quint32(headerSize - lengthSize + bodySize));
+    out.append(char(tag));
+    appendNumber(out, id);
+}
+
+// A whole frame: its length, tag, id and body.
+inline QByteArray frame(Tag tag, QByteArrayView body = {}, quint32 id = 0)
 {
     QByteArray out;
     out.reserve(headerSize + body.size());
-    appendNumber(out, quint32(1 + body.size()));
-    out.append(char(tag));
+    appendHead(out, tag, body.size(), id);
     out.append(body.data(), body.size());
     return out;
+}
+
+// Puts id into a whole frame built with another (a handler's answer, built with 0).
+inline void stampId(QByteArray& frame, quint32 id)
+{
+    if (frame.size() < headerSize)
+        return;
+    const quint32 little = qToLittleEndian(id);
+    std::memcpy(frame.data() + idOffset, &little, sizeof little);
 }
 
 // The proportions a page is laid out and rendered with: a page whose size is missing, not a

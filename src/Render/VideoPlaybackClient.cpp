@@ -21,6 +21,22 @@ QString stoppedText()
     return QStringLiteral("the video needs more than a preview may use.");
 }
 
+qint64 longestBody(Protocol::Tag tag)
+{
+    switch (tag) {
+    case Protocol::Tag::movie:
+        return Playback::maxMovieBody;
+    case Protocol::Tag::sound:
+        return Playback::maxSoundBytes;
+    case Protocol::Tag::playing:
+    case Protocol::Tag::ended:
+    case Protocol::Tag::failure:
+        return 1 + Protocol::maxReasonBytes;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 VideoPlaybackClient::VideoPlaybackClient(const QString& path, QSize viewSize, QObject* parent)
@@ -40,6 +56,8 @@ void VideoPlaybackClient::startRenderer()
     m_suspended = false;
     m_unpainted = 0;
     m_state = State::opening;
+    m_reader.emplace(longestBody);
+    m_session = ++m_lastSession;
     m_renderer = new ConfinedProcess(this);
     QProcess& process = m_renderer->process();
     connect(&process, &QProcess::readyReadStandardOutput, this, &VideoPlaybackClient::readAnswers);
@@ -181,8 +199,9 @@ void VideoPlaybackClient::framePainted()
     m_unpainted = 0;
 }
 
-void VideoPlaybackClient::send(const QByteArray& frame)
+void VideoPlaybackClient::send(QByteArray frame)
 {
+    Protocol::stampId(frame, m_session);
     if (m_renderer)
         m_renderer->process().write(frame);
 }
@@ -192,49 +211,42 @@ void VideoPlaybackClient::readAnswers()
     if (!m_renderer)
         return;
     QProcess& process = m_renderer->process();
-    while (m_state != State::failed && process.bytesAvailable() >= Protocol::headerSize) {
-        const QByteArray header = process.peek(Protocol::headerSize);
-        const qsizetype length = Protocol::numberAt(header, 0);
-        const auto tag = Protocol::Tag(quint8(header[Protocol::lengthSize]));
-        const qsizetype longest = tag == Protocol::Tag::movie ? Playback::maxMovieBody
-            : tag == Protocol::Tag::sound                     ? 1 + Playback::maxSoundBytes
-                                                              : 1 + 1 + Protocol::maxReasonBytes;
-        if (length < 1 || length > longest) {
+    while (m_state != State::failed && process.bytesAvailable() > 0) {
+        const std::span<char> room = m_reader->room();
+        const qint64 got = process.read(room.data(), qint64(room.size()));
+        if (got <= 0 || !m_reader->advance(got)) {
             fail(stoppedText());
             return;
         }
-        if (process.bytesAvailable() < Protocol::lengthSize + length)
-            return;
-        if (tag == Protocol::Tag::movie) {
-            if (!takeMovie(length))
+        while (std::optional<RenderFrameReader::Frame> frame = m_reader->take()) {
+            if (!takeAnswer(std::move(*frame)))
                 return;
-            continue;
         }
-        if (!takeAnswer(process.read(Protocol::lengthSize + length)))
-            return;
     }
 }
 
-bool VideoPlaybackClient::takeMovie(qsizetype length)
+bool VideoPlaybackClient::takeMovie(QByteArray body)
 {
-    QProcess& process = m_renderer->process();
-    // Read straight into the picture: a frame may be megabytes.
-    const QByteArray head = process.read(Playback::movieHead);
-    const quint32 time = Protocol::numberAt(head, Protocol::headerSize);
-    const quint32 width = Protocol::numberAt(head, Protocol::headerSize + 4);
-    const quint32 height = Protocol::numberAt(head, Protocol::headerSize + 8);
+    constexpr qsizetype kHead = Playback::movieHead - Protocol::headerSize;
+    if (body.size() < kHead) {
+        fail(stoppedText());
+        return false;
+    }
+    const quint32 time = Protocol::numberAt(body, 0);
+    const quint32 width = Protocol::numberAt(body, 4);
+    const quint32 height = Protocol::numberAt(body, 8);
     if (m_state == State::opening || width == 0 || height == 0 || width > quint32(Playback::maxSide)
         || height > quint32(Playback::maxSide)
-        || length != Playback::movieHead - Protocol::lengthSize + qsizetype(width) * height * 4) {
+        || body.size() != kHead + qsizetype(width) * height * 4) {
         fail(stoppedText());
         return false;
     }
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    if (image.isNull() || image.bytesPerLine() != qsizetype(width) * 4) {
+    const QImage image
+        = RenderFrameReader::rgb32Image(std::move(body), kHead, int(width), int(height));
+    if (image.isNull()) {
         fail(stoppedText());
         return false;
     }
-    process.read(reinterpret_cast<char*>(image.bits()), image.sizeInBytes());
     ++m_framesReceived;
     ++m_unpainted;
     // A time past the end (a damaged file, a renderer gone astray) shows as the end.
@@ -243,11 +255,17 @@ bool VideoPlaybackClient::takeMovie(qsizetype length)
     return true;
 }
 
-bool VideoPlaybackClient::takeAnswer(const QByteArray& frame)
+bool VideoPlaybackClient::takeAnswer(RenderFrameReader::Frame frame)
 {
-    const QByteArrayView body = QByteArrayView(frame).sliced(Protocol::headerSize);
-    const auto tag = Protocol::Tag(quint8(frame[Protocol::lengthSize]));
-    switch (tag) {
+    // A frame of another session (or none) answers nothing this client asked.
+    if (frame.id != m_session) {
+        fail(stoppedText());
+        return false;
+    }
+    if (frame.tag == Protocol::Tag::movie)
+        return takeMovie(std::move(frame.body));
+    const QByteArrayView body = frame.body;
+    switch (frame.tag) {
     case Protocol::Tag::playing: {
         if (body.size() != 8 || Protocol::numberAt(body, 4) > 1)
             break;

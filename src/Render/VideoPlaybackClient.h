@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Render/RenderFrameReader.h"
+
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -7,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class ConfinedProcess;
 class VideoPlaybackSound;
@@ -73,14 +76,20 @@ Q_SIGNALS:
 private:
     void startRenderer();
     void readAnswers();
-    bool takeMovie(qsizetype length);
-    bool takeAnswer(const QByteArray& frame);
-    void send(const QByteArray& frame);
+    bool takeMovie(QByteArray body);
+    bool takeAnswer(RenderFrameReader::Frame frame);
+    // Sends a frame of the session, under its id.
+    void send(QByteArray frame);
     void setState(State state);
     void setPosition(qint64 positionMs);
     void fail(const QString& reason);
 
     ConfinedProcess* m_renderer = nullptr;
+    // What the current renderer wrote so far; a fresh renderer starts a fresh stream.
+    std::optional<RenderFrameReader> m_reader;
+    quint32 m_lastSession = 0;
+    // The id every frame of the current session carries, the playback request's.
+    quint32 m_session = 0;
     std::unique_ptr<VideoPlaybackSound> m_sound;
     QTimer m_openLimit;
     State m_state = State::opening;

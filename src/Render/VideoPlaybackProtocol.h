@@ -35,7 +35,7 @@ constexpr int channels = 2;
 constexpr qsizetype maxSoundBytes = 1024 * 1024;
 constexpr qsizetype movieHead = RenderProtocol::headerSize + 12;
 constexpr qsizetype maxMovieBody
-    = movieHead - RenderProtocol::lengthSize + qsizetype(maxSide) * maxSide * 4;
+    = movieHead - RenderProtocol::headerSize + qsizetype(maxSide) * maxSide * 4;
 
 enum class Command : quint8 {
     play = 1,

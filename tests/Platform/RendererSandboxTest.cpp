@@ -168,7 +168,7 @@ TEST_F(RendererSandboxTest, TheStandInEscapesWhenNothingHoldsIt)
     ASSERT_TRUE(runUntil(
         [&] {
             const QByteArray head = plain.peek(Protocol::headerSize);
-            return plain.bytesAvailable() >= Protocol::headerSize - 1 + Protocol::numberAt(head, 0);
+            return plain.bytesAvailable() >= Protocol::lengthSize + Protocol::numberAt(head, 0);
         },
         20000));
     const QByteArray answer = plain.readAll();

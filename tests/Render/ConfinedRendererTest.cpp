@@ -4,6 +4,7 @@
 #include "Support/RunUntil.h"
 #include "Support/SavedEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,74 @@ TEST_F(ConfinedRendererTest, ARendererThatBreaksALimitIsKilledAndNeverUsedAgain)
         EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(pid); }, 5000))
             << "the renderer lives on";
     }
+}
+
+// A stray answer is never taken for the answer to the request in flight: its renderer is ended,
+// and the request after it is answered by a fresh renderer.
+TEST_F(ConfinedRendererTest, AnAnswerToAnotherRequestIsABreach)
+{
+    struct Case
+    {
+        const char* name;
+        // Sets the stray answer up: with the one it gives now, or with the next one it gives.
+        QByteArray request;
+        bool strayNow;
+    };
+    const QList<Case> cases {
+        { "answers under an id it was never given", "wrong-id", true },
+        { "answers one request again in front of the next", "twice", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto first = ask(c.request);
+        qint64 pid = 0;
+        if (c.strayNow) {
+            ASSERT_FALSE(first);
+            EXPECT_EQ(first.error().failure, RenderFailure::malformed);
+            EXPECT_TRUE(renderer().idleProcessIds().isEmpty());
+        } else {
+            ASSERT_TRUE(first);
+            pid = first.value().body.toLongLong();
+            ASSERT_EQ(renderer().idleProcessIds(), QList<qint64> { pid });
+            // Its second answer to the first request comes first: not this request's answer.
+            const auto second = ask("pid");
+            ASSERT_FALSE(second) << "took " << second.value().body.constData();
+            EXPECT_EQ(second.error().failure, RenderFailure::malformed);
+            EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(pid); }, 5000))
+                << "the renderer lives on";
+        }
+        const auto next = ask("pid");
+        ASSERT_TRUE(next) << int(next.error().failure);
+        EXPECT_EQ(next.value().tag, Protocol::Tag::pixels);
+        EXPECT_NE(next.value().body, "stale");
+        EXPECT_NE(next.value().body.toLongLong(), pid);
+        EXPECT_EQ(renderer().idleProcessIds(), QList<qint64> { next.value().body.toLongLong() });
+    }
+}
+
+// The thread that starts renderers is there only while one of them lives.
+TEST_F(ConfinedRendererTest, AnEmptyPoolHoldsNoLauncherThread)
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+    };
+    const auto warm = ask("pid");
+    ASSERT_TRUE(warm);
+    const qint64 pid = warm.value().body.toLongLong();
+    const auto withRenderer = threads();
+
+    renderer().endIdle();
+    EXPECT_TRUE(runUntil([&] { return !ProcessTable::isLiving(pid); }, 5000));
+    EXPECT_TRUE(runUntil([&] { return threads() == withRenderer - 1; }, 5000))
+        << threads() << " threads, " << withRenderer << " with a renderer";
+
+    // Started again for the next request, whose renderer it forks and keeps alive.
+    const auto again = ask("pid");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(ProcessTable::isLiving(again.value().body.toLongLong()));
+    EXPECT_EQ(threads(), withRenderer);
 }
 
 TEST_F(ConfinedRendererTest, ACancelledRequestReturnsAtOnceAndItsRendererGoes)

@@ -1,6 +1,7 @@
 #include "Render/VideoPlaybackClient.h"
 
 #include "Support/RunUntil.h"
+#include "Support/StandInRenderer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,13 +18,14 @@ namespace {
 // Reads the session's start request, writes what the case says, then waits to be killed.
 constexpr char kStandIn[] = R"(#!/usr/bin/env python3
 import struct, sys
-def frame(tag, body=b''):
-    return struct.pack('<I', 1 + len(body)) + tag + body
 def number(*values):
     return b''.join(struct.pack('<I', v) for v in values)
+def frame(tag, body=b'', id=None):
+    return number(5 + len(body)) + tag + number(session if id is None else id) + body
 out = sys.stdout.buffer
-header = sys.stdin.buffer.read(5)
-sys.stdin.buffer.read(struct.unpack('<I', header[:4])[0] - 1)
+header = sys.stdin.buffer.read(9)
+session = struct.unpack('<I', header[5:9])[0]
+sys.stdin.buffer.read(struct.unpack('<I', header[:4])[0] - 5)
 %1
 out.flush()
 sys.stdin.buffer.read()
@@ -50,7 +52,7 @@ TEST(VideoPlaybackClientTest, EverythingTheRendererSaysIsCheckedBeforeItIsTaken)
             kPlaying + "\nout.write(frame(b'W', number(500, 4, 3) + b'\\x40' * 48))", QSize(4, 3) },
         { "a frame over the largest size, declared in its header alone",
             kPlaying
-                + "\nout.write(struct.pack('<I', 13 + 16000 * 16000 * 4) + b'W' + number(0, 16000, "
+                + "\nout.write(number(17 + 16000 * 16000 * 4) + b'W' + number(session, 0, 16000, "
                   "16000))",
             {} },
         { "a frame larger than the view's limit on one side",
@@ -59,6 +61,11 @@ TEST(VideoPlaybackClientTest, EverythingTheRendererSaysIsCheckedBeforeItIsTaken)
             kPlaying + "\nout.write(frame(b'W', number(0, 4, 3) + b'\\0' * 10))", {} },
         { "a frame before the file is open",
             QStringLiteral("out.write(frame(b'W', number(0, 4, 3) + b'\\0' * 48))"), {} },
+        { "a frame of another session",
+            kPlaying + "\nout.write(frame(b'W', number(500, 4, 3) + b'\\x40' * 48, session + 1))",
+            {} },
+        { "a frame under no session's id",
+            QStringLiteral("out.write(frame(b'L', number(2000, 0), 0))"), {} },
         { "an answer of a kind the session does not know", kPlaying + "\nout.write(frame(b'Z'))",
             {} },
         { "sound cut in the middle of a sample", kPlaying + "\nout.write(frame(b'A', b'\\0' * 3))",
@@ -70,13 +77,8 @@ TEST(VideoPlaybackClientTest, EverythingTheRendererSaysIsCheckedBeforeItIsTaken)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString script = dir.filePath(QString::fromLatin1(c.name).replace(' ', '-'));
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QString::fromLatin1(kStandIn).arg(c.answers).toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("VELLISENT_RENDERER", QFile::encodeName(script));
+        ASSERT_TRUE(useStandInRenderer(dir.filePath(QString::fromLatin1(c.name).replace(' ', '-')),
+            QString::fromLatin1(kStandIn).arg(c.answers)));
 
         VideoPlaybackClient session(QStringLiteral("/dev/null"), QSize(640, 480));
         QSize arrived;

@@ -9,13 +9,18 @@
 
 namespace {
 
-bool readFrame()
+// The next request's id, or 0 when the program closed the pipe.
+quint32 readFrame()
 {
-    char header[RenderProtocol::headerSize];
+    namespace Protocol = RenderProtocol;
+    char header[Protocol::headerSize];
     if (::read(STDIN_FILENO, header, sizeof header) != sizeof header)
-        return false;
-    QByteArray body(RenderProtocol::numberAt(QByteArrayView(header, sizeof header), 0) - 1, 0);
-    return ::read(STDIN_FILENO, body.data(), size_t(body.size())) == body.size();
+        return 0;
+    const QByteArrayView head(header, sizeof header);
+    QByteArray body(Protocol::numberAt(head, 0) - (Protocol::headerSize - Protocol::lengthSize), 0);
+    if (::read(STDIN_FILENO, body.data(), size_t(body.size())) != body.size())
+        return 0;
+    return Protocol::numberAt(head, Protocol::idOffset);
 }
 
 void send(const QByteArray& bytes)
@@ -29,19 +34,22 @@ void send(const QByteArray& bytes)
 int main()
 {
     namespace Protocol = RenderProtocol;
-    if (!readFrame())
+    const quint32 open = readFrame();
+    if (open == 0)
         return 1;
     QByteArray document;
     Protocol::appendNumber(document, 1);
     Protocol::appendNumber(document, 1);
     Protocol::appendReal(document, 612);
     Protocol::appendReal(document, 792);
-    send(Protocol::frame(Protocol::Tag::document, document));
-    if (!readFrame())
+    send(Protocol::frame(Protocol::Tag::document, document, open));
+    const quint32 render = readFrame();
+    if (render == 0)
         return 1;
     QByteArray page;
     Protocol::appendNumber(page, 0x7ffffff0);
     page.append(char(Protocol::Tag::page));
+    Protocol::appendNumber(page, render);
     send(page);
     for (;;)
         ::pause();

@@ -198,30 +198,33 @@ int main(void)
 {
     signal(SIGPIPE, SIG_IGN);
     for (;;) {
-        unsigned char header[5];
+        /* length, tag, the request's id */
+        unsigned char header[9];
         if (!readExactly(0, (char*)header, sizeof header))
             return 0;
         const uint32_t length = (uint32_t)header[0] | (uint32_t)header[1] << 8
             | (uint32_t)header[2] << 16 | (uint32_t)header[3] << 24;
-        if (length < 1 || length > 65536)
+        if (length < 5 || length > 65536)
             return 2;
         char* body = calloc(length, 1);
-        if (!body || !readExactly(0, body, length - 1))
+        if (!body || !readExactly(0, body, length - 5))
             return 2;
         tryEverything(body);
         free(body);
 
         const size_t text = strlen(g_answer) > 500 ? 500 : strlen(g_answer);
-        const uint32_t size = (uint32_t)(2 + text);
-        unsigned char frame[512 + 8];
+        const uint32_t size = (uint32_t)(6 + text);
+        unsigned char frame[512 + 16];
         frame[0] = (unsigned char)size;
         frame[1] = (unsigned char)(size >> 8);
         frame[2] = (unsigned char)(size >> 16);
         frame[3] = (unsigned char)(size >> 24);
         frame[4] = 'F';
-        frame[5] = 1;
-        memcpy(frame + 6, g_answer, text);
-        if (write(1, frame, 6 + text) != (ssize_t)(6 + text))
+        /* the answer carries the request's id back */
+        memcpy(frame + 5, header + 5, 4);
+        frame[9] = 1;
+        memcpy(frame + 10, g_answer, text);
+        if (write(1, frame, 10 + text) != (ssize_t)(10 + text))
             return 0;
     }
 }

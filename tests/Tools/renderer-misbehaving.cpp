@@ -7,6 +7,8 @@
 //   eat      takes memory 16 MiB at a time until an allocation fails, then says it ran out; with
 //            no limit it stops at 4 GiB and answers as if all were well
 //   flood    announces an answer of 2 GiB and writes it for ever
+//   twice    answers as pid does, and answers it again before the answer to the next request
+//   wrong-id answers as pid does, under an id the program never gave
 
 #include "Render/RenderProtocol.h"
 
@@ -33,7 +35,7 @@ bool readExactly(char* into, size_t size)
     return true;
 }
 
-void writeAll(const QByteArray& bytes)
+void writeAll(QByteArrayView bytes)
 {
     const char* from = bytes.constData();
     size_t left = size_t(bytes.size());
@@ -46,25 +48,48 @@ void writeAll(const QByteArray& bytes)
     }
 }
 
+// The renderer's process id as the program knows it: in a PID namespace of its own the renderer
+// is 1 to itself, but /proc is the program's, where "self" names it by the program's number.
+QByteArray processId()
+{
+    const QByteArray self = QFile::symLinkTarget(QStringLiteral("/proc/self")).toUtf8();
+    return self.mid(self.lastIndexOf('/') + 1);
+}
+
 } // namespace
 
 int main()
 {
+    // An answer kept to be given once more, out of turn.
+    QByteArray again;
     for (;;) {
         char header[Protocol::headerSize];
         if (!readExactly(header, sizeof header))
             return 0;
+        const QByteArrayView head(header, sizeof header);
         QByteArray body(
-            qsizetype(Protocol::numberAt(QByteArrayView(header, sizeof header), 0)) - 1, 0);
+            qsizetype(Protocol::numberAt(head, 0)) - (Protocol::headerSize - Protocol::lengthSize),
+            0);
         if (!readExactly(body.data(), size_t(body.size())))
             return 0;
+        const quint32 id = Protocol::numberAt(head, Protocol::idOffset);
+        const auto answer = [id](QByteArray frame) {
+            Protocol::stampId(frame, id);
+            writeAll(frame);
+        };
+        if (!again.isEmpty()) {
+            writeAll(again);
+            again.clear();
+        }
         if (body == "pid") {
-            // As the program knows it: in a PID namespace of its own the renderer is 1 to itself,
-            // but /proc is the program's, where "self" names it by the program's number.
-            const QByteArray self = QFile::symLinkTarget(QStringLiteral("/proc/self")).toUtf8();
-            writeAll(Protocol::frame(Protocol::Tag::pixels, self.mid(self.lastIndexOf('/') + 1)));
+            answer(Protocol::frame(Protocol::Tag::pixels, processId()));
+        } else if (body == "twice") {
+            again = Protocol::frame(Protocol::Tag::pixels, "stale", id);
+            answer(Protocol::frame(Protocol::Tag::pixels, processId()));
+        } else if (body == "wrong-id") {
+            writeAll(Protocol::frame(Protocol::Tag::pixels, processId(), id + 1000));
         } else if (body == "refuse") {
-            writeAll(Protocol::failureFrame(
+            answer(Protocol::failureFrame(
                 Protocol::Refusal::unreadable, QStringLiteral("Not a picture.")));
         } else if (body == "sleep") {
             for (;;)
@@ -80,7 +105,7 @@ int main()
             while (total < (size_t(4) << 30)) {
                 char* block = static_cast<char*>(std::malloc(chunk));
                 if (!block) {
-                    writeAll(Protocol::failureFrame(Protocol::Refusal::outOfMemory));
+                    answer(Protocol::failureFrame(Protocol::Refusal::outOfMemory));
                     break;
                 }
                 std::memset(block, 1, chunk);
@@ -88,13 +113,14 @@ int main()
                 total += chunk;
             }
             if (total >= (size_t(4) << 30))
-                writeAll(Protocol::frame(Protocol::Tag::pixels, "ate it all"));
+                answer(Protocol::frame(Protocol::Tag::pixels, "ate it all"));
             for (char* block : held)
                 std::free(block);
         } else if (body == "flood") {
             QByteArray head;
             Protocol::appendNumber(head, 0x7fffffffu);
             head.append(char(Protocol::Tag::pixels));
+            Protocol::appendNumber(head, id);
             writeAll(head);
             const QByteArray block(1 << 20, 'x');
             for (;;)

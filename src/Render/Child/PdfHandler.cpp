@@ -91,10 +91,9 @@ QByteArray handlePdfRender(QByteArrayView body)
     }
     QByteArray out;
     const qsizetype row = qsizetype(size.width()) * 4;
-    const qsizetype bodySize = Protocol::pageFrameHead - Protocol::lengthSize + row * size.height();
-    out.reserve(Protocol::lengthSize + bodySize);
-    Protocol::appendNumber(out, quint32(bodySize));
-    out.append(char(Protocol::Tag::page));
+    const qsizetype bodySize = Protocol::pageFrameHead - Protocol::headerSize + row * size.height();
+    out.reserve(Protocol::headerSize + bodySize);
+    Protocol::appendHead(out, Protocol::Tag::page, bodySize);
     Protocol::appendNumber(out, page);
     Protocol::appendNumber(out, quint32(size.width()));
     Protocol::appendNumber(out, quint32(size.height()));

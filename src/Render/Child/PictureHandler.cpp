@@ -52,8 +52,7 @@ QByteArray pixelsAnswer(QImage image, QSize sourceSize, qint64 answerPixels)
     const qsizetype body = PictureRequest::pixelsHead + row * image.height();
     QByteArray out;
     out.reserve(Protocol::headerSize + body);
-    Protocol::appendNumber(out, quint32(1 + body));
-    out.append(char(Protocol::Tag::pixels));
+    Protocol::appendHead(out, Protocol::Tag::pixels, body);
     Protocol::appendNumber(out, quint32(image.width()));
     Protocol::appendNumber(out, quint32(image.height()));
     Protocol::appendNumber(out, quint32(sourceSize.width()));
@@ -131,8 +130,8 @@ bool appendPng(QByteArray& out, QImage image)
 QByteArray pngAnswer(QImage image, const QByteArray* keptAsCopied)
 {
     QByteArray out;
-    Protocol::appendNumber(out, 0); // the length, once known
-    out.append(char(Protocol::Tag::png));
+    // The length is put in once known.
+    Protocol::appendHead(out, Protocol::Tag::png, 0);
     Protocol::appendNumber(out, quint32(image.width()));
     Protocol::appendNumber(out, quint32(image.height()));
     out.append(char(keptAsCopied ? 1 : 0));

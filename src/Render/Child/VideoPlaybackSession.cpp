@@ -57,10 +57,12 @@ void readCommands(int input, Inbox* inbox)
         if (readExactly(input, header, sizeof header)) {
             const quint32 length = Protocol::numberAt(QByteArrayView(header, sizeof header), 0);
             char body[16];
+            constexpr quint32 kHeadAfterLength = Protocol::headerSize - Protocol::lengthSize;
             if (Protocol::Tag(quint8(header[Protocol::lengthSize])) == Protocol::Tag::control
-                && length >= 1 && length - 1 <= sizeof body
-                && readExactly(input, body, qsizetype(length - 1)))
-                control = Playback::parseControl(QByteArrayView(body, qsizetype(length - 1)));
+                && length >= kHeadAfterLength && length - kHeadAfterLength <= sizeof body
+                && readExactly(input, body, qsizetype(length - kHeadAfterLength)))
+                control = Playback::parseControl(
+                    QByteArrayView(body, qsizetype(length - kHeadAfterLength)));
         }
         const std::lock_guard lock(inbox->mutex);
         if (!control) {
@@ -218,8 +220,9 @@ using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
 class Session
 {
 public:
-    Session(int output, QSize limit)
+    Session(int output, quint32 id, QSize limit)
         : m_output(output)
+        , m_id(id)
         , m_limit(limit)
     { }
 
@@ -384,10 +387,11 @@ private:
             gint64(milliseconds) * GST_MSECOND);
     }
 
-    bool send(const QByteArray& frame)
+    bool send(QByteArray frame)
     {
         if (frame.isEmpty())
             return true;
+        Protocol::stampId(frame, m_id);
         if (!writeAll(m_output, frame)) {
             m_status = 0;
             return false;
@@ -460,11 +464,11 @@ private:
 
     bool sendMovie(GstSample* sample)
     {
-        const QByteArray frame = movieFrame(sample);
+        QByteArray frame = movieFrame(sample);
         if (frame.isEmpty())
             return true;
         ++m_unpainted;
-        return send(frame);
+        return send(std::move(frame));
     }
 
     bool sendSamples()
@@ -488,6 +492,8 @@ private:
     }
 
     int m_output;
+    // Every frame of the session carries the id of the request that started it.
+    quint32 m_id;
     QSize m_limit;
     Inbox m_inbox;
     Pipeline m_pipeline;
@@ -505,29 +511,27 @@ private:
 
 } // namespace
 
-int VideoPlaybackSession::run(QByteArrayView startBody, int fileDescriptor, int input, int output)
+int VideoPlaybackSession::run(
+    QByteArrayView startBody, quint32 id, int fileDescriptor, int input, int output)
 {
     const std::optional<QSize> limit = Playback::parseStart(startBody);
-    if (!limit) {
-        writeAll(output,
-            Protocol::failureFrame(Protocol::Refusal::badRequest,
-                QStringLiteral("The request for a video session is malformed.")));
+    const auto refuse = [&](Protocol::Refusal why, const QString& reason) {
+        QByteArray frame = Protocol::failureFrame(why, reason);
+        Protocol::stampId(frame, id);
+        writeAll(output, frame);
         return 0;
-    }
-    if (!gst_init_check(nullptr, nullptr, nullptr)) {
-        writeAll(output,
-            Protocol::failureFrame(
-                Protocol::Refusal::unreadable, QStringLiteral("GStreamer could not be started.")));
-        return 0;
-    }
+    };
+    if (!limit)
+        return refuse(Protocol::Refusal::badRequest,
+            QStringLiteral("The request for a video session is malformed."));
+    if (!gst_init_check(nullptr, nullptr, nullptr))
+        return refuse(
+            Protocol::Refusal::unreadable, QStringLiteral("GStreamer could not be started."));
     // Never deleted: the reading thread may still be blocked on the pipe when the renderer ends.
-    auto* session = new Session(output, *limit);
-    if (!session->build(fileDescriptor)) {
-        writeAll(output,
-            Protocol::failureFrame(
-                Protocol::Refusal::unreadable, QStringLiteral("The video could not be opened.")));
-        return 0;
-    }
+    auto* session = new Session(output, id, *limit);
+    if (!session->build(fileDescriptor))
+        return refuse(
+            Protocol::Refusal::unreadable, QStringLiteral("The video could not be opened."));
     std::thread(readCommands, input, &session->inbox()).detach();
     const int status = session->serve();
     session->stop();

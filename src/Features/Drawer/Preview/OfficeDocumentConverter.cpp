@@ -2,8 +2,7 @@
 
 #include "Features/Drawer/Preview/PreviewCache.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
-#include "Render/ConfinedRenderer.h"
-#include "Render/OfficeRequest.h"
+#include "Render/OfficeConversionClient.h"
 #include "Utils/AppPaths.h"
 
 #include <QDir>
@@ -169,17 +168,14 @@ Result convert(
     limits.writableFolders = { officeRoot() };
     // LibreOffice's pipe to itself, which it makes in /tmp whatever TMPDIR says.
     limits.socketFolders = { QStringLiteral("/tmp") };
-    const auto answer = ConfinedRenderer::shared().run(RenderProtocol::Tag::office,
-        OfficeRequest::body({ program, profile, document, output }), limits, cancel);
+    const auto answer
+        = OfficeConversionClient::convert({ program, profile, document, output }, limits, cancel);
 
     Result result { Status::failed, {} };
     bool remember = false;
     if (answer.ok()) {
-        const std::optional<QString> name = answer.value().tag == RenderProtocol::Tag::converted
-            ? OfficeRequest::convertedName(answer.value().body)
-            : std::nullopt;
-        const QFileInfo made(output + QLatin1Char('/') + name.value_or(QString()));
-        if (name && made.isFile() && !made.isSymLink() && made.size() > 0) {
+        const QFileInfo made(output + QLatin1Char('/') + answer.value());
+        if (made.isFile() && !made.isSymLink() && made.size() > 0) {
             if (const std::optional<QString> stored
                 = cache.store(*key, QStringLiteral("pdf"), made.absoluteFilePath()))
                 result = { Status::converted, *stored };
