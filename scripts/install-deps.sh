@@ -36,8 +36,9 @@ packages=(
   fonts-inter fonts-dejavu-core fonts-noto-color-emoji
   # tests: rendering Chinese text for recognition
   fonts-wqy-microhei
-  # tests: a private X server, window manager, clipboard peers, D-Bus session and keyring
-  xvfb xauth openbox xclip xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
+  # tests: a private X server, window manager, clipboard peers, window images (xwd), D-Bus
+  # session and keyring
+  xvfb xauth openbox xclip xdotool x11-utils x11-apps dbus dbus-x11 gnome-keyring libsecret-tools
   python3
   # tests: HEIC pictures made from rendered PNGs, compressed streams in hostile PDF fixtures
   libheif-examples zlib1g-dev
