@@ -161,9 +161,11 @@ Result convert(
     QDir().mkpath(output);
 
     RenderLimits limits;
-    limits.wallMs = int(limit.count());
-    // LibreOffice works on several threads; the wall clock is the limit that counts.
-    limits.cpuSeconds = int(std::max<qint64>(2, 2 * limit.count() / 1000));
+    // The limit is processor time, which LibreOffice inherits: a machine whose every core is
+    // busy stretches the wall-clock time of a conversion, not what the document costs. The wall
+    // clock is only a loose backstop for a conversion that waits on nothing.
+    limits.cpuSeconds = int(std::max<qint64>(1, (limit.count() + 999) / 1000));
+    limits.wallMs = int(limit.count() * OfficeDocumentConverter::wallBackstopFactor);
     limits.addressSpaceBytes = OfficeDocumentConverter::memoryLimitBytes;
     limits.maxAnswerBytes = 4096;
     limits.writableFolders = { officeRoot() };
@@ -187,7 +189,10 @@ Result convert(
     } else {
         const RenderError& error = answer.error();
         qCWarning(previewLog, "The conversion of an office document failed (%d): %s",
-            int(error.failure), qUtf8Printable(error.reason));
+            int(error.failure),
+            error.failure == RenderFailure::timedOut && !error.processorLimit
+                ? "it ran past the wall-clock backstop"
+                : qUtf8Printable(error.reason));
         switch (error.failure) {
         case RenderFailure::timedOut:
             result.status = Status::timedOut;
@@ -196,6 +201,11 @@ Result convert(
             remember = error.processorLimit;
             break;
         case RenderFailure::refused:
+            // LibreOffice used the whole processor allowance.
+            if (error.code == RenderProtocol::Refusal::tooLarge)
+                result.status = Status::timedOut;
+            remember = true;
+            break;
         case RenderFailure::outOfMemory:
             remember = true;
             break;

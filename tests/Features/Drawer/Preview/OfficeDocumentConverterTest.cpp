@@ -43,6 +43,9 @@ using Status = OfficeDocumentConverter::Status;
 constexpr char kLogSelf[]
     = "read self rest < /proc/self/stat; echo $self >> \"$FAKE_SOFFICE_LOG\"\n";
 
+// Longer than the wall-clock backstop of the 1.5 s limits below.
+constexpr int kBackstopWaitMs = 1500 * OfficeDocumentConverter::wallBackstopFactor + 10000;
+
 class OfficeDocumentConverterTest : public ::testing::Test
 {
 protected:
@@ -123,11 +126,12 @@ protected:
 
 TEST_F(OfficeDocumentConverterTest, AConversionThatNeverEndsIsKilledWithItsWholeGroupAtTheLimit)
 {
-    // The launcher starts the office in a further process, as LibreOffice's own does.
-    installFake(QByteArray("sh -c '") + kLogSelf + "exec sleep 600' &\nwait");
+    // The launcher starts the office in a further process, as LibreOffice's own does, which
+    // works on and on; a sleeping one is left to the wall-clock backstop (below).
+    installFake(QByteArray("sh -c '") + kLogSelf + "while :; do :; done' &\nwait");
     OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(1500));
 
-    const OfficeDocumentConverter::Result result = convert();
+    const OfficeDocumentConverter::Result result = convert(kBackstopWaitMs);
 
     EXPECT_EQ(result.status, Status::timedOut);
     const QList<qint64> pids = loggedPids();
@@ -222,7 +226,10 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
     };
     const Case cases[] = {
         // The wall clock may be the machine's doing (every core busy): tried again.
-        { "runs past the wall-clock limit", "sleep 600 &\nwait", Status::timedOut, false },
+        { "waits past the wall-clock backstop", "sleep 600 &\nwait", Status::timedOut, false },
+        // The processor time is the document's.
+        { "runs out of processor time", "sh -c 'while :; do :; done' &\nwait $!", Status::timedOut,
+            true },
         { "refuses the document", "exit 1", Status::failed, true },
     };
     OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(1500));
@@ -235,12 +242,12 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray("a document that ") + c.name);
         }
-        const OfficeDocumentConverter::Result first = convert();
+        const OfficeDocumentConverter::Result first = convert(kBackstopWaitMs);
         EXPECT_EQ(first.status, c.expected);
         EXPECT_FALSE(first.remembered);
 
         // Remembered: LibreOffice is not started again.
-        const OfficeDocumentConverter::Result again = convert();
+        const OfficeDocumentConverter::Result again = convert(kBackstopWaitMs);
         EXPECT_EQ(again.status, c.expected);
         EXPECT_EQ(again.remembered, c.remembered);
         EXPECT_EQ(loggedPids().size(), c.remembered ? 1 : 2);
@@ -251,7 +258,7 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(" edited");
         file.close();
-        const OfficeDocumentConverter::Result changed = convert();
+        const OfficeDocumentConverter::Result changed = convert(kBackstopWaitMs);
         EXPECT_EQ(changed.status, c.expected);
         EXPECT_FALSE(changed.remembered);
         EXPECT_EQ(loggedPids().size(), before + 1);
@@ -304,7 +311,9 @@ TEST_F(OfficeDocumentConverterTest, LibreOfficeStaysUnderTheRenderersLimitOnAnIn
             }
             return !finished.isEmpty();
         },
-        int(OfficeDocumentConverter::defaultTimeLimit.count()) + 10000);
+        int(OfficeDocumentConverter::defaultTimeLimit.count())
+                * OfficeDocumentConverter::wallBackstopFactor
+            + 10000);
     ASSERT_TRUE(ended);
     EXPECT_GE(seen.size(), 2) << "the launcher and soffice.bin were seen";
     EXPECT_LE(peakKiB * 1024, OfficeDocumentConverter::memoryLimitBytes);
