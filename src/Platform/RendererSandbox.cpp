@@ -1,5 +1,7 @@
 #include "Platform/RendererSandbox.h"
 
+#include "Platform/GstRegistryFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -162,6 +164,14 @@ RendererSandbox::RendererSandbox(const Options& options)
             || name.endsWith("SAN_OPTIONS"))
             m_environment.append(line);
     }
+    // Every renderer reads GStreamer's one list of plug-ins, and only the first one after a
+    // change of plug-ins writes it, rather than each listing them anew in its own empty HOME.
+    const std::optional<GstRegistryFile> registry = GstRegistryFile::forRenderers();
+    if (registry) {
+        m_environment.append("GST_REGISTRY=" + QFile::encodeName(registry->path));
+        if (registry->ready)
+            m_environment.append("GST_REGISTRY_UPDATE=no");
+    }
     for (const QString& extra : options.environment)
         m_environment.append(extra.toLocal8Bit());
     for (QByteArray& line : m_environment)
@@ -191,7 +201,7 @@ RendererSandbox::RendererSandbox(const Options& options)
             m_keptInTmp.push_back(entry);
         }
     }
-    prepareLandlock(options);
+    prepareLandlock(options, registry);
     prepareSeccomp(options);
     logMissingLayersOnce(landlockAbi(), !m_filter.empty());
 }
@@ -212,7 +222,8 @@ QStringList RendererSandbox::environmentList() const
     return list;
 }
 
-void RendererSandbox::prepareLandlock(const Options& options)
+void RendererSandbox::prepareLandlock(
+    const Options& options, const std::optional<GstRegistryFile>& registry)
 {
     const int abi = landlockAbi();
     if (abi < 1 || m_folder.isEmpty())
@@ -280,6 +291,14 @@ void RendererSandbox::prepareLandlock(const Options& options)
         allow(folder, ruleset.handledAccessFs);
     for (const QString& folder : options.socketFolders)
         allow(folder, LANDLOCK_ACCESS_FS_MAKE_SOCK);
+    // GStreamer writes its list beside itself and renames it into place. A ready list is read
+    // through a rule on that one file, so nothing else written in its folder can be loaded.
+    if (registry && registry->ready)
+        allow(registry->path, LANDLOCK_ACCESS_FS_READ_FILE);
+    else if (registry)
+        allow(GstRegistryFile::folder(),
+            LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE
+                | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_REMOVE_FILE | kFsTruncate);
 }
 
 void RendererSandbox::prepareSeccomp(const Options& options)
