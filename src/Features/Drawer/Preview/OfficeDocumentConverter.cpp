@@ -23,6 +23,8 @@ namespace {
 Q_LOGGING_CATEGORY(previewLog, "Vellisent.preview", QtInfoMsg)
 
 std::atomic<qint64> g_timeLimitMs { OfficeDocumentConverter::defaultTimeLimit.count() };
+// Zero: wallBackstopFactor times the time limit.
+std::atomic<qint64> g_backstopMs { 0 };
 
 // Profile folders in use: two LibreOffice processes on one profile would hand the second
 // conversion to the first and quit, so every conversion running at a time has its own. A slot
@@ -132,8 +134,8 @@ std::optional<Status> rememberedFailure(const PreviewCache& cache, const QString
 
 // The conversion itself, on a worker: the cache first, then the renderer, which is killed with
 // LibreOffice when `cancel` is set.
-Result convert(
-    const QString& path, int slot, std::chrono::milliseconds limit, const RenderCancel& cancel)
+Result convert(const QString& path, int slot, std::chrono::milliseconds limit,
+    std::chrono::milliseconds backstop, const RenderCancel& cancel)
 {
     const std::optional<QString> key = PreviewCache::keyFor(path);
     if (!key)
@@ -165,7 +167,7 @@ Result convert(
     // busy stretches the wall-clock time of a conversion, not what the document costs. The wall
     // clock is only a loose backstop for a conversion that waits on nothing.
     limits.cpuSeconds = int(std::max<qint64>(1, (limit.count() + 999) / 1000));
-    limits.wallMs = int(limit.count() * OfficeDocumentConverter::wallBackstopFactor);
+    limits.wallMs = int(backstop.count());
     limits.addressSpaceBytes = OfficeDocumentConverter::memoryLimitBytes;
     limits.maxAnswerBytes = 4096;
     limits.writableFolders = { officeRoot() };
@@ -257,14 +259,23 @@ QString OfficeDocumentConverter::packageFor(const QString& extension)
     return packages.value(extension.toLower());
 }
 
-void OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds limit)
+void OfficeDocumentConverter::setTimeLimit(
+    std::chrono::milliseconds limit, std::chrono::milliseconds backstop)
 {
     g_timeLimitMs = limit.count();
+    g_backstopMs = backstop.count();
 }
 
 std::chrono::milliseconds OfficeDocumentConverter::timeLimit()
 {
     return std::chrono::milliseconds(g_timeLimitMs.load());
+}
+
+std::chrono::milliseconds OfficeDocumentConverter::wallBackstop()
+{
+    const qint64 backstop = g_backstopMs.load();
+    return std::chrono::milliseconds(
+        backstop > 0 ? backstop : timeLimit().count() * wallBackstopFactor);
 }
 
 void OfficeDocumentConverter::start()
@@ -274,8 +285,8 @@ void OfficeDocumentConverter::start()
     const int slot = acquireSlot();
     PreviewWork::run(
         this, PreviewWork::conversionPool(),
-        [path = m_path, slot, limit = timeLimit(), cancel = m_cancel] {
-            Result result = convert(path, slot, limit, cancel);
+        [path = m_path, slot, limit = timeLimit(), backstop = wallBackstop(), cancel = m_cancel] {
+            Result result = convert(path, slot, limit, backstop, cancel);
             // The renderer, and LibreOffice in its group, are gone by now.
             releaseSlot(slot);
             return result;

@@ -57,9 +57,12 @@ public:
     // The Debian package that reads a kind ("libreoffice-calc-nogui" for xlsx).
     static QString packageFor(const QString& extension);
 
-    // The time limit of conversions started from now on; the default is defaultTimeLimit.
-    static void setTimeLimit(std::chrono::milliseconds limit);
+    // The time limit of conversions started from now on (the default is defaultTimeLimit), and
+    // their wall-clock backstop (zero: wallBackstopFactor times the limit).
+    static void setTimeLimit(std::chrono::milliseconds limit,
+        std::chrono::milliseconds backstop = std::chrono::milliseconds(0));
     static std::chrono::milliseconds timeLimit();
+    static std::chrono::milliseconds wallBackstop();
 
     // Looks the document up in the cache and, when it is not there, has the renderer convert it.
     // finished() follows exactly once, unless the converter is destroyed first.

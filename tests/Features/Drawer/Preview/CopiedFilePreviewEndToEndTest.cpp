@@ -368,8 +368,10 @@ TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTi
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("PATH", bin.toUtf8() + ':' + savedEnvironment.value("PATH"));
-    // The time limit is 30 s in use; the test does not wait that long.
-    OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(2000));
+    // The time limit is 30 s of processor time in use, with a wall-clock backstop of minutes;
+    // the test does not wait that long for a converter that sleeps.
+    OfficeDocumentConverter::setTimeLimit(
+        std::chrono::milliseconds(2000), std::chrono::milliseconds(4000));
     const QString document = files.filePath(QStringLiteral("stuck.odt"));
     const QString other = files.filePath(QStringLiteral("other.txt"));
     for (const QString& path : { document, other }) {

@@ -43,8 +43,11 @@ using Status = OfficeDocumentConverter::Status;
 constexpr char kLogSelf[]
     = "read self rest < /proc/self/stat; echo $self >> \"$FAKE_SOFFICE_LOG\"\n";
 
-// Longer than the wall-clock backstop of the 1.5 s limits below.
-constexpr int kBackstopWaitMs = 1500 * OfficeDocumentConverter::wallBackstopFactor + 10000;
+// The short processor limit of the tests below, and a wall-clock backstop that no busy machine
+// reaches before a converter that works on and on has used it, and a wait beyond that.
+constexpr std::chrono::milliseconds kShortLimit { 1500 };
+constexpr std::chrono::milliseconds kFarBackstop { 120000 };
+constexpr int kBackstopWaitMs = int(kFarBackstop.count()) + 10000;
 
 class OfficeDocumentConverterTest : public ::testing::Test
 {
@@ -129,7 +132,7 @@ TEST_F(OfficeDocumentConverterTest, AConversionThatNeverEndsIsKilledWithItsWhole
     // The launcher starts the office in a further process, as LibreOffice's own does, which
     // works on and on; a sleeping one is left to the wall-clock backstop (below).
     installFake(QByteArray("sh -c '") + kLogSelf + "while :; do :; done' &\nwait");
-    OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(1500));
+    OfficeDocumentConverter::setTimeLimit(kShortLimit, kFarBackstop);
 
     const OfficeDocumentConverter::Result result = convert(kBackstopWaitMs);
 
@@ -223,18 +226,20 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
         QByteArray fake;
         Status expected;
         bool remembered;
+        std::chrono::milliseconds backstop = kFarBackstop;
     };
     const Case cases[] = {
         // The wall clock may be the machine's doing (every core busy): tried again.
-        { "waits past the wall-clock backstop", "sleep 600 &\nwait", Status::timedOut, false },
+        { "waits past the wall-clock backstop", "sleep 600 &\nwait", Status::timedOut, false,
+            std::chrono::milliseconds(2000) },
         // The processor time is the document's.
         { "runs out of processor time", "sh -c 'while :; do :; done' &\nwait $!", Status::timedOut,
             true },
         { "refuses the document", "exit 1", Status::failed, true },
     };
-    OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(1500));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        OfficeDocumentConverter::setTimeLimit(kShortLimit, c.backstop);
         QFile::remove(log());
         installFake(c.fake);
         {
