@@ -187,11 +187,16 @@ RendererSandbox::RendererSandbox(const Options& options)
     if (m_privateTmp) {
         QStringList kept = options.writableFolders;
         kept.prepend(m_folder);
+        // The plug-in list shows through where it lies in /tmp: its folder while it is to be
+        // written, then the one file, read-only.
+        if (registry)
+            kept.append(registry->ready ? registry->path : GstRegistryFile::folder());
         for (const QString& folder : kept) {
             const QString path = QDir::cleanPath(folder);
             if (!path.startsWith(QStringLiteral("/tmp/")))
                 continue;
-            Kept entry { QFile::encodeName(path), {} };
+            Kept entry { QFile::encodeName(path), {},
+                registry && registry->ready && folder == registry->path };
             const QStringList parts = path.mid(5).split(QLatin1Char('/'), Qt::SkipEmptyParts);
             QString step = QStringLiteral("/tmp");
             for (const QString& part : parts) {
@@ -392,7 +397,8 @@ void RendererSandbox::mountPrivateTmp() const
     int kept[kMaxKept];
     const size_t count = std::min(m_keptInTmp.size(), kMaxKept);
     for (size_t i = 0; i < count; ++i)
-        kept[i] = ::open(m_keptInTmp[i].path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        kept[i] = ::open(m_keptInTmp[i].path.constData(),
+            O_PATH | O_CLOEXEC | (m_keptInTmp[i].readOnlyFile ? O_NOFOLLOW : O_DIRECTORY));
     if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=1g") != 0) {
         for (size_t i = 0; i < count; ++i)
             if (kept[i] >= 0)
@@ -402,8 +408,16 @@ void RendererSandbox::mountPrivateTmp() const
     for (size_t i = 0; i < count; ++i) {
         if (kept[i] < 0)
             continue;
-        for (const QByteArray& step : m_keptInTmp[i].steps)
-            ::mkdir(step.constData(), 0700);
+        const bool file = m_keptInTmp[i].readOnlyFile;
+        for (const QByteArray& step : m_keptInTmp[i].steps) {
+            if (file && &step == &m_keptInTmp[i].steps.back()) {
+                const int made = ::open(step.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                if (made >= 0)
+                    ::close(made);
+            } else {
+                ::mkdir(step.constData(), 0700);
+            }
+        }
         char link[32] = "/proc/self/fd/";
         char digits[12];
         int length = 0;
@@ -413,8 +427,16 @@ void RendererSandbox::mountPrivateTmp() const
         while (length > 0)
             link[at++] = digits[--length];
         link[at] = 0;
-        ::mount(link, m_keptInTmp[i].path.constData(), nullptr, MS_BIND, nullptr);
+        const char* const target = m_keptInTmp[i].path.constData();
+        const bool bound = ::mount(link, target, nullptr, MS_BIND, nullptr) == 0;
         ::close(kept[i]);
+        // A file the child may not change that cannot be made read-only is not shown at all.
+        if (bound && file
+            && ::mount(nullptr, target, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0
+            && ::mount(nullptr, target, nullptr,
+                   MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr)
+                != 0)
+            ::umount2(target, MNT_DETACH);
     }
     // LibreOffice run by root takes its shared extension cache for writable and aborts when it
     // is not: it gets an empty one of its own.

@@ -88,8 +88,11 @@ private:
     struct Kept
     {
         QByteArray path;
-        // The folders to make, outermost first, before it is put back.
+        // The folders to make, outermost first, before it is put back (the last one, for a
+        // file, is made as an empty file).
         std::vector<QByteArray> steps;
+        // A file put back read-only: the rules on the new /tmp would let the child change it.
+        bool readOnlyFile = false;
     };
     std::vector<Kept> m_keptInTmp;
     std::vector<sock_filter> m_filter;

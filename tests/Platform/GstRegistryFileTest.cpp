@@ -107,10 +107,13 @@ TEST_F(GstRegistryFileTest, ARendererWritesAMissingListOnceAndThenOnlyReadsThatF
     // What a sandboxed child could do, one bit each: read the list, write it, read beside it,
     // and write it as GStreamer does (a file beside it, renamed into place).
     const auto tryInSandbox = [&](QStringList* environment) {
-        RendererSandbox sandbox({});
+        // As the program starts renderers: with a /tmp of its own, where the test's cache lies.
+        RendererSandbox::Options options;
+        options.mayStartProcesses = true;
+        RendererSandbox sandbox(options);
         if (environment)
             *environment = sandbox.environmentList();
-        const pid_t child = ::fork();
+        const pid_t child = sandbox.forkIntoNamespaces();
         if (child == 0) {
             ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
             if (!sandbox.enterInChild())
