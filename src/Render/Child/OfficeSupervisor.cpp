@@ -65,7 +65,7 @@ void endLeftovers()
 // only ends a renderer its program can no longer stop, must not cut that wait short.
 constexpr unsigned kConversionAlarmSeconds = 600;
 
-constexpr double kTickSeconds = 0.1;
+constexpr double kAccountedShare = 0.9;
 
 double secondsOf(const timeval& user, const timeval& system)
 {
@@ -168,11 +168,11 @@ QByteArray handleOffice(QByteArrayView body)
     // LibreOffice inherits the renderer's processor limit, and its office process, which meets
     // it, catches SIGXCPU and aborts: the launcher then tells only a status, or none. Processes
     // that used the whole limit between them ran out of processor time, which says that the
-    // document costs too much, unlike a long wait on a busy machine. (The time a process is
-    // told it used may fall a tick short of the time it was stopped at.)
+    // document costs too much, unlike a long wait on a busy machine. (The time the processes
+    // are told they used may fall a little short of the limit they were stopped at.)
     rlimit cpu {};
     if (::getrlimit(RLIMIT_CPU, &cpu) == 0 && cpu.rlim_cur != RLIM_INFINITY
-        && seconds + kTickSeconds >= double(cpu.rlim_cur))
+        && seconds >= double(cpu.rlim_cur) * kAccountedShare)
         return RenderProtocol::failureFrame(RenderProtocol::Refusal::tooLarge,
             QStringLiteral("LibreOffice ran out of processor time on this document (%1, after %2 s "
                            "of processor time).")
@@ -183,5 +183,7 @@ QByteArray handleOffice(QByteArrayView body)
                                       "of processor time).")
                            .arg(how)
                            .arg(seconds, 0, 'f', 1));
-    return refused(QStringLiteral("LibreOffice made no PDF of this document."));
+    return refused(QStringLiteral("LibreOffice made no PDF of this document (after %1 s of "
+                                  "processor time).")
+                       .arg(seconds, 0, 'f', 1));
 }

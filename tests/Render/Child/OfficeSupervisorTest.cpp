@@ -124,7 +124,7 @@ TEST_F(OfficeSupervisorTest, AConverterThatFailsOrMakesNothingIsRefusedWithItsRe
             QStringLiteral("LibreOffice could not read this document (killed by signal 9 (KILL), "
                            "after ") },
         { "exits cleanly but makes no PDF", fake("exit 0"), Protocol::Refusal::unreadable,
-            QStringLiteral("LibreOffice made no PDF of this document.") },
+            QStringLiteral("LibreOffice made no PDF of this document (after ") },
         { "cannot be run", file(QStringLiteral("missing")), Protocol::Refusal::unreadable,
             QStringLiteral("LibreOffice could not read this document (exit status 127, after ") },
     };
