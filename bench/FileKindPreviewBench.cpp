@@ -1,13 +1,15 @@
 // The drawer's preview pane for copied videos and office documents: from a selection change to
 // the first frame of a 2-second mp4 and the first page of a docx (converted by LibreOffice
 // cold, and taken from the preview cache), and the resident memory after paging through 50
-// mixed files with the pane open. Each time is the mean of 10 selections beside the worst.
+// mixed files with the pane open. The video is timed with renderers kept warm and with a fresh
+// renderer for each selection. Each time is the mean of 10 selections beside the worst.
 // Needs an X server and LibreOffice: run it through tests/with-display.sh.
 //
 //   tests/with-display.sh build/bench/FileKindPreviewBench
 
 #include "Features/Drawer/Preview/ClipPreviewPane.h"
 #include "Features/Drawer/Preview/PreviewCache.h"
+#include "Render/ConfinedRenderer.h"
 #include "Support/BenchProbes.h"
 #include "Support/ClipFixtures.h"
 #include "Support/FakeSystemTranslator.h"
@@ -104,16 +106,26 @@ Fixtures& fixtures()
 using PreviewPaneProbe::pane;
 using PreviewPaneProbe::select;
 
-// cold: the preview cache is emptied before each selection.
+enum class Start {
+    warm,
+    // The preview cache is emptied before each selection.
+    coldCache,
+    // So is it, and no renderer is left running: each selection starts one, which loads
+    // GStreamer afresh.
+    coldRenderer,
+};
+
 void BM_SelectionToFirstPicture(
-    benchmark::State& state, QString Fixtures::*member, ClipType type, bool cold)
+    benchmark::State& state, QString Fixtures::*member, ClipType type, Start start)
 {
     const QString path = fixtures().*member;
     double worst = 0;
     for (auto _ : state) {
         select(fixtures().blank);
-        if (cold)
+        if (start != Start::warm)
             QDir(PreviewCache::defaultDirectory()).removeRecursively();
+        if (start == Start::coldRenderer)
+            ConfinedRenderer::shared().endIdle();
         ClipItem clip = Fixtures::clipFor(path, type);
         QElapsedTimer clock;
         clock.start();
@@ -151,16 +163,23 @@ void BM_MemoryAfterPagingThrough50MixedFiles(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_SelectionToFirstPicture, video_mp4, &Fixtures::video, ClipType::media, false)
+BENCHMARK_CAPTURE(
+    BM_SelectionToFirstPicture, video_mp4, &Fixtures::video, ClipType::media, Start::warm)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);
-BENCHMARK_CAPTURE(BM_SelectionToFirstPicture, docx_cold, &Fixtures::docx, ClipType::document, true)
+BENCHMARK_CAPTURE(BM_SelectionToFirstPicture, video_mp4_cold_renderer, &Fixtures::video,
+    ClipType::media, Start::coldRenderer)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);
 BENCHMARK_CAPTURE(
-    BM_SelectionToFirstPicture, docx_cached, &Fixtures::docx, ClipType::document, false)
+    BM_SelectionToFirstPicture, docx_cold, &Fixtures::docx, ClipType::document, Start::coldCache)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK_CAPTURE(
+    BM_SelectionToFirstPicture, docx_cached, &Fixtures::docx, ClipType::document, Start::warm)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);

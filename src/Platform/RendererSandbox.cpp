@@ -1,5 +1,7 @@
 #include "Platform/RendererSandbox.h"
 
+#include "Platform/GstRegistryFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -162,6 +164,14 @@ RendererSandbox::RendererSandbox(const Options& options)
             || name.endsWith("SAN_OPTIONS"))
             m_environment.append(line);
     }
+    // Every renderer reads GStreamer's one list of plug-ins, and only the first one after a
+    // change of plug-ins writes it, rather than each listing them anew in its own empty HOME.
+    const std::optional<GstRegistryFile> registry = GstRegistryFile::forRenderers();
+    if (registry) {
+        m_environment.append("GST_REGISTRY=" + QFile::encodeName(registry->path));
+        if (registry->ready)
+            m_environment.append("GST_REGISTRY_UPDATE=no");
+    }
     for (const QString& extra : options.environment)
         m_environment.append(extra.toLocal8Bit());
     for (QByteArray& line : m_environment)
@@ -177,11 +187,16 @@ RendererSandbox::RendererSandbox(const Options& options)
     if (m_privateTmp) {
         QStringList kept = options.writableFolders;
         kept.prepend(m_folder);
+        // The plug-in list shows through where it lies in /tmp: its folder while it is to be
+        // written, then the one file, read-only.
+        if (registry)
+            kept.append(registry->ready ? registry->path : GstRegistryFile::folder());
         for (const QString& folder : kept) {
             const QString path = QDir::cleanPath(folder);
             if (!path.startsWith(QStringLiteral("/tmp/")))
                 continue;
-            Kept entry { QFile::encodeName(path), {} };
+            Kept entry { QFile::encodeName(path), {},
+                registry && registry->ready && folder == registry->path };
             const QStringList parts = path.mid(5).split(QLatin1Char('/'), Qt::SkipEmptyParts);
             QString step = QStringLiteral("/tmp");
             for (const QString& part : parts) {
@@ -191,7 +206,7 @@ RendererSandbox::RendererSandbox(const Options& options)
             m_keptInTmp.push_back(entry);
         }
     }
-    prepareLandlock(options);
+    prepareLandlock(options, registry);
     prepareSeccomp(options);
     logMissingLayersOnce(landlockAbi(), !m_filter.empty());
 }
@@ -212,7 +227,8 @@ QStringList RendererSandbox::environmentList() const
     return list;
 }
 
-void RendererSandbox::prepareLandlock(const Options& options)
+void RendererSandbox::prepareLandlock(
+    const Options& options, const std::optional<GstRegistryFile>& registry)
 {
     const int abi = landlockAbi();
     if (abi < 1 || m_folder.isEmpty())
@@ -280,6 +296,14 @@ void RendererSandbox::prepareLandlock(const Options& options)
         allow(folder, ruleset.handledAccessFs);
     for (const QString& folder : options.socketFolders)
         allow(folder, LANDLOCK_ACCESS_FS_MAKE_SOCK);
+    // GStreamer writes its list beside itself and renames it into place. A ready list is read
+    // through a rule on that one file, so nothing else written in its folder can be loaded.
+    if (registry && registry->ready)
+        allow(registry->path, LANDLOCK_ACCESS_FS_READ_FILE);
+    else if (registry)
+        allow(GstRegistryFile::folder(),
+            LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE
+                | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_REMOVE_FILE | kFsTruncate);
 }
 
 void RendererSandbox::prepareSeccomp(const Options& options)
@@ -373,7 +397,8 @@ void RendererSandbox::mountPrivateTmp() const
     int kept[kMaxKept];
     const size_t count = std::min(m_keptInTmp.size(), kMaxKept);
     for (size_t i = 0; i < count; ++i)
-        kept[i] = ::open(m_keptInTmp[i].path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        kept[i] = ::open(m_keptInTmp[i].path.constData(),
+            O_PATH | O_CLOEXEC | (m_keptInTmp[i].readOnlyFile ? O_NOFOLLOW : O_DIRECTORY));
     if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=1g") != 0) {
         for (size_t i = 0; i < count; ++i)
             if (kept[i] >= 0)
@@ -383,8 +408,16 @@ void RendererSandbox::mountPrivateTmp() const
     for (size_t i = 0; i < count; ++i) {
         if (kept[i] < 0)
             continue;
-        for (const QByteArray& step : m_keptInTmp[i].steps)
-            ::mkdir(step.constData(), 0700);
+        const bool file = m_keptInTmp[i].readOnlyFile;
+        for (const QByteArray& step : m_keptInTmp[i].steps) {
+            if (file && &step == &m_keptInTmp[i].steps.back()) {
+                const int made = ::open(step.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                if (made >= 0)
+                    ::close(made);
+            } else {
+                ::mkdir(step.constData(), 0700);
+            }
+        }
         char link[32] = "/proc/self/fd/";
         char digits[12];
         int length = 0;
@@ -394,8 +427,16 @@ void RendererSandbox::mountPrivateTmp() const
         while (length > 0)
             link[at++] = digits[--length];
         link[at] = 0;
-        ::mount(link, m_keptInTmp[i].path.constData(), nullptr, MS_BIND, nullptr);
+        const char* const target = m_keptInTmp[i].path.constData();
+        const bool bound = ::mount(link, target, nullptr, MS_BIND, nullptr) == 0;
         ::close(kept[i]);
+        // A file the child may not change that cannot be made read-only is not shown at all.
+        if (bound && file
+            && ::mount(nullptr, target, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0
+            && ::mount(nullptr, target, nullptr,
+                   MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr)
+                != 0)
+            ::umount2(target, MNT_DETACH);
     }
     // LibreOffice run by root takes its shared extension cache for writable and aborts when it
     // is not: it gets an empty one of its own.

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Platform/GstRegistryFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <linux/filter.h>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -14,11 +17,11 @@
 // keyring addresses; HOME and TMPDIR a private folder, 0700, removed with this object), new user,
 // PID, network, IPC and mount namespaces where the kernel allows them (no network at all; a child
 // forked here is PID 1 of its namespace, so whatever it starts ends with it; one forked elsewhere
-// may start no process at all), Landlock rules (the
-// system folders decoding reads, read-only; only the private folder and the given folders
-// writable; no TCP; no signals or abstract sockets beyond its own domain) and a seccomp filter
-// (no tracing, no other process's memory, no sockets but local ones and no connecting them, no
-// keyrings, mounts, BPF, performance counters or new namespaces).
+// may start no process at all), Landlock rules (the system folders decoding reads, read-only;
+// only the private folder and the given folders writable; GStreamer's list of plug-ins read-only
+// once written, Platform/GstRegistryFile; no TCP; no signals or abstract sockets beyond its own
+// domain) and a seccomp filter (no tracing, no other process's memory, no sockets but local ones
+// and no connecting them, no keyrings, mounts, BPF, performance counters or new namespaces).
 //
 // Everything that allocates is made here, in the program, before the fork; the child only makes
 // system calls (enterInChild). A layer the kernel lacks is skipped, the others still hold, and
@@ -67,7 +70,7 @@ public:
     static bool childInNewPidNamespace();
 
 private:
-    void prepareLandlock(const Options& options);
+    void prepareLandlock(const Options& options, const std::optional<GstRegistryFile>& registry);
     void prepareSeccomp(const Options& options);
     void mountPrivateTmp() const;
 
@@ -83,8 +86,11 @@ private:
     struct Kept
     {
         QByteArray path;
-        // The folders to make, outermost first, before it is put back.
+        // The folders to make, outermost first, before it is put back (the last one, for a
+        // file, is made as an empty file).
         std::vector<QByteArray> steps;
+        // A file put back read-only: the rules on the new /tmp would let the child change it.
+        bool readOnlyFile = false;
     };
     std::vector<Kept> m_keptInTmp;
     std::vector<sock_filter> m_filter;

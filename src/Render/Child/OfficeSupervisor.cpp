@@ -60,6 +60,18 @@ void endLeftovers()
     }
 }
 
+// The program ends a conversion that runs past its wall-clock backstop (several times the
+// processor allowance, for a machine whose every core is busy); the renderer's own alarm, which
+// only ends a renderer its program can no longer stop, must not cut that wait short.
+constexpr unsigned kConversionAlarmSeconds = 600;
+
+constexpr double kAccountedShare = 0.9;
+
+double secondsOf(const timeval& user, const timeval& system)
+{
+    return double(user.tv_sec + system.tv_sec) + (user.tv_usec + system.tv_usec) / 1e6;
+}
+
 // The command line, as bytes made before the fork: the child may not allocate.
 struct CommandLine
 {
@@ -109,6 +121,9 @@ QByteArray handleOffice(QByteArrayView body)
     if (nothing < 0)
         return refused(QStringLiteral("LibreOffice could not be started."));
 
+    // A warm renderer has reaped the processes of earlier conversions: only this one's count.
+    rusage before {};
+    ::getrusage(RUSAGE_CHILDREN, &before);
     const pid_t launcher = ::fork();
     if (launcher == 0) {
         // Between fork and exec: async-signal-safe calls only. The renderer's pipes stay with
@@ -128,30 +143,47 @@ QByteArray handleOffice(QByteArrayView body)
     if (launcher < 0)
         return refused(QStringLiteral("LibreOffice could not be started."));
 
+    ::alarm(kConversionAlarmSeconds);
     int status = 0;
     while (::waitpid(launcher, &status, 0) < 0 && errno == EINTR) { }
     endLeftovers();
 
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        // How it ended, for the program's log: a signal (SIGXCPU is the processor limit) or a
-        // status, and the processor time LibreOffice used.
-        rusage used {};
-        ::getrusage(RUSAGE_CHILDREN, &used);
-        const QString how = WIFSIGNALED(status)
-            ? QStringLiteral("killed by signal %1 (%2)")
-                  .arg(WTERMSIG(status))
-                  .arg(QString::fromLatin1(::sigabbrev_np(WTERMSIG(status))))
-            : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+    // How it ended, for the program's log: a signal or a status, and the processor time
+    // LibreOffice used.
+    rusage used {};
+    ::getrusage(RUSAGE_CHILDREN, &used);
+    const double seconds
+        = secondsOf(used.ru_utime, used.ru_stime) - secondsOf(before.ru_utime, before.ru_stime);
+    const QString how = WIFSIGNALED(status)
+        ? QStringLiteral("killed by signal %1 (%2)")
+              .arg(WTERMSIG(status))
+              .arg(QString::fromLatin1(::sigabbrev_np(WTERMSIG(status))))
+        : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+    const QFileInfoList made
+        = QDir(request->outputFolder).entryInfoList({ QStringLiteral("*.pdf") }, QDir::Files);
+    if (!made.isEmpty() && made.first().size() > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return RenderProtocol::frame(
+            RenderProtocol::Tag::converted, made.first().fileName().toUtf8());
+
+    // LibreOffice inherits the renderer's processor limit, and its office process, which meets
+    // it, catches SIGXCPU and aborts: the launcher then tells only a status, or none. Processes
+    // that used the whole limit between them ran out of processor time, which says that the
+    // document costs too much, unlike a long wait on a busy machine. (The time the processes
+    // are told they used may fall a little short of the limit they were stopped at.)
+    rlimit cpu {};
+    if (::getrlimit(RLIMIT_CPU, &cpu) == 0 && cpu.rlim_cur != RLIM_INFINITY
+        && seconds >= double(cpu.rlim_cur) * kAccountedShare)
+        return RenderProtocol::failureFrame(RenderProtocol::Refusal::tooLarge,
+            QStringLiteral("LibreOffice ran out of processor time on this document (%1, after %2 s "
+                           "of processor time).")
+                .arg(how)
+                .arg(seconds, 0, 'f', 1));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return refused(QStringLiteral("LibreOffice could not read this document (%1, after %2 s "
                                       "of processor time).")
                            .arg(how)
-                           .arg(double(used.ru_utime.tv_sec + used.ru_stime.tv_sec)
-                                   + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6,
-                               0, 'f', 1));
-    }
-    const QFileInfoList made
-        = QDir(request->outputFolder).entryInfoList({ QStringLiteral("*.pdf") }, QDir::Files);
-    if (made.isEmpty() || made.first().size() == 0)
-        return refused(QStringLiteral("LibreOffice made no PDF of this document."));
-    return RenderProtocol::frame(RenderProtocol::Tag::converted, made.first().fileName().toUtf8());
+                           .arg(seconds, 0, 'f', 1));
+    return refused(QStringLiteral("LibreOffice made no PDF of this document (after %1 s of "
+                                  "processor time).")
+                       .arg(seconds, 0, 'f', 1));
 }

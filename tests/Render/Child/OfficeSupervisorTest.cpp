@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 // The renderer's side of a conversion, run in the test's own process with LibreOffice stood in
 // for by scripts: what it is asked to run, how its end is answered, and that nothing it leaves
 // running outlives the request.
@@ -122,7 +124,7 @@ TEST_F(OfficeSupervisorTest, AConverterThatFailsOrMakesNothingIsRefusedWithItsRe
             QStringLiteral("LibreOffice could not read this document (killed by signal 9 (KILL), "
                            "after ") },
         { "exits cleanly but makes no PDF", fake("exit 0"), Protocol::Refusal::unreadable,
-            QStringLiteral("LibreOffice made no PDF of this document.") },
+            QStringLiteral("LibreOffice made no PDF of this document (after ") },
         { "cannot be run", file(QStringLiteral("missing")), Protocol::Refusal::unreadable,
             QStringLiteral("LibreOffice could not read this document (exit status 127, after ") },
     };
@@ -158,4 +160,32 @@ TEST_F(OfficeSupervisorTest, WhatTheLauncherLeavesRunningEndsWithTheRequest)
     const qint64 sleeper = pid.readAll().trimmed().toLongLong();
     ASSERT_GT(sleeper, 0);
     EXPECT_FALSE(ProcessTable::isLiving(sleeper)) << "the left-over process runs on";
+}
+
+TEST_F(OfficeSupervisorTest, AConverterThatUsesTheWholeProcessorLimitIsToldApartFromAFailure)
+{
+    // LibreOffice inherits the renderer's soft limit; this process stands in for the renderer,
+    // with a limit a little beyond what it used, which the converter, busy on and on, meets.
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CPU, &saved), 0);
+    rusage self {};
+    ::getrusage(RUSAGE_SELF, &self);
+    const rlimit tight { rlim_t(self.ru_utime.tv_sec + self.ru_stime.tv_sec + 2), saved.rlim_max };
+    ASSERT_EQ(::setrlimit(RLIMIT_CPU, &tight), 0);
+    // Its office process catches SIGXCPU and aborts, and the launcher tells a status.
+    const Answer spent = convertWith(fake("sh -c 'while :; do :; done' &\nwait\nexit 134"));
+    // The converter's processor time is this process's children's from now on: the next
+    // conversion, which fails at once, is not taken for one that ran out of it.
+    const Answer failed = convertWith(fake("exit 1"));
+    ASSERT_EQ(::setrlimit(RLIMIT_CPU, &saved), 0);
+
+    ASSERT_EQ(spent.tag, Protocol::Tag::failure);
+    const auto outOfTime = Protocol::parseFailure(spent.body);
+    ASSERT_TRUE(outOfTime);
+    EXPECT_EQ(outOfTime->code, Protocol::Refusal::tooLarge);
+    EXPECT_TRUE(outOfTime->reason.startsWith(
+        QStringLiteral("LibreOffice ran out of processor time on this document (exit status 134")))
+        << qPrintable(outOfTime->reason);
+    ASSERT_EQ(failed.tag, Protocol::Tag::failure);
+    EXPECT_EQ(Protocol::parseFailure(failed.body)->code, Protocol::Refusal::unreadable);
 }

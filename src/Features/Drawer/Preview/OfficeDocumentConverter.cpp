@@ -22,6 +22,8 @@ namespace {
 Q_LOGGING_CATEGORY(previewLog, "Vellisent.preview", QtInfoMsg)
 
 std::atomic<qint64> g_timeLimitMs { OfficeDocumentConverter::defaultTimeLimit.count() };
+// Zero: wallBackstopFactor times the time limit.
+std::atomic<qint64> g_backstopMs { 0 };
 
 // Profile folders in use: two LibreOffice processes on one profile would hand the second
 // conversion to the first and quit, so every conversion running at a time has its own. A slot
@@ -131,8 +133,8 @@ std::optional<Status> rememberedFailure(const PreviewCache& cache, const QString
 
 // The conversion itself, on a worker: the cache first, then the renderer, which is killed with
 // LibreOffice when `cancel` is set.
-Result convert(
-    const QString& path, int slot, std::chrono::milliseconds limit, const RenderCancel& cancel)
+Result convert(const QString& path, int slot, std::chrono::milliseconds limit,
+    std::chrono::milliseconds backstop, const RenderCancel& cancel)
 {
     const std::optional<QString> key = PreviewCache::keyFor(path);
     if (!key)
@@ -160,9 +162,11 @@ Result convert(
     QDir().mkpath(output);
 
     RenderLimits limits;
-    limits.wallMs = int(limit.count());
-    // LibreOffice works on several threads; the wall clock is the limit that counts.
-    limits.cpuSeconds = int(std::max<qint64>(2, 2 * limit.count() / 1000));
+    // The limit is processor time, which LibreOffice inherits: a machine whose every core is
+    // busy stretches the wall-clock time of a conversion, not what the document costs. The wall
+    // clock is only a loose backstop for a conversion that waits on nothing.
+    limits.cpuSeconds = int(std::max<qint64>(1, (limit.count() + 999) / 1000));
+    limits.wallMs = int(backstop.count());
     limits.addressSpaceBytes = OfficeDocumentConverter::memoryLimitBytes;
     limits.maxAnswerBytes = 4096;
     limits.writableFolders = { officeRoot() };
@@ -183,7 +187,10 @@ Result convert(
     } else {
         const RenderError& error = answer.error();
         qCWarning(previewLog, "The conversion of an office document failed (%d): %s",
-            int(error.failure), qUtf8Printable(error.reason));
+            int(error.failure),
+            error.failure == RenderFailure::timedOut && !error.processorLimit
+                ? "it ran past the wall-clock backstop"
+                : qUtf8Printable(error.reason));
         switch (error.failure) {
         case RenderFailure::timedOut:
             result.status = Status::timedOut;
@@ -192,6 +199,11 @@ Result convert(
             remember = error.processorLimit;
             break;
         case RenderFailure::refused:
+            // LibreOffice used the whole processor allowance.
+            if (error.code == RenderProtocol::Refusal::tooLarge)
+                result.status = Status::timedOut;
+            remember = true;
+            break;
         case RenderFailure::outOfMemory:
             remember = true;
             break;
@@ -243,14 +255,23 @@ QString OfficeDocumentConverter::packageFor(const QString& extension)
     return packages.value(extension.toLower());
 }
 
-void OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds limit)
+void OfficeDocumentConverter::setTimeLimit(
+    std::chrono::milliseconds limit, std::chrono::milliseconds backstop)
 {
     g_timeLimitMs = limit.count();
+    g_backstopMs = backstop.count();
 }
 
 std::chrono::milliseconds OfficeDocumentConverter::timeLimit()
 {
     return std::chrono::milliseconds(g_timeLimitMs.load());
+}
+
+std::chrono::milliseconds OfficeDocumentConverter::wallBackstop()
+{
+    const qint64 backstop = g_backstopMs.load();
+    return std::chrono::milliseconds(
+        backstop > 0 ? backstop : timeLimit().count() * wallBackstopFactor);
 }
 
 void OfficeDocumentConverter::start()
@@ -260,8 +281,8 @@ void OfficeDocumentConverter::start()
     const int slot = acquireSlot();
     PreviewWork::run(
         this, PreviewWork::conversionPool(),
-        [path = m_path, slot, limit = timeLimit(), cancel = m_cancel] {
-            Result result = convert(path, slot, limit, cancel);
+        [path = m_path, slot, limit = timeLimit(), backstop = wallBackstop(), cancel = m_cancel] {
+            Result result = convert(path, slot, limit, backstop, cancel);
             // The renderer, and LibreOffice in its group, are gone by now.
             releaseSlot(slot);
             return result;

@@ -10,8 +10,9 @@
 // Turns one office document into a PDF with LibreOffice in headless mode, for the preview.
 //
 // The renderer starts LibreOffice and watches it (OfficeRequest.h): LibreOffice runs in the
-// renderer's process group under the renderer's memory limit, and the whole group is killed when
-// the conversion runs past the time limit, when its converter is destroyed (the selection moved
+// renderer's process group under the renderer's memory limit and its processor limit (the time
+// limit), and the whole group is killed when the conversion runs past the wall-clock backstop (a
+// few times the time limit), when its converter is destroyed (the selection moved
 // on), when the renderer ends and when the program quits or dies. The request waits on a worker
 // of its own; nothing ever waits for LibreOffice on the GUI thread. LibreOffice uses a profile
 // folder of the program's own (one per conversion running at the same time, kept for later
@@ -35,7 +36,11 @@ public:
         bool remembered = false;
     };
 
+    // The processor time a conversion may use (each of its processes has it as its limit).
     static constexpr std::chrono::milliseconds defaultTimeLimit { 30000 };
+    // How many times the time limit a conversion may take on the wall clock, however busy the
+    // machine: only a conversion that waits on nothing, using no processor time, meets it.
+    static constexpr int wallBackstopFactor = 6;
     // The renderer's address-space limit while it converts, which LibreOffice inherits: about
     // three times what LibreOffice maps for a plain document.
     static constexpr qint64 memoryLimitBytes = 1536LL * 1024 * 1024;
@@ -52,9 +57,12 @@ public:
     // The Debian package that reads a kind ("libreoffice-calc-nogui" for xlsx).
     static QString packageFor(const QString& extension);
 
-    // The time limit of conversions started from now on; the default is defaultTimeLimit.
-    static void setTimeLimit(std::chrono::milliseconds limit);
+    // The time limit of conversions started from now on (the default is defaultTimeLimit), and
+    // their wall-clock backstop (zero: wallBackstopFactor times the limit).
+    static void setTimeLimit(std::chrono::milliseconds limit,
+        std::chrono::milliseconds backstop = std::chrono::milliseconds(0));
     static std::chrono::milliseconds timeLimit();
+    static std::chrono::milliseconds wallBackstop();
 
     // Looks the document up in the cache and, when it is not there, has the renderer convert it.
     // finished() follows exactly once, unless the converter is destroyed first.

@@ -217,9 +217,16 @@ TEST_F(CopiedFilePreviewEndToEndTest, VideosAndOfficeDocumentsShowTheirFirstPict
             60000));
         EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
         meter.pause();
-        // Let the page or frame reach the screen.
-        runUntil([] { return false; }, 300);
-        const QImage screen = screenOfContent();
+        // The page or frame reaches the screen some time after the pane settled, later on a
+        // busy machine: the checks below read the screen once it shows it, or the last one.
+        QImage screen;
+        runUntil(
+            [&] {
+                screen = screenOfContent();
+                return c.word.isEmpty() ? distinctColours(screen, 2) > 20
+                                        : recognised(screen).contains(c.word, Qt::CaseInsensitive);
+            },
+            15000);
         if (c.word.isEmpty()) {
             ASSERT_EQ(shownFile()->kind(), FilePreview::Kind::video);
             EXPECT_EQ(qobject_cast<VideoPreview*>(shownFile()->content())->state(),
@@ -272,22 +279,28 @@ TEST_F(
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(pngfixtures::solidPng(size, colour));
     };
-    // The colour in the middle of the pane's content as the X server shows it.
-    const auto shownColour = [&] {
-        runUntil([] { return false; }, 300);
-        const QImage screen = screenOfContent();
-        return screen.pixelColor(screen.width() / 2, screen.height() / 2);
-    };
     const auto near = [](QColor a, QColor b) {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
             + std::abs(a.blue() - b.blue())
             < 40;
     };
+    // Whether the X server comes to show the colour in the middle of the pane's content: the
+    // paint reaches it some time after the pane settled, later on a busy machine.
+    QColor shown;
+    const auto showsColour = [&](QColor colour) {
+        return runUntil(
+            [&] {
+                const QImage screen = screenOfContent();
+                shown = screen.pixelColor(screen.width() / 2, screen.height() / 2);
+                return near(shown, colour);
+            },
+            10000);
+    };
     writePicture(QSize(400, 300), QColor(30, 60, 220));
     copyAndSelect(path);
     ASSERT_TRUE(runUntil([&] { return previewSettled(*pane()); }, 20000));
     ASSERT_EQ(shownFile()->kind(), FilePreview::Kind::picture);
-    EXPECT_TRUE(near(shownColour(), QColor(30, 60, 220)));
+    EXPECT_TRUE(showsColour(QColor(30, 60, 220))) << qPrintable(shown.name());
 
     struct Step
     {
@@ -320,8 +333,7 @@ TEST_F(
             10000))
             << "the pane still shows the file as it was";
         if (step.colour.isValid()) {
-            const QColor shown = shownColour();
-            EXPECT_TRUE(near(shown, step.colour)) << qPrintable(shown.name());
+            EXPECT_TRUE(showsColour(step.colour)) << qPrintable(shown.name());
         }
     }
 }
@@ -368,8 +380,10 @@ TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTi
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("PATH", bin.toUtf8() + ':' + savedEnvironment.value("PATH"));
-    // The time limit is 30 s in use; the test does not wait that long.
-    OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(2000));
+    // The time limit is 30 s of processor time in use, with a wall-clock backstop of minutes;
+    // the test does not wait that long for a converter that sleeps.
+    OfficeDocumentConverter::setTimeLimit(
+        std::chrono::milliseconds(2000), std::chrono::milliseconds(4000));
     const QString document = files.filePath(QStringLiteral("stuck.odt"));
     const QString other = files.filePath(QStringLiteral("other.txt"));
     for (const QString& path : { document, other }) {

@@ -43,6 +43,12 @@ using Status = OfficeDocumentConverter::Status;
 constexpr char kLogSelf[]
     = "read self rest < /proc/self/stat; echo $self >> \"$FAKE_SOFFICE_LOG\"\n";
 
+// The short processor limit of the tests below, and a wall-clock backstop that no busy machine
+// reaches before a converter that works on and on has used it, and a wait beyond that.
+constexpr std::chrono::milliseconds kShortLimit { 1500 };
+constexpr std::chrono::milliseconds kFarBackstop { 120000 };
+constexpr int kBackstopWaitMs = int(kFarBackstop.count()) + 10000;
+
 class OfficeDocumentConverterTest : public ::testing::Test
 {
 protected:
@@ -123,11 +129,12 @@ protected:
 
 TEST_F(OfficeDocumentConverterTest, AConversionThatNeverEndsIsKilledWithItsWholeGroupAtTheLimit)
 {
-    // The launcher starts the office in a further process, as LibreOffice's own does.
-    installFake(QByteArray("sh -c '") + kLogSelf + "exec sleep 600' &\nwait");
-    OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(1500));
+    // The launcher starts the office in a further process, as LibreOffice's own does, which
+    // works on and on; a sleeping one is left to the wall-clock backstop (below).
+    installFake(QByteArray("sh -c '") + kLogSelf + "while :; do :; done' &\nwait");
+    OfficeDocumentConverter::setTimeLimit(kShortLimit, kFarBackstop);
 
-    const OfficeDocumentConverter::Result result = convert();
+    const OfficeDocumentConverter::Result result = convert(kBackstopWaitMs);
 
     EXPECT_EQ(result.status, Status::timedOut);
     const QList<qint64> pids = loggedPids();
@@ -219,15 +226,20 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
         QByteArray fake;
         Status expected;
         bool remembered;
+        std::chrono::milliseconds backstop = kFarBackstop;
     };
     const Case cases[] = {
         // The wall clock may be the machine's doing (every core busy): tried again.
-        { "runs past the wall-clock limit", "sleep 600 &\nwait", Status::timedOut, false },
+        { "waits past the wall-clock backstop", "sleep 600 &\nwait", Status::timedOut, false,
+            std::chrono::milliseconds(2000) },
+        // The processor time is the document's.
+        { "runs out of processor time", "sh -c 'while :; do :; done' &\nwait $!", Status::timedOut,
+            true },
         { "refuses the document", "exit 1", Status::failed, true },
     };
-    OfficeDocumentConverter::setTimeLimit(std::chrono::milliseconds(1500));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        OfficeDocumentConverter::setTimeLimit(kShortLimit, c.backstop);
         QFile::remove(log());
         installFake(c.fake);
         {
@@ -235,12 +247,12 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray("a document that ") + c.name);
         }
-        const OfficeDocumentConverter::Result first = convert();
+        const OfficeDocumentConverter::Result first = convert(kBackstopWaitMs);
         EXPECT_EQ(first.status, c.expected);
         EXPECT_FALSE(first.remembered);
 
         // Remembered: LibreOffice is not started again.
-        const OfficeDocumentConverter::Result again = convert();
+        const OfficeDocumentConverter::Result again = convert(kBackstopWaitMs);
         EXPECT_EQ(again.status, c.expected);
         EXPECT_EQ(again.remembered, c.remembered);
         EXPECT_EQ(loggedPids().size(), c.remembered ? 1 : 2);
@@ -251,7 +263,7 @@ TEST_F(OfficeDocumentConverterTest, AFailedConversionIsRememberedUntilTheFileCha
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(" edited");
         file.close();
-        const OfficeDocumentConverter::Result changed = convert();
+        const OfficeDocumentConverter::Result changed = convert(kBackstopWaitMs);
         EXPECT_EQ(changed.status, c.expected);
         EXPECT_FALSE(changed.remembered);
         EXPECT_EQ(loggedPids().size(), before + 1);
@@ -304,7 +316,9 @@ TEST_F(OfficeDocumentConverterTest, LibreOfficeStaysUnderTheRenderersLimitOnAnIn
             }
             return !finished.isEmpty();
         },
-        int(OfficeDocumentConverter::defaultTimeLimit.count()) + 10000);
+        int(OfficeDocumentConverter::defaultTimeLimit.count())
+                * OfficeDocumentConverter::wallBackstopFactor
+            + 10000);
     ASSERT_TRUE(ended);
     EXPECT_GE(seen.size(), 2) << "the launcher and soffice.bin were seen";
     EXPECT_LE(peakKiB * 1024, OfficeDocumentConverter::memoryLimitBytes);
