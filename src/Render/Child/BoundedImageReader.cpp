@@ -11,6 +11,7 @@
 #include <libheif/heif.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <png.h>
 #include <vector>
 
@@ -26,11 +27,6 @@ Decoded unreadable(QSize declared = {})
 Decoded tooLarge(QSize declared)
 {
     return Decoded::failure({ ImageDecodeError::Reason::tooLarge, declared });
-}
-
-Decoded metadataTooLarge(QSize declared)
-{
-    return Decoded::failure({ ImageDecodeError::Reason::metadataTooLarge, declared });
 }
 
 bool overLimits(const QSize& size, qint64 maxPixels)
@@ -130,6 +126,19 @@ void readPngBytes(png_structp png, png_bytep out, size_t count)
 void ignorePngWarning(png_structp, png_const_charp)
 { }
 
+// The limits every PNG read is held to, set before libpng reads a byte.
+void limitPngRead(png_structp png, PngInput& input)
+{
+    png_set_read_fn(png, &input, readPngBytes);
+    png_set_user_limits(png, BoundedImageReader::kMaxSide, BoundedImageReader::kMaxSide);
+    png_set_chunk_cache_max(png, 64);
+    png_set_chunk_malloc_max(png, BoundedImageReader::kMaxMetadataBytes);
+    // Text, ICC profiles, timestamps and unknown chunks are never read into memory: only the
+    // header, palette, transparency, pixel data and end are processed.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_benign_errors(png, 1);
+}
+
 // Decodes into state.image (ARGB32, or RGB32 when opaque); false when libpng gives up.
 bool decodePngInto(PngDecode& state, qint64 maxPixels)
 {
@@ -147,14 +156,7 @@ bool decodePngInto(PngDecode& state, qint64 maxPixels)
         state.image = QImage();
         return false;
     }
-    png_set_read_fn(png, &state.input, readPngBytes);
-    png_set_user_limits(png, BoundedImageReader::kMaxSide, BoundedImageReader::kMaxSide);
-    png_set_chunk_cache_max(png, 64);
-    png_set_chunk_malloc_max(png, BoundedImageReader::kMaxMetadataBytes);
-    // Text, ICC profiles, timestamps and unknown chunks are never read into memory: only the
-    // header, palette, transparency, pixel data and end are processed.
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_benign_errors(png, 1);
+    limitPngRead(png, state.input);
 
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
@@ -197,18 +199,76 @@ bool decodePngInto(PngDecode& state, qint64 maxPixels)
     return true;
 }
 
+// What a check touches after setjmp(), built before it, as for a decode.
+struct PngCheck
+{
+    PngInput input;
+    std::vector<png_byte> row;
+    QSize size;
+};
+
+// Decodes every row of every pass into one row's buffer, as they are stored (no expansion): the
+// same reading as decodePngInto, checksums and compressed stream through the end chunk, without
+// the picture's pixels ever held. false when libpng gives up.
+bool checkPngRows(PngCheck& state, qint64 maxPixels)
+{
+    png_structp png
+        = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    limitPngRead(png, state.input);
+
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (overLimits(QSize(int(width), int(height)), maxPixels))
+        png_error(png, "over the limits");
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    state.row.resize(png_get_rowbytes(png, info));
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, state.row.data(), nullptr);
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    state.size = QSize(int(width), int(height));
+    return true;
+}
+
+// The refusals every PNG meets before libpng reads it, or nothing.
+std::optional<ImageDecodeError> refusedBeforeReading(const PngScan& scan, qint64 maxPixels)
+{
+    if (!scan.readable)
+        return ImageDecodeError { ImageDecodeError::Reason::unreadable, {} };
+    if (scan.tooLarge)
+        return ImageDecodeError { ImageDecodeError::Reason::metadataTooLarge, scan.declared };
+    if (overLimits(scan.declared, maxPixels))
+        return ImageDecodeError { ImageDecodeError::Reason::tooLarge, scan.declared };
+    return std::nullopt;
+}
+
+PngInput inputOf(const QByteArray& bytes)
+{
+    return { reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()), 0 };
+}
+
 Decoded decodePng(const QByteArray& bytes, const BoundedImageReader::Options& options)
 {
     const PngScan scan = scanPng(bytes);
-    if (!scan.readable)
-        return unreadable();
-    if (scan.tooLarge)
-        return metadataTooLarge(scan.declared);
-    if (overLimits(scan.declared, options.maxPixels))
-        return tooLarge(scan.declared);
+    if (const auto refused = refusedBeforeReading(scan, options.maxPixels))
+        return Decoded::failure(*refused);
     PngDecode state;
-    state.input.data = reinterpret_cast<const uchar*>(bytes.constData());
-    state.input.size = size_t(bytes.size());
+    state.input = inputOf(bytes);
     if (!decodePngInto(state, options.maxPixels))
         return unreadable(scan.declared);
     state.rows = {};
@@ -468,6 +528,25 @@ Result<QImage, ImageDecodeError> BoundedImageReader::decode(
     if (isHeif(bytes))
         return decodeHeif(bytes, options);
     return decodeWithQt(bytes, options);
+}
+
+Result<BoundedImageReader::CheckedPng, ImageDecodeError> BoundedImageReader::checkPng(
+    const QByteArray& bytes)
+{
+    using Checked = Result<CheckedPng, ImageDecodeError>;
+    if (bytes.size() > kMaxInputBytes)
+        return Checked::failure({ ImageDecodeError::Reason::tooLarge,
+            scanPng(bytes.first(4096)).declared });
+    if (!isPng(bytes))
+        return Checked::failure({});
+    const PngScan scan = scanPng(bytes);
+    if (const auto refused = refusedBeforeReading(scan, kMaxPixels))
+        return Checked::failure(*refused);
+    PngCheck state;
+    state.input = inputOf(bytes);
+    if (!checkPngRows(state, kMaxPixels))
+        return Checked::failure({ ImageDecodeError::Reason::unreadable, scan.declared });
+    return CheckedPng { state.size, qsizetype(state.input.offset) };
 }
 
 Result<QImage, ImageDecodeError> BoundedImageReader::decodeFile(
