@@ -9,8 +9,8 @@
 // list refresh); "gui_stall_ms" = the longest gap between the ticks of a 5 ms timer on the GUI
 // thread during the copies (the worst run), "gui_stall_mean_ms" = the mean of each run's longest
 // gap; "rss_mb" = the process's resident memory after them, "after_*_private_MiB" the private
-// memory of the process and of its renderers right after the last one. The history starts empty: the
-// stalls over a long history are HistoryWriteStallBench's.
+// memory of the process and of its renderers right after the last one. The history starts empty:
+// the stalls over a long history are HistoryWriteStallBench's.
 
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"

@@ -135,9 +135,10 @@ QByteArray samplePhotoJpeg12MP()
     return pngfixtures::encoded(samplePhoto12MP(), "JPEG");
 }
 
-void keepPhotoJpeg12MP(benchmark::State& state)
+// Keeps the copied picture again and again; a picture not kept fails the run.
+void keepPicture(benchmark::State& state, const QString& mime, const QByteArray& bytes)
 {
-    const MemorySource source(QStringLiteral("image/jpeg"), samplePhotoJpeg12MP());
+    const MemorySource source(mime, bytes);
     const ClipboardParser parser;
     for (auto _ : state) {
         auto clip = parser.parse(source, {});
@@ -146,21 +147,18 @@ void keepPhotoJpeg12MP(benchmark::State& state)
         benchmark::DoNotOptimize(clip);
     }
 }
+
+void keepPhotoJpeg12MP(benchmark::State& state)
+{
+    keepPicture(state, QStringLiteral("image/jpeg"), samplePhotoJpeg12MP());
+}
 BENCHMARK(keepPhotoJpeg12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same photo copied as PNG, as an editor or a screenshot tool copies it: a PNG that reads is
 // kept as copied.
 void keepPhotoPng12MP(benchmark::State& state)
 {
-    const MemorySource source(
-        QStringLiteral("image/png"), pngfixtures::encoded(samplePhoto12MP(), "PNG"));
-    const ClipboardParser parser;
-    for (auto _ : state) {
-        auto clip = parser.parse(source, {});
-        if (!clip)
-            state.SkipWithError("the photo was not kept");
-        benchmark::DoNotOptimize(clip);
-    }
+    keepPicture(state, QStringLiteral("image/png"), pngfixtures::encoded(samplePhoto12MP(), "PNG"));
 }
 BENCHMARK(keepPhotoPng12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -24,13 +24,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +59,8 @@ void seedPictureClips(
 {
     QDir().mkpath(payloadFolder);
     const QString first = payloadFolder + QStringLiteral("/picture.png");
-    detailedPicture(size).save(first, "PNG");
+    // Quickly compressed: the seeding is no part of the figure.
+    detailedPicture(size).save(first, "PNG", 90);
     BulkClipWriter writer(databasePath,
         "INSERT INTO clips (id, created_at, type, plain_text, payload_path, source_app, "
         "is_pinned, content_hash, origin) VALUES (?, ?, 'media', NULL, ?, 'Editor', 0, ?, "
@@ -146,20 +145,16 @@ void BM_FiftyPictureClipsIdle(benchmark::State& state)
     for (auto _ : state) {
         QProcess process;
         startProgram(process, dir.path());
-        if (!process.waitForStarted(5000)) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
-        QEventLoop idle;
-        QTimer::singleShot(6000, &idle, &QEventLoop::quit);
-        idle.exec();
-        if (process.state() != QProcess::Running) {
-            state.SkipWithError("the program ended");
-            return;
-        }
-        RendererMemory::of(process.processId()).reportPrivate(state, "idle");
+        spinFor(6000);
+        const bool idling = process.state() == QProcess::Running;
+        if (idling)
+            RendererMemory::of(process.processId()).reportPrivate(state, "idle");
         process.kill();
         process.waitForFinished(3000);
+        if (!idling) {
+            state.SkipWithError("the program did not start, or ended");
+            return;
+        }
     }
 }
 BENCHMARK(BM_FiftyPictureClipsIdle)->Unit(benchmark::kMillisecond)->Iterations(1);

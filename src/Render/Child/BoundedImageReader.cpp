@@ -535,8 +535,8 @@ Result<BoundedImageReader::CheckedPng, ImageDecodeError> BoundedImageReader::che
 {
     using Checked = Result<CheckedPng, ImageDecodeError>;
     if (bytes.size() > kMaxInputBytes)
-        return Checked::failure({ ImageDecodeError::Reason::tooLarge,
-            scanPng(bytes.first(4096)).declared });
+        return Checked::failure(
+            { ImageDecodeError::Reason::tooLarge, scanPng(bytes.first(4096)).declared });
     if (!isPng(bytes))
         return Checked::failure({});
     const PngScan scan = scanPng(bytes);

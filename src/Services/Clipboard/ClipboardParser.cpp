@@ -123,7 +123,8 @@ PictureOutcome pictureFrom(const QByteArray& bytes, const RenderCancel& cancel)
     // tens of megabytes) is taken while the renderer reads it rather than after.
     std::future<QString> copiedHash;
     if (bytes.startsWith(kPngSignature))
-        copiedHash = std::async(std::launch::async, [bytes] { return ClipboardParser::hash(bytes); });
+        copiedHash
+            = std::async(std::launch::async, [bytes] { return ClipboardParser::hash(bytes); });
     const auto kept = PictureRenderer::keep(bytes, cancel);
     if (kept) {
         const QByteArray& png = kept.value().png;

@@ -80,8 +80,8 @@ QByteArray interlacedPng(const QImage& image)
     }
     QByteArray header = bigEndian(quint32(image.width())) + bigEndian(quint32(image.height()));
     header += QByteArray::fromHex("0806000001"); // 8 bits, RGBA, deflate, no filter, Adam7
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
-        + chunk("IDAT", deflated(raw)) + chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", deflated(raw))
+        + chunk("IEND", {});
 }
 
 } // namespace
@@ -343,11 +343,10 @@ TEST(BoundedImageReaderTest, CheckingAPngGivesTheDecodesVerdict)
     };
     const Case cases[] = {
         { "interlaced", interlaced, translucent.size(), interlaced.size() },
-        { "interlaced, cut short", interlaced.first(interlaced.size() - 30),
-            std::nullopt },
+        { "interlaced, cut short", interlaced.first(interlaced.size() - 30), std::nullopt },
         { "16-bit RGBA", sixteenBit, QSize(20, 10), sixteenBit.size() },
-        { "16-bit RGBA with bytes after its end", sixteenBit + QByteArray(100, 'x'),
-            QSize(20, 10), sixteenBit.size() },
+        { "16-bit RGBA with bytes after its end", sixteenBit + QByteArray(100, 'x'), QSize(20, 10),
+            sixteenBit.size() },
         { "a JPEG", encoded(translucent, "jpeg"), std::nullopt },
     };
     for (const Case& c : cases) {

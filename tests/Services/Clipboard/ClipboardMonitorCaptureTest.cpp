@@ -72,7 +72,8 @@ TEST_F(ClipboardMonitorCaptureTest, EachKindCopiedByAnotherClientBecomesItsRowAn
     monitor.paste(picture);
     const QByteArray pasted = clipboardData("image/png").output;
     EXPECT_EQ(pasted, png);
-    EXPECT_EQ(QImage::fromData(pasted, "PNG").convertToFormat(QImage::Format_ARGB32), testPicture());
+    EXPECT_EQ(
+        QImage::fromData(pasted, "PNG").convertToFormat(QImage::Format_ARGB32), testPicture());
 
     // Rich text offered with HTML and plain text: the RTF wins and is kept byte for byte.
     const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 Hello \\b rich\\b0  text}";
