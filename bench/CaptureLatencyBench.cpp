@@ -8,8 +8,9 @@
 // from the poll that saw the change to the committed row (parse, hash, payload, insert, prune,
 // list refresh); "gui_stall_ms" = the longest gap between the ticks of a 5 ms timer on the GUI
 // thread during the copies (the worst run), "gui_stall_mean_ms" = the mean of each run's longest
-// gap; "rss_mb" = the process's resident memory after them. The history starts empty: the
-// stalls over a long history are HistoryWriteStallBench's.
+// gap; "rss_mb" = the process's resident memory after them, "after_*_private_MiB" the private
+// memory of the process and of its renderers right after the last one. The history starts empty:
+// the stalls over a long history are HistoryWriteStallBench's.
 
 #include "Data/Database/ClipRepository.h"
 #include "Data/Payloads/PayloadStore.h"
@@ -26,6 +27,7 @@
 #include "Support/CopiedContent.h"
 #include "Support/InMemoryCredentialStore.h"
 #include "Support/InMemoryDefaultsStore.h"
+#include "Support/RendererMemory.h"
 #include "Support/StallMeter.h"
 
 #include <QApplication>
@@ -191,6 +193,8 @@ void runCopies(
     state.counters["gui_stall_mean_ms"]
         = benchmark::Counter(double(stallTotal) / 1e6, benchmark::Counter::kAvgIterations);
     state.counters["rss_mb"] = residentMegabytes();
+    // Right after the last capture: what its reads, keep and payload write still hold.
+    RendererMemory::of().reportPrivate(state, "after");
 }
 
 void text1KB(benchmark::State& state)

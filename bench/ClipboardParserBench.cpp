@@ -110,11 +110,12 @@ void parsePicture4K(benchmark::State& state)
         benchmark::DoNotOptimize(clip);
     }
 }
-BENCHMARK(parsePicture4K)->Unit(benchmark::kMillisecond);
+// Real time: the picture is kept by a renderer process, whose work this thread only waits for.
+BENCHMARK(parsePicture4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A detailed 12-megapixel photo as a camera or a browser copies it: fine noise over gradients,
 // as JPEG, which the capture re-encodes as PNG.
-QByteArray samplePhotoJpeg12MP()
+QImage samplePhoto12MP()
 {
     QImage image(4000, 3000, QImage::Format_RGB32);
     QRandomGenerator random(36);
@@ -126,12 +127,18 @@ QByteArray samplePhotoJpeg12MP()
                 ((x + y) / 28 + int(random.bounded(32))) & 0xFF);
         }
     }
-    return pngfixtures::encoded(image, "JPEG");
+    return image;
 }
 
-void keepPhotoJpeg12MP(benchmark::State& state)
+QByteArray samplePhotoJpeg12MP()
 {
-    const MemorySource source(QStringLiteral("image/jpeg"), samplePhotoJpeg12MP());
+    return pngfixtures::encoded(samplePhoto12MP(), "JPEG");
+}
+
+// Keeps the copied picture again and again; a picture not kept fails the run.
+void keepPicture(benchmark::State& state, const QString& mime, const QByteArray& bytes)
+{
+    const MemorySource source(mime, bytes);
     const ClipboardParser parser;
     for (auto _ : state) {
         auto clip = parser.parse(source, {});
@@ -140,7 +147,20 @@ void keepPhotoJpeg12MP(benchmark::State& state)
         benchmark::DoNotOptimize(clip);
     }
 }
+
+void keepPhotoJpeg12MP(benchmark::State& state)
+{
+    keepPicture(state, QStringLiteral("image/jpeg"), samplePhotoJpeg12MP());
+}
 BENCHMARK(keepPhotoJpeg12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same photo copied as PNG, as an editor or a screenshot tool copies it: a PNG that reads is
+// kept as copied.
+void keepPhotoPng12MP(benchmark::State& state)
+{
+    keepPicture(state, QStringLiteral("image/png"), pngfixtures::encoded(samplePhoto12MP(), "PNG"));
+}
+BENCHMARK(keepPhotoPng12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void parseRtf200K(benchmark::State& state)
 {

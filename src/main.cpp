@@ -2,6 +2,7 @@
 #include "App/SingleInstanceLock.h"
 #include "App/VellisentApplication.h"
 #include "Features/Drawer/Preview/PreviewWork.h"
+#include "Platform/ProcessMemory.h"
 #include "Platform/TerminationSignals.h"
 #include "Render/ConfinedRenderer.h"
 #include "Render/PictureRenderer.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    ProcessMemory::returnLargeBlocksWhenFreed();
     if (const std::optional<QString> missing = VellisentApplication::choosePlatform()) {
         std::fprintf(stderr, "%s\n", qPrintable(*missing));
         return 1;

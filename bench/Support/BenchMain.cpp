@@ -1,3 +1,5 @@
+#include "Platform/ProcessMemory.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -6,6 +8,8 @@
 // display the benchmarks that need none (parsing, storage) still run on the offscreen platform.
 int main(int argc, char** argv)
 {
+    // The heap as the program sets it up, for the memory and stall figures to be the program's.
+    ProcessMemory::returnLargeBlocksWhenFreed();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A test binary does not sit beside the program; PDF previews use the renderer built with it.

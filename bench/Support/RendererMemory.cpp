@@ -87,3 +87,11 @@ void RendererMemory::report(benchmark::State& state, const std::string& name) co
     state.counters[name + "_total_pss_MiB"] = double(totalPssKiB()) / 1024.0;
     state.counters[name + "_renderers"] = double(m_rendererCount);
 }
+
+void RendererMemory::reportPrivate(benchmark::State& state, const std::string& name) const
+{
+    state.counters[name + "_program_private_MiB"] = double(m_program.privateKiB) / 1024.0;
+    state.counters[name + "_renderers_private_MiB"] = double(m_renderers.privateKiB) / 1024.0;
+    state.counters[name + "_total_private_MiB"]
+        = double(m_program.privateKiB + m_renderers.privateKiB) / 1024.0;
+}

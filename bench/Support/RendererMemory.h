@@ -33,6 +33,9 @@ public:
     // Sets <name>_program_pss_MiB, <name>_renderers_pss_MiB, <name>_renderers_private_MiB,
     // <name>_total_pss_MiB and <name>_renderers (how many were running) on the state.
     void report(benchmark::State& state, const std::string& name) const;
+    // Sets <name>_program_private_MiB, <name>_renderers_private_MiB and
+    // <name>_total_private_MiB (the two summed) on the state.
+    void reportPrivate(benchmark::State& state, const std::string& name) const;
 
     // The children of pid that run the renderer program.
     static QList<qint64> rendererChildren(qint64 pid);

@@ -4,6 +4,7 @@
 #include "Render/OpenedFile.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,6 +35,21 @@ PictureFailure failureOf(const RenderError& error)
         break;
     }
     return failure;
+}
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+// The copied bytes the renderer found to be a PNG of `length` bytes, checked to be shaped as
+// one: its signature first and its end chunk last. Shared with the copy when nothing follows
+// the end chunk; whatever did is no part of the picture and is not kept.
+std::optional<QByteArray> copiedPng(const QByteArray& copied, quint32 length)
+{
+    static constexpr char endChunk[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+    const QByteArrayView end(endChunk, sizeof endChunk - 1);
+    if (length > copied.size() || length < 8 + end.size() || !copied.startsWith(kPngSignature)
+        || QByteArrayView(copied).sliced(length - end.size(), end.size()) != end)
+        return std::nullopt;
+    return length == copied.size() ? copied : copied.first(length);
 }
 
 PictureFailure broken()
@@ -184,15 +200,23 @@ Result<PictureRenderer::Kept, PictureFailure> PictureRenderer::keep(
         return KeptResult::failure(broken());
     const quint32 width = Protocol::numberAt(body, 0);
     const quint32 height = Protocol::numberAt(body, 4);
-    const bool asCopied = body.at(8) == 1;
+    const quint8 asCopied = quint8(body.at(8));
     if (width < 1 || height < 1 || width > quint32(PictureRequest::maxSide)
         || height > quint32(PictureRequest::maxSide)
-        || qint64(width) * height > PictureRequest::maxPixels || quint8(body.at(8)) > 1
-        || (asCopied != (body.size() == PictureRequest::pngHead))
-        || (!asCopied && !body.sliced(PictureRequest::pngHead).startsWith("\x89PNG\r\n\x1a\n")))
+        || qint64(width) * height > PictureRequest::maxPixels || asCopied > 1)
         return KeptResult::failure(broken());
-    if (!asCopied)
-        body.remove(0, PictureRequest::pngHead); // in place: no second copy of a large PNG
-    return PictureRenderer::Kept { asCopied ? copied : std::move(body),
-        QSize(int(width), int(height)) };
+    const QSize size { int(width), int(height) };
+    if (asCopied) {
+        if (body.size() != PictureRequest::keptAsCopiedBody)
+            return KeptResult::failure(broken());
+        const std::optional<QByteArray> png
+            = copiedPng(copied, Protocol::numberAt(body, PictureRequest::pngHead));
+        if (!png)
+            return KeptResult::failure(broken());
+        return PictureRenderer::Kept { *png, size };
+    }
+    if (!body.sliced(PictureRequest::pngHead).startsWith(kPngSignature))
+        return KeptResult::failure(broken());
+    body.remove(0, PictureRequest::pngHead); // in place: no second copy of a large PNG
+    return PictureRenderer::Kept { std::move(body), size };
 }

@@ -37,8 +37,8 @@ public:
     static Result<DecodedPicture, PictureFailure> decode(const QByteArray& bytes,
         const Options& options, const RenderCancel& cancel = RenderCancel());
 
-    // A copied picture, to keep: its PNG encoding (the copied bytes themselves when they are a
-    // PNG that decodes) and its size.
+    // A copied picture, to keep: its PNG encoding and its size. A copied PNG that decodes is kept
+    // as its copied bytes (up to its end chunk) rather than encoded again.
     struct Kept
     {
         QByteArray png;

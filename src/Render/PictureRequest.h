@@ -20,7 +20,8 @@
 //   pixels   width, height, the picture's own width and height, the layout (Layout), then height
 //            rows of width 32-bit pixels in the platform's QImage byte order
 //   png      width, height, 1 byte: 1 when the copied bytes are a PNG that decodes and are kept
-//            as they are (nothing follows), 0 when the PNG bytes of the picture follow
+//            as they are, followed by how many of them the PNG takes through its end chunk; 0
+//            when the PNG bytes of the picture follow
 //   failure  Refusal::tooLarge with the declared size as "<width>x<height>" (or nothing),
 //            Refusal::metadataTooLarge, Refusal::unreadable
 namespace PictureRequest {
@@ -71,6 +72,7 @@ struct Options
 constexpr qsizetype requestHead = 16;
 constexpr qsizetype pixelsHead = 20;
 constexpr qsizetype pngHead = 9;
+constexpr qsizetype keptAsCopiedBody = pngHead + 4;
 
 inline QByteArray encode(const Options& options, Source source, QByteArrayView data)
 {

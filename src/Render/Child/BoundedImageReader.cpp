@@ -11,6 +11,7 @@
 #include <libheif/heif.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <png.h>
 #include <vector>
 
@@ -26,11 +27,6 @@ Decoded unreadable(QSize declared = {})
 Decoded tooLarge(QSize declared)
 {
     return Decoded::failure({ ImageDecodeError::Reason::tooLarge, declared });
-}
-
-Decoded metadataTooLarge(QSize declared)
-{
-    return Decoded::failure({ ImageDecodeError::Reason::metadataTooLarge, declared });
 }
 
 bool overLimits(const QSize& size, qint64 maxPixels)
@@ -130,85 +126,155 @@ void readPngBytes(png_structp png, png_bytep out, size_t count)
 void ignorePngWarning(png_structp, png_const_charp)
 { }
 
+// One libpng read of input, held to the limits every PNG read is held to before it reads a byte,
+// and destroyed with the holder. Declared before setjmp(), so a longjmp out of libpng skips none
+// of it.
+class PngRead
+{
+public:
+    explicit PngRead(PngInput& input)
+        : m_png(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning))
+        , m_info(m_png ? png_create_info_struct(m_png) : nullptr)
+    {
+        if (!made())
+            return;
+        png_set_read_fn(m_png, &input, readPngBytes);
+        png_set_user_limits(m_png, BoundedImageReader::kMaxSide, BoundedImageReader::kMaxSide);
+        png_set_chunk_cache_max(m_png, 64);
+        png_set_chunk_malloc_max(m_png, BoundedImageReader::kMaxMetadataBytes);
+        // Text, ICC profiles, timestamps and unknown chunks are never read into memory: only the
+        // header, palette, transparency, pixel data and end are processed.
+        png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        png_set_benign_errors(m_png, 1);
+    }
+    ~PngRead()
+    {
+        if (m_png)
+            png_destroy_read_struct(&m_png, m_info ? &m_info : nullptr, nullptr);
+    }
+    PngRead(const PngRead&) = delete;
+    PngRead& operator=(const PngRead&) = delete;
+
+    bool made() const { return m_png && m_info; }
+    png_structp png() const { return m_png; }
+    png_infop info() const { return m_info; }
+
+    // Reads up to the pixel data; a picture past the limits ends the read (png_error).
+    QSize readHeader(qint64 maxPixels)
+    {
+        png_read_info(m_png, m_info);
+        const QSize size(
+            int(png_get_image_width(m_png, m_info)), int(png_get_image_height(m_png, m_info)));
+        if (overLimits(size, maxPixels))
+            png_error(m_png, "over the limits");
+        return size;
+    }
+
+private:
+    png_structp m_png;
+    png_infop m_info;
+};
+
 // Decodes into state.image (ARGB32, or RGB32 when opaque); false when libpng gives up.
 bool decodePngInto(PngDecode& state, qint64 maxPixels)
 {
-    png_structp png
-        = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
-    if (!png)
+    PngRead read(state.input);
+    if (!read.made())
         return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
+    if (setjmp(png_jmpbuf(read.png()))) {
         state.image = QImage();
         return false;
     }
-    png_set_read_fn(png, &state.input, readPngBytes);
-    png_set_user_limits(png, BoundedImageReader::kMaxSide, BoundedImageReader::kMaxSide);
-    png_set_chunk_cache_max(png, 64);
-    png_set_chunk_malloc_max(png, BoundedImageReader::kMaxMetadataBytes);
-    // Text, ICC profiles, timestamps and unknown chunks are never read into memory: only the
-    // header, palette, transparency, pixel data and end are processed.
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_benign_errors(png, 1);
-
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (overLimits(QSize(int(width), int(height)), maxPixels))
-        png_error(png, "over the limits");
-    const int colorType = png_get_color_type(png, info);
-    png_set_expand(png);
-    png_set_scale_16(png);
+    const QSize size = read.readHeader(maxPixels);
+    const int colorType = png_get_color_type(read.png(), read.info());
+    png_set_expand(read.png());
+    png_set_scale_16(read.png());
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    const bool alpha
-        = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+        png_set_gray_to_rgb(read.png());
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA)
+        || png_get_valid(read.png(), read.info(), PNG_INFO_tRNS);
     // Qt's own 32-bit layouts (one 0xAARRGGBB word a pixel), which paint and scale fastest.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    png_set_bgr(png);
+    png_set_bgr(read.png());
     if (!alpha)
-        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        png_set_filler(read.png(), 0xff, PNG_FILLER_AFTER);
 #else
     if (alpha)
-        png_set_swap_alpha(png);
+        png_set_swap_alpha(read.png());
     else
-        png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
+        png_set_filler(read.png(), 0xff, PNG_FILLER_BEFORE);
 #endif
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4)
-        png_error(png, "unexpected row layout");
+    png_set_interlace_handling(read.png());
+    png_read_update_info(read.png(), read.info());
+    if (png_get_rowbytes(read.png(), read.info()) != size_t(size.width()) * 4)
+        png_error(read.png(), "unexpected row layout");
 
-    state.image
-        = QImage(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    state.image = QImage(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (state.image.isNull())
-        png_error(png, "no memory for the pixels");
-    state.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        state.rows[y] = state.image.scanLine(int(y));
-    png_read_image(png, state.rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
+        png_error(read.png(), "no memory for the pixels");
+    state.rows.resize(size.height());
+    for (int y = 0; y < size.height(); ++y)
+        state.rows[y] = state.image.scanLine(y);
+    png_read_image(read.png(), state.rows.data());
+    png_read_end(read.png(), nullptr);
     return true;
+}
+
+// What a check touches after setjmp(), built before it, as for a decode.
+struct PngCheck
+{
+    PngInput input;
+    std::vector<png_byte> row;
+    QSize size;
+};
+
+// Decodes every row of every pass into one row's buffer, as they are stored (no expansion): the
+// same reading as decodePngInto, checksums and compressed stream through the end chunk, without
+// the picture's pixels ever held. false when libpng gives up.
+bool checkPngRows(PngCheck& state, qint64 maxPixels)
+{
+    PngRead read(state.input);
+    if (!read.made())
+        return false;
+    if (setjmp(png_jmpbuf(read.png())))
+        return false;
+    const QSize size = read.readHeader(maxPixels);
+    const int passes = png_set_interlace_handling(read.png());
+    png_read_update_info(read.png(), read.info());
+    state.row.resize(png_get_rowbytes(read.png(), read.info()));
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < size.height(); ++y)
+            png_read_row(read.png(), state.row.data(), nullptr);
+    }
+    png_read_end(read.png(), nullptr);
+    state.size = size;
+    return true;
+}
+
+// The refusals every PNG meets before libpng reads it, or nothing.
+std::optional<ImageDecodeError> refusedBeforeReading(const PngScan& scan, qint64 maxPixels)
+{
+    if (!scan.readable)
+        return ImageDecodeError { ImageDecodeError::Reason::unreadable, {} };
+    if (scan.tooLarge)
+        return ImageDecodeError { ImageDecodeError::Reason::metadataTooLarge, scan.declared };
+    if (overLimits(scan.declared, maxPixels))
+        return ImageDecodeError { ImageDecodeError::Reason::tooLarge, scan.declared };
+    return std::nullopt;
+}
+
+PngInput inputOf(const QByteArray& bytes)
+{
+    return { reinterpret_cast<const uchar*>(bytes.constData()), size_t(bytes.size()), 0 };
 }
 
 Decoded decodePng(const QByteArray& bytes, const BoundedImageReader::Options& options)
 {
     const PngScan scan = scanPng(bytes);
-    if (!scan.readable)
-        return unreadable();
-    if (scan.tooLarge)
-        return metadataTooLarge(scan.declared);
-    if (overLimits(scan.declared, options.maxPixels))
-        return tooLarge(scan.declared);
+    if (const auto refused = refusedBeforeReading(scan, options.maxPixels))
+        return Decoded::failure(*refused);
     PngDecode state;
-    state.input.data = reinterpret_cast<const uchar*>(bytes.constData());
-    state.input.size = size_t(bytes.size());
+    state.input = inputOf(bytes);
     if (!decodePngInto(state, options.maxPixels))
         return unreadable(scan.declared);
     state.rows = {};
@@ -468,6 +534,25 @@ Result<QImage, ImageDecodeError> BoundedImageReader::decode(
     if (isHeif(bytes))
         return decodeHeif(bytes, options);
     return decodeWithQt(bytes, options);
+}
+
+Result<BoundedImageReader::CheckedPng, ImageDecodeError> BoundedImageReader::checkPng(
+    const QByteArray& bytes)
+{
+    using Checked = Result<CheckedPng, ImageDecodeError>;
+    if (bytes.size() > kMaxInputBytes)
+        return Checked::failure(
+            { ImageDecodeError::Reason::tooLarge, scanPng(bytes.first(4096)).declared });
+    if (!isPng(bytes))
+        return Checked::failure({});
+    const PngScan scan = scanPng(bytes);
+    if (const auto refused = refusedBeforeReading(scan, kMaxPixels))
+        return Checked::failure(*refused);
+    PngCheck state;
+    state.input = inputOf(bytes);
+    if (!checkPngRows(state, kMaxPixels))
+        return Checked::failure({ ImageDecodeError::Reason::unreadable, scan.declared });
+    return CheckedPng { state.size, qsizetype(state.input.offset) };
 }
 
 Result<QImage, ImageDecodeError> BoundedImageReader::decodeFile(

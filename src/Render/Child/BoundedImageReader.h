@@ -76,6 +76,19 @@ public:
         return decodeFile(path, Options());
     }
 
+    // A PNG decoded as decode() would, under the same limits and with the same refusals, but
+    // row after row into one row's buffer, so that no pixel buffer of the picture's size is ever
+    // made: for a PNG that is kept as it is, where the decode is only the proof that it reads.
+    // bytes that do not start like a PNG are unreadable.
+    struct CheckedPng
+    {
+        QSize size;
+        // How many of the bytes the PNG takes, through its end chunk; whatever follows is no part
+        // of the picture.
+        qsizetype length = 0;
+    };
+    static Result<CheckedPng, ImageDecodeError> checkPng(const QByteArray& bytes);
+
     // Whether bytes start like a HEIF container (HEIC, AVIF) that libheif reads.
     static bool isHeif(const QByteArray& bytes);
     static bool isPng(const QByteArray& bytes);

@@ -127,24 +127,41 @@ bool appendPng(QByteArray& out, QImage image)
     return true;
 }
 
-QByteArray pngAnswer(QImage image, const QByteArray* keptAsCopied)
+// The png answer's frame: its length, once the body is known, then the tag.
+QByteArray pngFrameStart(QSize size, bool asCopied)
 {
     QByteArray out;
     // The length is put in once known.
     Protocol::appendHead(out, Protocol::Tag::png, 0);
-    Protocol::appendNumber(out, quint32(image.width()));
-    Protocol::appendNumber(out, quint32(image.height()));
-    out.append(char(keptAsCopied ? 1 : 0));
-    if (!keptAsCopied) {
-        // A photo's PNG is most of its raw size: reserving that spares the growth copies.
-        out.reserve(out.size() + qsizetype(image.width()) * image.height() * 3 + 4096);
-        if (!appendPng(out, std::move(image)))
-            return Protocol::failureFrame(Protocol::Refusal::unreadable);
-    }
+    Protocol::appendNumber(out, quint32(size.width()));
+    Protocol::appendNumber(out, quint32(size.height()));
+    out.append(char(asCopied ? 1 : 0));
+    return out;
+}
+
+QByteArray finishedFrame(QByteArray out)
+{
     const quint32 length = quint32(out.size() - Protocol::lengthSize);
     const quint32 little = qToLittleEndian(length);
     std::memcpy(out.data(), &little, sizeof little);
     return out;
+}
+
+QByteArray pngAnswer(QImage image)
+{
+    QByteArray out = pngFrameStart(image.size(), false);
+    // A photo's PNG is most of its raw size: reserving that spares the growth copies.
+    out.reserve(out.size() + qsizetype(image.width()) * image.height() * 3 + 4096);
+    if (!appendPng(out, std::move(image)))
+        return Protocol::failureFrame(Protocol::Refusal::unreadable);
+    return finishedFrame(std::move(out));
+}
+
+QByteArray keptAsCopiedAnswer(const BoundedImageReader::CheckedPng& checked)
+{
+    QByteArray out = pngFrameStart(checked.size, true);
+    Protocol::appendNumber(out, quint32(checked.length));
+    return finishedFrame(std::move(out));
 }
 
 } // namespace
@@ -172,7 +189,18 @@ QByteArray handlePicture(QByteArrayView body)
         }
         bytes = file.readAll();
     } else {
-        bytes = request->data.toByteArray();
+        // The request's own bytes, which outlive the answer's making: no copy of a large picture.
+        bytes = QByteArray::fromRawData(request->data.data(), request->data.size());
+    }
+
+    if (wanted.purpose == PictureRequest::Purpose::keep && BoundedImageReader::isPng(bytes)) {
+        // A PNG that reads through is a lossless PNG of the picture already, so it is kept as
+        // copied: read once row by row for the proof, with no pixel buffer of its size and no
+        // encoding, and only up to its end chunk.
+        const auto checked = BoundedImageReader::checkPng(bytes);
+        if (!checked)
+            return refusal(checked.error());
+        return keptAsCopiedAnswer(checked.value());
     }
 
     BoundedImageReader::Options options;
@@ -183,14 +211,8 @@ QByteArray handlePicture(QByteArrayView body)
     auto decoded = BoundedImageReader::decode(bytes, options);
     if (!decoded)
         return refusal(decoded.error());
-    if (wanted.purpose == PictureRequest::Purpose::keep) {
-        // PNG bytes that decode are a lossless PNG of the picture already: kept as copied.
-        const bool asCopied = BoundedImageReader::isPng(bytes);
-        QImage picture = std::move(decoded).value();
-        if (!asCopied)
-            bytes = QByteArray(); // the copied bytes are done with before the PNG grows
-        return pngAnswer(std::move(picture), asCopied ? &bytes : nullptr);
-    }
+    if (wanted.purpose == PictureRequest::Purpose::keep)
+        return pngAnswer(std::move(decoded).value());
     // The picture's own size: what its header declares before any scaling.
     QSize source = decoded.value().size();
     if (wanted.scaledTo.isValid()) {

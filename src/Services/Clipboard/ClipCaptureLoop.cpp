@@ -5,7 +5,6 @@
 #include "Data/Payloads/PayloadStore.h"
 #include "Platform/ActiveWindow.h"
 #include "Platform/Clipboard.h"
-#include "Platform/ProcessMemory.h"
 #include "Services/Clipboard/ClipHistoryLimit.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Services/Clipboard/DrawerStatus.h"
@@ -185,14 +184,11 @@ void ClipCaptureLoop::startRead(quint64 changeCount)
                     }
                 }
             }
-            // The file holds the bytes now; the GUI thread has no use for them.
-            const bool heldPayload = clip.payloadData.has_value();
+            // The file holds the bytes now; the GUI thread has no use for them. A picture's copy,
+            // request and PNG are blocks mapped on their own (ProcessMemory), back with the
+            // system once freed: no trim of the heaps, which would hold the GUI thread's heap
+            // while it paints.
             clip.payloadData.reset();
-            if (heldPayload) {
-                // A picture's copy, request and PNG are tens of megabytes that the allocator
-                // would otherwise keep in this thread's heap long after the capture.
-                ProcessMemory::returnFreedMemory();
-            }
             // Nor for a duplicate's text, which the GUI thread would otherwise free: for a long
             // one that alone holds it for milliseconds.
             if (duplicateHash == clip.contentHash && clip.plainText) {

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <charconv>
+#include <future>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -21,6 +22,7 @@ const QString kUriListType = QStringLiteral("text/uri-list");
 const QString kGnomeCopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
 const QString kPngType = QStringLiteral("image/png");
 const QString kTiffType = QStringLiteral("image/tiff");
+constexpr QByteArrayView kPngSignature("\x89PNG\r\n\x1a\n", 8);
 // A password manager offers this with the value "secret" beside a copied password.
 const QString kPasswordHintType = QStringLiteral("x-kde-passwordManagerHint");
 
@@ -95,13 +97,13 @@ std::optional<ParsedClip> parseDocument(const OfferedFormats& offered,
     return clip;
 }
 
-ParsedClip pictureClip(const QByteArray& png)
+ParsedClip pictureClip(const QByteArray& png, QString contentHash)
 {
     ParsedClip clip;
     clip.type = ClipType::media;
     clip.payloadData = png;
     clip.payloadExtension = QStringLiteral("png");
-    clip.contentHash = ClipboardParser::hash(png);
+    clip.contentHash = std::move(contentHash);
     return clip;
 }
 
@@ -117,9 +119,21 @@ struct PictureOutcome
 
 PictureOutcome pictureFrom(const QByteArray& bytes, const RenderCancel& cancel)
 {
+    // A copied PNG that reads is kept as copied, so its hash (a tenth of a second for a photo's
+    // tens of megabytes) is taken while the renderer reads it rather than after.
+    std::future<QString> copiedHash;
+    if (bytes.startsWith(kPngSignature))
+        copiedHash
+            = std::async(std::launch::async, [bytes] { return ClipboardParser::hash(bytes); });
     const auto kept = PictureRenderer::keep(bytes, cancel);
-    if (kept)
-        return { pictureClip(kept.value().png), std::nullopt, false };
+    if (kept) {
+        const QByteArray& png = kept.value().png;
+        // What is kept of a copied PNG is a prefix of the copy: the whole copy when as long.
+        QString hash = copiedHash.valid() && png.size() == bytes.size()
+            ? copiedHash.get()
+            : ClipboardParser::hash(png);
+        return { pictureClip(png, std::move(hash)), std::nullopt, false };
+    }
     const PictureFailure& failure = kept.error();
     switch (failure.reason) {
     case PictureFailure::Reason::tooLarge:

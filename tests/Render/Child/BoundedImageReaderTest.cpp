@@ -1,5 +1,6 @@
 #include "Render/Child/BoundedImageReader.h"
 
+#include "Support/Deflate.h"
 #include "Support/HostilePictures.h"
 #include "Support/PeakMemory.h"
 #include "Support/PngFixtures.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace hostilepictures;
 using namespace pngfixtures;
@@ -50,6 +53,35 @@ QImage withTransparency(int width, int height)
     for (int x = 0; x < width; ++x)
         image.setPixel(x, 0, qRgba(10, 20, 30, x % 256));
     return image;
+}
+
+// An interlaced (Adam7) 8-bit RGBA PNG of image, made by hand: Qt writes none. Each of the seven
+// passes is its own small picture of every so many pixels, one filter byte before each row.
+QByteArray interlacedPng(const QImage& image)
+{
+    struct Pass
+    {
+        int x, y, dx, dy;
+    };
+    static constexpr Pass passes[] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 },
+        { 2, 0, 4, 4 }, { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    QByteArray raw;
+    for (const Pass& pass : passes) {
+        if (pass.x >= image.width())
+            continue; // a pass with no column has no rows either
+        for (int y = pass.y; y < image.height(); y += pass.dy) {
+            raw.append('\0');
+            for (int x = pass.x; x < image.width(); x += pass.dx) {
+                const QRgb pixel = image.pixel(x, y);
+                raw.append(char(qRed(pixel))).append(char(qGreen(pixel)));
+                raw.append(char(qBlue(pixel))).append(char(qAlpha(pixel)));
+            }
+        }
+    }
+    QByteArray header = bigEndian(quint32(image.width())) + bigEndian(quint32(image.height()));
+    header += QByteArray::fromHex("0806000001"); // 8 bits, RGBA, deflate, no filter, Adam7
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", deflated(raw))
+        + chunk("IEND", {});
 }
 
 } // namespace
@@ -279,4 +311,67 @@ TEST(BoundedImageReaderTest, CostlyPicturesAreRefusedOrDrawnSmallerBeforeTheWork
             EXPECT_EQ(decoded.value().size(), c.size);
         }
     }
+}
+
+// The check a kept PNG gets reads it as the decode does: every hostile PNG gets the decode's
+// verdict, every layout (an interlaced one's later passes too) is read to its end, and what
+// follows the end chunk is no part of the PNG.
+TEST(BoundedImageReaderTest, CheckingAPngGivesTheDecodesVerdict)
+{
+    for (const HostilePng& c : hostilePngs(VELLISENT_TEST_SOURCE_DIR "/Utils/fixtures")) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = BoundedImageReader::decode(c.bytes);
+        const auto checked = BoundedImageReader::checkPng(c.bytes);
+        ASSERT_EQ(checked.ok(), decoded.ok());
+        if (decoded.ok())
+            EXPECT_EQ(checked.value().size, decoded.value().size());
+        else
+            EXPECT_EQ(checked.error(), decoded.error());
+    }
+
+    const QImage translucent = withTransparency(13, 11);
+    const QByteArray interlaced = interlacedPng(translucent);
+    ASSERT_LE(largestDifference(qtDecode(interlaced), translucent), 0) << "a sound fixture";
+    const QByteArray sixteenBit
+        = encoded(withTransparency(20, 10).convertToFormat(QImage::Format_RGBA64), "png");
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QSize> size;
+        qsizetype length = 0;
+    };
+    const Case cases[] = {
+        { "interlaced", interlaced, translucent.size(), interlaced.size() },
+        { "interlaced, cut short", interlaced.first(interlaced.size() - 30), std::nullopt },
+        { "16-bit RGBA", sixteenBit, QSize(20, 10), sixteenBit.size() },
+        { "16-bit RGBA with bytes after its end", sixteenBit + QByteArray(100, 'x'), QSize(20, 10),
+            sixteenBit.size() },
+        { "a JPEG", encoded(translucent, "jpeg"), std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto checked = BoundedImageReader::checkPng(c.bytes);
+        ASSERT_EQ(checked.ok(), c.size.has_value());
+        if (c.size) {
+            EXPECT_EQ(checked.value().size, *c.size);
+            EXPECT_EQ(checked.value().length, c.length);
+        } else {
+            EXPECT_EQ(checked.error().reason, Reason::unreadable);
+        }
+    }
+}
+
+// The check never holds the picture's pixels: a 3000x3000 PNG (36 MB of pixels) is read within
+// a few megabytes.
+TEST(BoundedImageReaderTest, CheckingAPngHoldsNoPixelBuffer)
+{
+    const QByteArray png = encoded(bands(3000, 3000), "png");
+    ASSERT_TRUE(peakmemory::reset());
+    const qint64 before = peakmemory::residentKiB();
+    const auto checked = BoundedImageReader::checkPng(png);
+    const qint64 grown = peakmemory::peakKiB() - before;
+    ASSERT_TRUE(checked.ok());
+    EXPECT_EQ(checked.value().size, QSize(3000, 3000));
+    EXPECT_LT(grown, 4 * 1024) << "the check peaked at " << grown << " KiB more";
 }

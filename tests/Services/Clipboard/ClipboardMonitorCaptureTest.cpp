@@ -53,9 +53,11 @@ TEST_F(ClipboardMonitorCaptureTest, EachKindCopiedByAnotherClientBecomesItsRowAn
     EXPECT_EQ(text.id, text.id.toUpper());
     EXPECT_EQ(monitor.clips().size(), 1) << "the published list follows each capture";
 
-    // A picture: stored as PNG in the payloads folder, hashed over the stored bytes.
+    // A picture: stored as its PNG in the payloads folder, hashed over the stored bytes; what an
+    // owner put after the PNG's end is no part of it, and is neither kept nor pasted back.
     const QString pngPath = h.dir.path() + "/picture.png";
-    ASSERT_TRUE(testPicture().save(pngPath, "PNG"));
+    const QByteArray png = pngfixtures::encoded(testPicture());
+    writeFile(pngPath, png + "trailing bytes that are no part of the picture");
     h.copyExternally(clipboard, { "--format", "image/png=" + pngPath });
     ASSERT_TRUE(h.waitForRows(2));
     const ClipItem picture = h.rows().first();
@@ -65,7 +67,13 @@ TEST_F(ClipboardMonitorCaptureTest, EachKindCopiedByAnotherClientBecomesItsRowAn
     EXPECT_EQ(*picture.payloadPath, h.payloadsDirectory() + "/" + picture.id + ".png");
     const QByteArray stored = readAll(*picture.payloadPath);
     EXPECT_EQ(picture.contentHash, ClipboardParser::hash(stored));
+    EXPECT_EQ(stored, png);
     EXPECT_EQ(QImage::fromData(stored).convertToFormat(QImage::Format_ARGB32), testPicture());
+    monitor.paste(picture);
+    const QByteArray pasted = clipboardData("image/png").output;
+    EXPECT_EQ(pasted, png);
+    EXPECT_EQ(
+        QImage::fromData(pasted, "PNG").convertToFormat(QImage::Format_ARGB32), testPicture());
 
     // Rich text offered with HTML and plain text: the RTF wins and is kept byte for byte.
     const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 Hello \\b rich\\b0  text}";
