@@ -289,7 +289,14 @@ TEST_F(
     copyAndSelect(path);
     ASSERT_TRUE(runUntil([&] { return previewSettled(*pane()); }, 20000));
     ASSERT_EQ(shownFile()->kind(), FilePreview::Kind::picture);
-    EXPECT_TRUE(near(shownColour(), QColor(30, 60, 220)));
+    QColor first;
+    EXPECT_TRUE(runUntil(
+        [&] {
+            first = shownColour();
+            return near(first, QColor(30, 60, 220));
+        },
+        10000))
+        << qPrintable(first.name());
 
     struct Step
     {
@@ -315,15 +322,30 @@ TEST_F(
         controller->open();
         ASSERT_TRUE(runUntil([&] { return controller->isShown(); }, 5000));
         ASSERT_EQ(controller->view()->selectedClipID(), clipID);
+        // The preview kept from before is settled too until the file has been looked at
+        // again: a picture read afresh holds the file's size and time as they are now.
+        const QFileInfo now(path);
         ASSERT_TRUE(runUntil(
             [&] {
-                return shownFile() && shownFile()->kind() == step.kind && previewSettled(*pane());
+                FilePreview* file = shownFile();
+                if (!file || file->kind() != step.kind || !previewSettled(*pane()))
+                    return false;
+                return !now.exists()
+                    || (file->facts() && file->facts()->size == now.size()
+                        && file->facts()->modified == now.lastModified());
             },
-            10000))
+            20000))
             << "the pane still shows the file as it was";
         if (step.colour.isValid()) {
-            const QColor shown = shownColour();
-            EXPECT_TRUE(near(shown, step.colour)) << qPrintable(shown.name());
+            // The drawer may still be sliding in: the screen shows the picture once it stands.
+            QColor shown;
+            EXPECT_TRUE(runUntil(
+                [&] {
+                    shown = shownColour();
+                    return near(shown, step.colour);
+                },
+                10000))
+                << qPrintable(shown.name());
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "Support/HostilePdfs.h"
 #include "Support/NumberedPdf.h"
 #include "Support/PreviewReadiness.h"
+#include "Support/ProcessTable.h"
 #include "Support/SavedEnvironment.h"
 #include "Support/StallMeter.h"
 
@@ -26,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -69,20 +69,6 @@ qint64 addressSpaceLimitOf(qint64 pid)
         return fields.at(3) == "unlimited" ? -1 : fields.at(3).toLongLong();
     }
     return 0;
-}
-
-// Processor time a living process has used, in milliseconds; -1 when it is gone.
-qint64 processorMsOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000
-        / ::sysconf(_SC_CLK_TCK);
 }
 
 // Processor time of the children this process has reaped so far, in milliseconds.
@@ -207,9 +193,9 @@ TEST(PdfPagesView, MovingOnKillsTheRenderer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rendererOf(*view) > 0; }, 5000));
     const qint64 renderer = rendererOf(*view);
     // Stuck: past its start, spending its processor time in the loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return processorMsOf(renderer) >= 200; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ProcessTable::cpuMs(renderer) >= 200; }, 30000));
     const qint64 reapedBefore = reapedChildrenProcessorMs();
-    const qint64 spentBefore = processorMsOf(renderer);
+    const qint64 spentBefore = ProcessTable::cpuMs(renderer);
     view.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(renderer); }, 3000));
     // Its whole processor time, counted when it was reaped: far from the limit that would have
