@@ -122,7 +122,8 @@ TEST(HostileClipsTest, NoHostileClipCostsTheProgramItsMemoryItsQuietOrItsNextCop
         ASSERT_TRUE(program.waitForStarted(5000));
         const qint64 pid = program.processId();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(database); }, 10000));
-        QTest::qWait(3000); // past the first polls: what was there at start is not taken in
+        // Through its start: what was there before is not taken in, what is copied now is.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return programStarted(pid); }, 60000));
 
         ClipboardOwners owners;
         owners.start(clipboard, { "--text", "text/plain=before" });
@@ -149,6 +150,8 @@ TEST(HostileClipsTest, NoHostileClipCostsTheProgramItsMemoryItsQuietOrItsNextCop
         // The drawer opens on the newest clip: the copied file, or the text before a picture
         // that was not kept. Its preview works for a while, then the selection moves on.
         QProcess::execute(QStringLiteral("xdotool"), { "key", "super+shift+v" });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return programDrawerWindow(pid, true); }, 30000))
+            << "the drawer did not open";
         QTest::qWait(1500);
         QProcess::execute(QStringLiteral("xdotool"), { "key", "Down" });
         QTest::qWait(1000);

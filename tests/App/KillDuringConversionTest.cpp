@@ -3,6 +3,7 @@
 #include "Support/ClipboardOwners.h"
 #include "Support/HostileMedia.h"
 #include "Support/ProcessTable.h"
+#include "Support/RunUntil.h"
 #include "Support/StoredClips.h"
 #include "Utils/AppPaths.h"
 
@@ -42,7 +43,7 @@ TEST(KillDuringConversion, NoConverterRunsFiveSecondsAfterTheProgramIsKilled)
     const QString history = data.filePath(QStringLiteral("clips.sqlite"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(history); }, 10000));
     // Copies made before the program watches the clipboard are not its to keep.
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programStarted(program.processId()); }, 60000));
 
     ClipboardOwners owners;
     const auto stored = [&] { return storedClipCount(history) > 0; };
@@ -71,9 +72,16 @@ TEST(KillDuringConversion, NoConverterRunsFiveSecondsAfterTheProgramIsKilled)
 
     ::kill(pid_t(program.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(5000));
-    QTest::qWait(5000);
-    const QList<qint64> left = ProcessTable::mentioning(profiles);
-    EXPECT_TRUE(left.isEmpty()) << left.size() << " converter processes outlived the program";
+    // Killed with it, they end at once; the bound stays below the seconds the conversion would
+    // take to end them by itself.
+    QList<qint64> left;
+    EXPECT_TRUE(runUntil(
+        [&] {
+            left = ProcessTable::mentioning(profiles);
+            return left.isEmpty();
+        },
+        5000))
+        << left.size() << " converter processes outlived the program";
     for (const qint64 pid : left)
         ::kill(pid_t(pid), SIGKILL);
     owners.stopAll();

@@ -99,7 +99,7 @@ TEST(QuitDuringPdfPreview, SigtermEndsTheProgramAndItsStuckRendererWithinASecond
         // Copies made before the program watches the clipboard are not its to keep.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return QFile::exists(data.filePath(QStringLiteral("clips.sqlite"))); }, 10000));
-        QTest::qWait(500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return programStarted(program.processId()); }, 60000));
 
         // The file copied as a file manager copies it, then the drawer opened on it.
         ClipboardOwners owners;

@@ -15,10 +15,6 @@
 class StallMeter
 {
 public:
-    // A wall-clock bound on the longest gap, which a loaded machine breaks on a healthy run. Kept
-    // only until the last checks that use it count turns under way instead.
-    static constexpr qint64 healthyBoundMs = 750;
-
     StallMeter()
     {
         m_timer.setTimerType(Qt::PreciseTimer);

@@ -3,6 +3,7 @@
 #include "Services/Clipboard/ClipboardMonitorService.h"
 #include "Services/Clipboard/ClipboardParser.h"
 #include "Support/RunUntil.h"
+#include "Support/WindowManagerCaughtUp.h"
 #include "Support/X11DrawerLibrary.h"
 
 #include <QDir>
@@ -151,14 +152,20 @@ TEST_F(DrawerAutoPasteProgramsTest, AClipChosenInTheDrawerArrivesInTerminalsAndE
         const QString text = QStringLiteral("pasted into %1 from the drawer").arg(program.name);
         seedClip(text);
         const int before = pastes;
+        // What the program asked of the window manager as it came up (its window activated,
+        // raised) is done before the drawer opens: handled late on a busy machine, it would take
+        // the keyboard back from the panel, and Return would go to the program.
+        ASSERT_TRUE(windowManagerCaughtUp()) << "the window manager does not answer";
         controller->open();
-        ASSERT_TRUE(runUntil(
-            [&] {
-                return controller->panel() && controller->panel()->isVisible()
-                    && windowManager.focusedWindow()
-                    == static_cast<quint32>(controller->panel()->winId());
-            },
-            10000));
+        const auto panelHasTheKeyboard = [&] {
+            return controller->panel() && controller->panel()->isVisible()
+                && windowManager.focusedWindow()
+                == static_cast<quint32>(controller->panel()->winId());
+        };
+        ASSERT_TRUE(runUntil(panelHasTheKeyboard, 10000));
+        ASSERT_TRUE(windowManagerCaughtUp()) << "the window manager does not answer";
+        ASSERT_TRUE(panelHasTheKeyboard())
+            << "the keyboard went back to " << qPrintable(activeClass());
         runTool({ "xdotool", "key", "Return" });
         ASSERT_TRUE(runUntil([&] { return pastes > before; }, 10000));
 

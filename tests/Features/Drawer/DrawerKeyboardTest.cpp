@@ -18,6 +18,7 @@
 #include "Platform/X11WindowManager.h"
 #include "Support/RealInput.h"
 #include "Support/RunUntil.h"
+#include "Support/WindowManagerCaughtUp.h"
 #include "Utils/KeyboardFocusRing.h"
 
 #include <QApplication>
@@ -55,6 +56,9 @@ protected:
 
     void openAndWait()
     {
+        // The window manager picks the keyboard up where the last closed panel left it; done
+        // late on a busy machine, that would take it from the panel opened now.
+        ASSERT_TRUE(windowManagerCaughtUp()) << "the window manager does not answer";
         QSignalSpy in(controller.get(), &DrawerWindowController::slideInFinished);
         controller->open();
         ASSERT_TRUE(runUntil([&] { return in.count() > 0; }, waitMs));

@@ -14,7 +14,9 @@
 #include "Features/Drawer/DrawerSymbolButton.h"
 #include "Features/Drawer/DrawerTestFixture.h"
 #include "Platform/ApertiumSystemTranslator.h"
+#include "Support/PaintsOf.h"
 #include "Support/RunUntil.h"
+#include "Support/StallMeter.h"
 #include "Utils/TechTheme.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -418,6 +421,17 @@ TEST_F(DrawerViewTest, ClickedRowIsCentredAfterTheDoubleClickInterval)
     ASSERT_GT(rowCentre(row) - middle, rowHeight);
     const QString id = listedIds().at(row);
 
+    // The centring slides: the list is drawn at steps between where it stood and where it goes,
+    // and the GUI thread turns between them. A step that held the GUI thread through the whole
+    // slide would leave it no turn and nothing drawn between the two ends.
+    StallMeter meter;
+    meter.watch([&] { return list->isScrolling(); });
+    QSet<int> drawnBetween;
+    const auto drawn = paintsOf(list->viewport(), [&] {
+        const int at = list->verticalScrollBar()->value();
+        if (list->isScrolling() && at != 0)
+            drawnBetween.insert(at);
+    });
     clickRow(row);
     EXPECT_EQ(view->selectedClipID(), id);
     // Nothing moves under the pointer while a second click could still follow.
@@ -425,6 +439,10 @@ TEST_F(DrawerViewTest, ClickedRowIsCentredAfterTheDoubleClickInterval)
     EXPECT_TRUE(runUntil([&] { return std::abs(rowCentre(row) - middle) <= rowHeight / 2; }, 3000));
 
     ASSERT_TRUE(runUntil([&] { return !list->isScrolling(); }, 5000));
+    meter.stopWatching();
+    drawnBetween.remove(list->verticalScrollBar()->value());
+    EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "the GUI thread did not turn during the slide";
+    EXPECT_GE(drawnBetween.size(), 1) << "no step of the slide was drawn";
 
     // Clicking the row that is already selected leaves the list where it stands: once the
     // double-click interval's timer has run, if it was started, and any scroll it began ended.

@@ -444,8 +444,9 @@ TEST_F(ClipActionDispatcherTest, RunsWithoutRecognitionOverlap)
     std::atomic<int> most = 0;
     answer(K::summarizeText, [&](const ProActionContext& context) {
         most = std::max(most.load(), ++inFlight);
-        // Both runs are in their stage at once, or the wait gives up.
-        for (int i = 0; i < 1000 && most < 2; ++i) {
+        // Both runs are in their stage at once, or the wait gives up after a minute: the
+        // other run's start is the event waited on, which a busy machine only delays.
+        for (int i = 0; i < 12000 && most < 2; ++i) {
             QThread::msleep(5);
         }
         --inFlight;
@@ -456,7 +457,7 @@ TEST_F(ClipActionDispatcherTest, RunsWithoutRecognitionOverlap)
     dispatcher->runPostCapturePipeline(text("first"));
     dispatcher->runPostCapturePipeline(text("second"));
     EXPECT_FALSE(monitor->proBusyState());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 70000));
     EXPECT_EQ(most, 2);
     EXPECT_EQ(harness.derivedRows().size(), 2);
 }

@@ -3,6 +3,7 @@
 #include "Platform/X11Clipboard.h"
 #include "Services/Clipboard/ClipCaptureLoop.h"
 #include "Services/Clipboard/DrawerStatus.h"
+#include "Support/RunUntil.h"
 
 #include <QSignalSpy>
 
@@ -95,6 +96,27 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return reads() > before; }, 10000)) << qPrintable(text);
     }
 
+    // Copies `text` and waits until the capture loop has taken it in. A finished read is not
+    // enough: one that saw the owner change is dropped unrecorded and read again at the next
+    // poll, by when a busy test would have made the next copy over it. A poll after the last
+    // finished read that starts no read of its own shows the copy recorded.
+    void copyAndWaitForTheIntake(const QString& text, ClipCaptureLoop& loop)
+    {
+        int polls = 0;
+        int readFinishedAt = -1;
+        const QMetaObject::Connection polled
+            = QObject::connect(&loop, &ClipCaptureLoop::polled, [&] { ++polls; });
+        const QMetaObject::Connection read = QObject::connect(
+            &loop, &ClipCaptureLoop::readFinished, [&] { readFinishedAt = polls; });
+        h.copyTextExternally(clipboard, text);
+        EXPECT_TRUE(runUntil(
+            [&] { return readFinishedAt >= 0 && polls > readFinishedAt && !loop.readInFlight(); },
+            30000))
+            << qPrintable(text);
+        QObject::disconnect(polled);
+        QObject::disconnect(read);
+    }
+
     MonitorHarness h;
     X11Clipboard clipboard;
     NoActiveWindow activeWindow;
@@ -150,7 +172,6 @@ TEST_F(ClipboardMonitorLockedHistoryTest, BeyondTheBoundTheOldestWaitingCopiesGo
         auto payloads = std::make_shared<PayloadStore>(h.payloadsDirectory());
         ClipCaptureLoop loop(clipboard, activeWindow, h.settings,
             std::make_shared<ClipboardParser>(), payloads, writer, status, std::nullopt, c.bound);
-        QSignalSpy reads(&loop, &ClipCaptureLoop::readFinished);
         loop.start();
 
         OutsideExclusiveLock lock(h.databasePath());
@@ -158,19 +179,13 @@ TEST_F(ClipboardMonitorLockedHistoryTest, BeyondTheBoundTheOldestWaitingCopiesGo
         QStringList copied;
         for (int i = 1; i <= 6; ++i) {
             copied << QString::number(i) + QString(c.textLength - 1, QLatin1Char('x'));
-            copyAndWaitForTheRead(copied.last(), [&] { return int(reads.count()); });
+            copyAndWaitForTheIntake(copied.last(), loop);
         }
         EXPECT_EQ(loop.waitingClips(), c.kept);
-        // On a loaded machine the reader may see a copy only after the next one replaced it
-        // (the owner's change is read once); the banner counts the copies it saw and gave up.
-        const auto banner = [](int dropped) {
-            return QStringLiteral("%1 copies made while the history was locked could not be kept.")
-                .arg(dropped);
-        };
         const int dropped = 6 - c.kept;
-        EXPECT_TRUE(status.bannerMessage() == banner(dropped)
-            || status.bannerMessage() == banner(dropped - 1))
-            << qPrintable(status.bannerMessage().value_or(QString()));
+        EXPECT_EQ(status.bannerMessage(),
+            QStringLiteral("%1 copies made while the history was locked could not be kept.")
+                .arg(dropped));
         EXPECT_EQ(status.bannerTone(), DrawerStatus::BannerTone::failure);
 
         lock.release();

@@ -19,6 +19,7 @@
 #include "Support/NumberedPdf.h"
 #include "Support/PeakMemory.h"
 #include "Support/PngFixtures.h"
+#include "Support/ProcessorOverTurns.h"
 #include "Support/RunUntil.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,6 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -218,16 +217,8 @@ TEST(ClipContentPreview, HostileRichPayloadsStaySmallAndQuiet)
         }
         // Moved on: the preview is gone, and so is its work.
         EXPECT_TRUE(runUntil([] { return PreviewWork::pool().activeThreadCount() == 0; }, 30000));
-        rusage before {};
-        getrusage(RUSAGE_SELF, &before);
-        QTest::qWait(500);
-        rusage after {};
-        getrusage(RUSAGE_SELF, &after);
-        const auto ms = [](const rusage& u) {
-            return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000
-                + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
-        };
-        EXPECT_LE(ms(after) - ms(before), 250) << "CPU in the half second after moving on";
+        // Fifty turns of the loop take half a second on an idle machine.
+        EXPECT_LE(processorMsOverTurns(50), 250) << "processor ms in 50 turns after moving on";
         EXPECT_LE(peakmemory::peakKiB() - idleKiB, 300 * 1024) << "KiB at the peak above idle";
     }
 }

@@ -18,6 +18,7 @@
 #include "Pro/OCR/OCRService.h"
 #include "Services/Clipboard/ClipboardMonitorTestSupport.h"
 #include "Support/DistinctColours.h"
+#include "Support/DrawnAgain.h"
 #include "Support/PngFixtures.h"
 #include "Support/PreviewReadiness.h"
 #include "Support/ProcessTable.h"
@@ -27,7 +28,6 @@
 #include "Support/StallMeter.h"
 #include "Utils/TechTheme.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
@@ -42,9 +42,6 @@
 using namespace monitortest;
 
 namespace {
-
-// The hostile-owner test's bound on the GUI thread's longest stall.
-constexpr qint64 kMaxStallMs = StallMeter::healthyBoundMs;
 
 // Runs a tool to its end (the fixtures; nothing of the program is measured meanwhile).
 void runTool(const QString& tool, const QStringList& arguments)
@@ -117,10 +114,11 @@ protected:
         ASSERT_TRUE(runUntil([&] { return view->selectedClip()->plainText == path; }, 5000));
     }
 
-    // The pane's content area as the X server shows it.
+    // The pane's content area as the X server shows it, once what it shows now has been drawn.
     QImage screenOfContent() const
     {
         QWidget* area = pane()->contentArea();
+        EXPECT_TRUE(drawnAgain(area)) << "the pane was not drawn";
         const QPoint at = area->mapToGlobal(QPoint(0, 0));
         return QGuiApplication::primaryScreen()
             ->grabWindow(0, at.x(), at.y(), area->width(), area->height())
@@ -201,8 +199,15 @@ TEST_F(CopiedFilePreviewEndToEndTest, VideosAndOfficeDocumentsShowTheirFirstPict
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        copyAndSelect(c.path);
+        // The first frame is read and the document converted by other processes: the GUI thread
+        // turns while the preview says it waits for them, however slow the machine. Waited for
+        // on the GUI thread, the preview would be settled before a turn could see it waiting.
         StallMeter meter;
+        meter.watch([&] {
+            FilePreview* file = shownFile();
+            return file && file->path() == c.path && !fileSettled(*file);
+        });
+        copyAndSelect(c.path);
         bool sawPreparing = false;
         ASSERT_TRUE(runUntil(
             [&] {
@@ -215,7 +220,7 @@ TEST_F(CopiedFilePreviewEndToEndTest, VideosAndOfficeDocumentsShowTheirFirstPict
                 return previewSettled(*pane());
             },
             60000));
-        EXPECT_LE(meter.worstMs(), kMaxStallMs) << "the GUI thread stalled";
+        EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "the GUI thread waited for the preview";
         meter.pause();
         // The page or frame reaches the screen some time after the pane settled, later on a
         // busy machine: the checks below read the screen once it shows it, or the last one.
@@ -326,11 +331,19 @@ TEST_F(
         controller->open();
         ASSERT_TRUE(runUntil([&] { return controller->isShown(); }, 5000));
         ASSERT_EQ(controller->view()->selectedClipID(), clipID);
+        // The preview kept from before is settled too until the file has been looked at
+        // again: a picture read afresh holds the file's size and time as they are now.
+        const QFileInfo now(path);
         ASSERT_TRUE(runUntil(
             [&] {
-                return shownFile() && shownFile()->kind() == step.kind && previewSettled(*pane());
+                FilePreview* file = shownFile();
+                if (!file || file->kind() != step.kind || !previewSettled(*pane()))
+                    return false;
+                return !now.exists()
+                    || (file->facts() && file->facts()->size == now.size()
+                        && file->facts()->modified == now.lastModified());
             },
-            10000))
+            20000))
             << "the pane still shows the file as it was";
         if (step.colour.isValid()) {
             EXPECT_TRUE(showsColour(step.colour)) << qPrintable(shown.name());
@@ -393,10 +406,15 @@ TEST_F(CopiedFilePreviewEndToEndTest, AConversionThatHangsEndsInTheCardWithTheTi
     }
 
     copyAndSelect(other);
-    copyAndSelect(document);
+    // The hung conversion is another process's: the GUI thread turns through its two seconds.
     StallMeter meter;
+    meter.watch([&] {
+        return shownOffice() && shownOffice()->state() == OfficeDocumentPreview::State::converting;
+    });
+    copyAndSelect(document);
     ASSERT_TRUE(runUntil([&] { return previewSettled(*pane()); }, 20000));
-    EXPECT_LE(meter.worstMs(), kMaxStallMs);
+    EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "the GUI thread waited for LibreOffice";
+    meter.stopWatching();
 
     ASSERT_TRUE(shownOffice());
     EXPECT_EQ(shownOffice()->state(), OfficeDocumentPreview::State::card);

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +38,21 @@ std::optional<QString> storeEntry(PreviewCache& cache, const QString& key, int b
         key, QStringLiteral("pdf"), writeFile(work + "/out.pdf", QByteArray(bytes, 'x')));
     QDir(work).removeRecursively();
     return stored;
+}
+
+// Waits until a file touched now gets a later time than `path` holds. The cache orders its
+// entries by their times, and two uses within one tick of the file system's clock look alike.
+bool fileClockPassed(const std::optional<QString>& path, const QString& probe)
+{
+    if (!path)
+        return false;
+    const QDateTime held = QFileInfo(*path).fileTime(QFileDevice::FileModificationTime);
+    for (int touch = 0; touch < 1'000'000; ++touch) {
+        writeFile(probe, "tick");
+        if (QFileInfo(probe).fileTime(QFileDevice::FileModificationTime) > held)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -77,13 +91,14 @@ TEST(PreviewCacheTest, StoringKeepsTheFolderUnderItsLimitByDroppingTheLeastRecen
     QTemporaryDir dir;
     PreviewCache cache(dir.filePath(QStringLiteral("previews")), 1000);
     const QString a(64, 'a'), b(64, 'b'), c(64, 'c'), d(64, 'd');
-    ASSERT_TRUE(storeEntry(cache, a, 400));
-    QThread::msleep(20);
-    ASSERT_TRUE(storeEntry(cache, b, 400));
-    QThread::msleep(20);
+    const QString probe = dir.filePath(QStringLiteral("probe"));
+    const auto storedA = storeEntry(cache, a, 400);
+    ASSERT_TRUE(fileClockPassed(storedA, probe));
+    const auto storedB = storeEntry(cache, b, 400);
+    ASSERT_TRUE(fileClockPassed(storedB, probe));
     // Using a renews it, so b is now the one used longest ago.
-    ASSERT_TRUE(cache.find(a, QStringLiteral("pdf")));
-    QThread::msleep(20);
+    const auto renewedA = cache.find(a, QStringLiteral("pdf"));
+    ASSERT_TRUE(fileClockPassed(renewedA, probe));
     ASSERT_TRUE(storeEntry(cache, c, 400));
 
     EXPECT_TRUE(cache.find(a, QStringLiteral("pdf")));
