@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSize>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -121,6 +122,11 @@ struct Program
 // another. session is the renderer playing it.
 bool playInLargerWindow(const Program& program, const QString& video, qint64& session)
 {
+    // Without it every image reads as empty, and the window never seems to settle.
+    if (QStandardPaths::findExecutable(QStringLiteral("xwd")).isEmpty()) {
+        ADD_FAILURE() << "xwd (package x11-apps) reads the window's pixels and is not installed";
+        return false;
+    }
     qint64 drawer = 0;
     if (!runUntil(
             [&] {
