@@ -133,6 +133,10 @@ TEST_F(ClipTextReaderTest, OnlyTheNewestReadIsAnsweredAndTheGuiThreadNeverWaits)
 TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
 {
     const ClipItem big = add(QString(32'000'000, QLatin1Char('w')));
+    // The text's 32 MB go into the database file now: left in the log, the first small write
+    // below would copy them there itself, holding the GUI thread by the test's own doing while
+    // the read runs (the program's writes of that size go through its writer thread).
+    ASSERT_TRUE(RawDatabase(databasePath()).exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     ClipTextReader reader(databasePath());
     QSignalSpy answers(&reader, &ClipTextReader::finished);
     int written = 0;
