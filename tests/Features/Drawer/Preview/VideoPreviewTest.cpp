@@ -72,6 +72,16 @@ std::unique_ptr<VideoPreview> settledPreview(
     return preview;
 }
 
+// Whether a media framework's library is mapped into this process.
+bool mapsDecoderLibrary()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray all = maps.readAll();
+    return all.contains("libgst") || all.contains("libavcodec") || all.contains("libavformat");
+}
+
 } // namespace
 
 TEST(VideoPreviewTest, FirstFramesAreReadInTheRendererAndUndecodableFilesTellWhy)
@@ -131,10 +141,14 @@ TEST(VideoPreviewTest, FirstFramesAreReadInTheRendererAndUndecodableFilesTellWhy
         peakmemory::reset();
         const qint64 before = peakmemory::residentKiB();
         const auto preview = settledPreview(c.path, false, &meter);
-        // Read in the renderer, the GUI thread turns while the file is read, however fast a
-        // refusal comes; decoded or waited for on the GUI thread, the file would be read before
-        // a single turn.
-        EXPECT_GE(meter.turnsWhileUnderWay(), 1) << "the GUI thread read the video";
+        // Read in the renderer, the GUI thread turns while a frame is decoded; decoded or
+        // waited for on the GUI thread, the file would be read before a single turn. A refusal
+        // from a warm renderer may come before the first turn, so for those the proof is that
+        // no decoder library is in this process at all.
+        if (c.frame.isValid()) {
+            EXPECT_GE(meter.turnsWhileUnderWay(), 1) << "the GUI thread read the video";
+        }
+        EXPECT_FALSE(mapsDecoderLibrary()) << "a video decoder was loaded into the program";
         // The frame itself (at most 1920x1920, 14 MiB) and what showing it takes, no decoder.
         EXPECT_LT(peakmemory::peakKiB() - before, 100 * 1024) << "the program decoded the video";
         if (c.frame.isValid()) {
