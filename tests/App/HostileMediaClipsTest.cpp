@@ -32,8 +32,10 @@
 
 namespace {
 
-// What the program promises for SIGTERM, during playback too: the waiting limit is the bound.
-constexpr int kQuitLimitMs = 1000;
+// SIGTERM during playback ends the program without waiting for its player: a quit that waited
+// for the player's renderer would take QProcess's 30 s. A second on an idle machine; the bound
+// leaves room for a loaded one, whose disk syncs the settings and history slowly at quit.
+constexpr int kQuitLimitMs = 5000;
 
 // Libraries that decode video or sound; none may be mapped into the program.
 const QRegularExpression kDecoderLibraries(QStringLiteral(
