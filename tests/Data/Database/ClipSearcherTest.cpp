@@ -215,10 +215,11 @@ TEST_F(ClipSearcherTest, OnlyTheNewestSearchIsAnsweredAndTheGuiThreadNeverWaits)
     add(ClipType::text, QStringLiteral("also"));
     add(ClipType::text, QStringLiteral("beta"));
     {
-        // Older long texts no search matches, so that each search reads for a while.
+        // Older long texts no search matches, so that each search reads for a while: 64 MB,
+        // which a quiet machine scans in tens of milliseconds, many of the meter's ticks.
         RawDatabase raw(databasePath());
         ASSERT_TRUE(raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                             "WHERE i < 4) INSERT INTO clips (id, created_at, type, plain_text, "
+                             "WHERE i < 16) INSERT INTO clips (id, created_at, type, plain_text, "
                              "content_hash) SELECT 'long-' || i, i, 'text', "
                              "printf('%.*c', 4194304, 'w'), 'h' FROM n"));
     }
