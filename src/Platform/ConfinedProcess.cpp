@@ -160,10 +160,10 @@ ConfinedProcess::ConfinedProcess(QObject* parent)
 ConfinedProcess::~ConfinedProcess()
 {
     closePipes();
-    if (m_pidfd < 0)
-        return;
     if (m_running)
         kill();
+    if (m_pidfd < 0)
+        return;
     delete m_ended;
     retire(m_pidfd, std::move(m_sandbox));
 }
