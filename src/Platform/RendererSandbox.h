@@ -59,7 +59,7 @@ public:
     pid_t forkIntoNamespaces() const;
 
     // In the child, between fork and exec (async-signal-safe calls only, and no writes to the
-    // program's memory: QProcess's child shares it until it execs), after no-new-privileges is
+    // program's memory: a child made by vfork shares it until it execs), after no-new-privileges is
     // set: the namespaces not made at the fork (all but the PID namespace), the capabilities
     // dropped, then the Landlock rules and the seccomp filter. Returns false when the child must
     // not go on (its private folder is missing).

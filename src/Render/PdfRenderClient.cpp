@@ -55,12 +55,10 @@ PdfRenderClient::PdfRenderClient(const QString& pdfPath, QObject* parent)
 {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &PdfRenderClient::checkLimit);
-    QProcess& process = m_renderer->process();
-    connect(&process, &QProcess::readyReadStandardOutput, this, &PdfRenderClient::readAnswers);
-    connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        fail(error == QProcess::FailedToStart ? Failure::rendererMissing : Failure::stopped);
-    });
-    connect(&process, &QProcess::finished, this, [this] { fail(Failure::stopped); });
+    connect(m_renderer, &ConfinedProcess::outputReady, this, &PdfRenderClient::readAnswers);
+    connect(m_renderer, &ConfinedProcess::failedToStart, this,
+        [this] { fail(Failure::rendererMissing); });
+    connect(m_renderer, &ConfinedProcess::finished, this, [this] { fail(Failure::stopped); });
 
     ConfinedProcess::Limits limits;
     // The renderer ends its whole group when the program dies.
@@ -120,16 +118,16 @@ void PdfRenderClient::sendNext()
 void PdfRenderClient::ask(Protocol::Tag tag, QByteArrayView body)
 {
     m_inFlight = ++m_lastId;
-    m_renderer->process().write(Protocol::frame(tag, body, m_inFlight));
+    m_renderer->write(Protocol::frame(tag, body, m_inFlight));
 }
 
 void PdfRenderClient::readAnswers()
 {
-    QProcess& process = m_renderer->process();
-    while (!m_failure && process.bytesAvailable() > 0) {
-        const std::span<char> room = m_reader.room();
-        const qint64 got = process.read(room.data(), qint64(room.size()));
-        if (got <= 0 || !m_reader.advance(got)) {
+    while (!m_failure) {
+        const qint64 got = m_renderer->read(m_reader.room());
+        if (got == 0)
+            return;
+        if (got < 0 || !m_reader.advance(got)) {
             fail(Failure::stopped);
             return;
         }

@@ -27,10 +27,11 @@ struct PooledRenderer
     long long cpuLimit = 0;
 };
 
-// Starting one renderer: forked into namespaces of its own, confined (Platform/ConfinedProcess)
-// in a sandbox of its own (Platform/RendererSandbox) and exec'd, with its standard input and
-// output for the pool to speak over and its standard error on /dev/null. Called on the pool's
-// launcher thread alone: the renderer's parent-death signal is tied to the thread that forked it.
+// Starting one renderer of the pool the way every renderer starts (ConfinedProcess::spawn):
+// forked into namespaces of its own, confined in a sandbox of its own (Platform/RendererSandbox)
+// and exec'd, with its standard input and output for the pool to speak over and its standard
+// error on /dev/null. Called on the pool's launcher thread alone: the renderer's parent-death
+// signal is tied to the thread that forked it.
 namespace RendererLaunch {
 
 // The mark that makes a folder of the pool's key one the renderer may only make sockets in.

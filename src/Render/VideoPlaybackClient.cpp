@@ -59,15 +59,12 @@ void VideoPlaybackClient::startRenderer()
     m_reader.emplace(longestBody);
     m_session = ++m_lastSession;
     m_renderer = new ConfinedProcess(this);
-    QProcess& process = m_renderer->process();
-    connect(&process, &QProcess::readyReadStandardOutput, this, &VideoPlaybackClient::readAnswers);
-    connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        fail(error == QProcess::FailedToStart
-                ? QStringLiteral("the renderer (vellisent-render) is not installed beside the "
-                                 "program.")
-                : stoppedText());
+    connect(m_renderer, &ConfinedProcess::outputReady, this, &VideoPlaybackClient::readAnswers);
+    connect(m_renderer, &ConfinedProcess::failedToStart, this, [this] {
+        fail(QStringLiteral("the renderer (vellisent-render) is not installed beside the "
+                            "program."));
     });
-    connect(&process, &QProcess::finished, this, [this] { fail(stoppedText()); });
+    connect(m_renderer, &ConfinedProcess::finished, this, [this] { fail(stoppedText()); });
 
     // Opened here, read there: the renderer never opens a file by its path.
     const int file = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
@@ -203,18 +200,18 @@ void VideoPlaybackClient::send(QByteArray frame)
 {
     Protocol::stampId(frame, m_session);
     if (m_renderer)
-        m_renderer->process().write(frame);
+        m_renderer->write(frame);
 }
 
 void VideoPlaybackClient::readAnswers()
 {
     if (!m_renderer)
         return;
-    QProcess& process = m_renderer->process();
-    while (m_state != State::failed && process.bytesAvailable() > 0) {
-        const std::span<char> room = m_reader->room();
-        const qint64 got = process.read(room.data(), qint64(room.size()));
-        if (got <= 0 || !m_reader->advance(got)) {
+    while (m_state != State::failed) {
+        const qint64 got = m_renderer->read(m_reader->room());
+        if (got == 0)
+            return;
+        if (got < 0 || !m_reader->advance(got)) {
             fail(stoppedText());
             return;
         }

@@ -1,7 +1,9 @@
 #include "Platform/RendererSandbox.h"
 
 #include "Render/ConfinedRenderer.h"
+#include "Render/PdfRenderClient.h"
 #include "Render/PictureRenderer.h"
+#include "Render/VideoPlaybackClient.h"
 #include "Support/ProcessTable.h"
 #include "Support/RunUntil.h"
 #include "Support/SavedEnvironment.h"
@@ -261,6 +263,23 @@ TEST_F(RendererSandboxTest, TheRealRendererIsFilteredAndKnowsNoDesktopAddress)
         << "the private folder outlived its renderer";
 }
 
+// A preview session's renderer starts the way the pool's does: PID 1 of a namespace of its own
+// and under the filter. Read before the event loop turns, so the child is there to read even if it
+// has already given up on the empty file.
+TEST_F(RendererSandboxTest, ASessionsRendererIsPidOneOfItsOwnNamespace)
+{
+    qputenv("VELLISENT_RENDERER", VELLISENT_RENDERER_PATH);
+    const QString file = m_home.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    PdfRenderClient pdf(file);
+    VideoPlaybackClient video(file, QSize(64, 48));
+    for (const qint64 pid : { pdf.rendererProcessId(), video.rendererProcessId() }) {
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(statusLine(pid, "NSpid").split('\t').last(), QByteArray("1")) << pid;
+        EXPECT_EQ(statusLine(pid, "Seccomp"), QByteArray("2")) << pid;
+    }
+}
+
 // CI runs as root, a desktop user does not: the tests above again, as an ordinary user.
 TEST_F(RendererSandboxTest, TheSandboxHoldsForAnOrdinaryUserToo)
 {
@@ -305,7 +324,13 @@ TEST_F(RendererSandboxTest, TheSandboxHoldsForAnOrdinaryUserToo)
     const QByteArray output = inner.readAll();
     EXPECT_EQ(inner.exitStatus(), QProcess::NormalExit) << output.constData();
     EXPECT_EQ(inner.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.constData();
+    // Ran, not skipped, as that user.
+    for (const char* name :
+        { "ATakenOverRendererReachesNothing", "TheRealRendererIsFilteredAndKnowsNoDesktopAddress",
+            "ASessionsRendererIsPidOneOfItsOwnNamespace" })
+        EXPECT_TRUE(output.contains(QByteArray("[       OK ] RendererSandboxTest.") + name))
+            << name << '\n'
+            << output.constData();
 }
 
 } // namespace
