@@ -132,8 +132,8 @@ TEST_F(ClipTextReaderTest, OnlyTheNewestReadIsAnsweredAndTheGuiThreadNeverWaits)
 
 TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
 {
-    const ClipItem big = add(QString(32'000'000, QLatin1Char('w')));
-    // The text's 32 MB go into the database file now: left in the log, the first small write
+    const ClipItem big = add(QString(64'000'000, QLatin1Char('w')));
+    // The text's 64 MB go into the database file now: left in the log, the first small write
     // below would copy them there itself, holding the GUI thread by the test's own doing while
     // the read runs (the program's writes of that size go through its writer thread).
     ASSERT_TRUE(RawDatabase(databasePath()).exec("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -145,7 +145,8 @@ TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
         const quint64 ticket = reader.read(big.id);
         const auto answered
             = [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == ticket; };
-        // A write that waited for the reader would return only once the read is done, and
+        // A quiet machine reads and decodes the 64 MB over many of the meter's ticks. A write
+        // that waited for the reader would return only once the read is done, and
         // the answer would then come in before the loop has turned twice.
         StallMeter meter;
         meter.watch([&] { return !answered(); });
@@ -161,7 +162,7 @@ TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
         if (round == 0) {
             EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "a write waited for the reader";
         }
-        EXPECT_EQ(answers.last().at(2).value<std::optional<QString>>()->size(), 32'000'000);
+        EXPECT_EQ(answers.last().at(2).value<std::optional<QString>>()->size(), 64'000'000);
     }
     RawDatabase raw(databasePath());
     EXPECT_EQ(raw.rows("SELECT count(*) FROM clips"), QStringList { QString::number(1 + written) });
