@@ -140,14 +140,17 @@ TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
     ClipTextReader reader(databasePath());
     QSignalSpy answers(&reader, &ClipTextReader::finished);
     int written = 0;
+    // Counted over every round: a machine that starves the GUI thread for the length of one
+    // read is no fault, but writes that waited for the reader would leave no turn in any round.
+    int turnsWhileReading = 0;
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         const quint64 ticket = reader.read(big.id);
         const auto answered
             = [&] { return !answers.isEmpty() && answers.last().at(0).toULongLong() == ticket; };
         // A quiet machine reads and decodes the 64 MB over many of the meter's ticks. A write
-        // that waited for the reader would return only once the read is done, and
-        // the answer would then come in before the loop has turned twice.
+        // that waited for the reader would return only once the read is done, and the answer
+        // would then come in before the loop has turned twice.
         StallMeter meter;
         meter.watch([&] { return !answered(); });
         // A write at every turn of the event loop until the text is in: some land before the
@@ -159,11 +162,10 @@ TEST_F(ClipTextReaderTest, WritesGoThroughWhileALongTextIsRead)
                 return answered();
             },
             30000));
-        if (round == 0) {
-            EXPECT_GE(meter.turnsWhileUnderWay(), 2) << "a write waited for the reader";
-        }
+        turnsWhileReading += meter.turnsWhileUnderWay();
         EXPECT_EQ(answers.last().at(2).value<std::optional<QString>>()->size(), 64'000'000);
     }
+    EXPECT_GE(turnsWhileReading, 2 * 10) << "writes waited for the reader";
     RawDatabase raw(databasePath());
     EXPECT_EQ(raw.rows("SELECT count(*) FROM clips"), QStringList { QString::number(1 + written) });
 }
