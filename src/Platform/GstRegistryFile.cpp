@@ -71,7 +71,9 @@ bool GstRegistryFile::looksSound(const QString& path)
 
 std::optional<GstRegistryFile> GstRegistryFile::forRenderers()
 {
-    const QString name = plugInSetName();
+    // Every renderer's start asks, the PDF and video sessions' on the GUI thread: the plug-ins
+    // are listed once a run, not a folder of them read and each one looked at for every start.
+    static const QString name = plugInSetName();
     if (name.isEmpty())
         return std::nullopt;
     GstRegistryFile registry;

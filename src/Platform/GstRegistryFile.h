@@ -22,6 +22,7 @@ public:
     // Where the list for the installed plug-ins lies, and whether renderers may read it as it is
     // (ready) or one must write it (the folder is then made, and lists for other plug-in sets
     // and half-written ones are removed). Absent when GStreamer's plug-ins are not installed.
+    // The plug-ins are looked at once a run: a package installed meanwhile counts from the next.
     static std::optional<GstRegistryFile> forRenderers();
 
     // The folder the lists lie in, under the cache folder.

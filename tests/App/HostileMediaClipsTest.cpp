@@ -284,14 +284,10 @@ TEST(HostileMediaClips, TheProgramStaysSmallQuietAndResponsive)
         QProcess::execute(QStringLiteral("xdotool"), { "key", "super+shift+v" });
         EXPECT_TRUE(row.busy(program));
 
-        QStringList decoders;
-        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-        for (const QByteArray& line : maps.readAll().split('\n'))
-            if (QString::fromUtf8(line).contains(kDecoderLibraries))
-                decoders.append(QString::fromUtf8(line.split(' ').last()));
-        decoders.removeDuplicates();
-        EXPECT_TRUE(decoders.isEmpty()) << qPrintable(decoders.join(QLatin1Char(' ')));
+        const std::optional<QStringList> decoders
+            = ProcessTable::mappedFiles(pid, kDecoderLibraries);
+        ASSERT_TRUE(decoders.has_value());
+        EXPECT_TRUE(decoders->isEmpty()) << qPrintable(decoders->join(QLatin1Char(' ')));
 
         // The selection moves on to the text: what the preview started ends.
         QProcess::execute(QStringLiteral("xdotool"), { "key", "Down" });

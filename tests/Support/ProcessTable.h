@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <unistd.h>
 
 // Looks at the machine's processes through /proc, for tests that must see what a child left
@@ -35,6 +38,21 @@ inline QList<qint64> allPids()
             pids.append(pid);
     }
     return pids;
+}
+
+// The files mapped into a process whose line in /proc/<pid>/maps matches pattern, each once;
+// none when its map cannot be read.
+inline std::optional<QStringList> mappedFiles(qint64 pid, const QRegularExpression& pattern)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringList files;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (QString::fromUtf8(line).contains(pattern))
+            files.append(QString::fromUtf8(line.split(' ').last()));
+    files.removeDuplicates();
+    return files;
 }
 
 inline bool isLiving(qint64 pid)

@@ -11,10 +11,12 @@
 #include "Support/RunUntil.h"
 #include "Support/StallMeter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
@@ -70,16 +72,6 @@ std::unique_ptr<VideoPreview> settledPreview(
     if (meter)
         meter->stopWatching();
     return preview;
-}
-
-// Whether a media framework's library is mapped into this process.
-bool mapsDecoderLibrary()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray all = maps.readAll();
-    return all.contains("libgst") || all.contains("libavcodec") || all.contains("libavformat");
 }
 
 } // namespace
@@ -148,7 +140,11 @@ TEST(VideoPreviewTest, FirstFramesAreReadInTheRendererAndUndecodableFilesTellWhy
         if (c.frame.isValid()) {
             EXPECT_GE(meter.turnsWhileUnderWay(), 1) << "the GUI thread read the video";
         }
-        EXPECT_FALSE(mapsDecoderLibrary()) << "a video decoder was loaded into the program";
+        const std::optional<QStringList> decoders
+            = ProcessTable::mappedFiles(QCoreApplication::applicationPid(),
+                QRegularExpression(QStringLiteral("lib(gst|avcodec|avformat)")));
+        EXPECT_TRUE(decoders && decoders->isEmpty())
+            << "a video decoder was loaded into the program";
         // The frame itself (at most 1920x1920, 14 MiB) and what showing it takes, no decoder.
         EXPECT_LT(peakmemory::peakKiB() - before, 100 * 1024) << "the program decoded the video";
         if (c.frame.isValid()) {
